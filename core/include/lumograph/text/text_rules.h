@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Unicode text rules used across the report model: case mapping, characters as the user
+// sees them (grapheme clusters) and character classes. All functions take and give
+// UTF-8; invalid bytes read as U+FFFD. Safe to call from any thread.
+namespace lumograph::text {
+
+// Full Unicode lower-casing, locale-independent ("STRASSE" -> "strasse", "Σ" -> "σ").
+std::string lowercased(std::string_view utf8);
+
+// Case-insensitive equality as the report model uses it: both texts lower-cased, then
+// compared exactly.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+// Removes spaces and tabs at both ends; line breaks stay.
+std::string_view trimmedSpacesAndTabs(std::string_view utf8);
+
+// Calls `visit` for each grapheme cluster with its bytes and its first code point.
+void forEachCharacter(std::string_view utf8,
+                      const std::function<void(std::string_view character, char32_t first)>& visit);
+
+// The number of grapheme clusters.
+std::size_t characterCount(std::string_view utf8);
+
+// Unicode's Alphabetic property.
+bool isLetter(char32_t codePoint);
+// Any Unicode numeric type: digits of every script, fractions, roman numerals.
+bool isNumber(char32_t codePoint);
+
+}  // namespace lumograph::text

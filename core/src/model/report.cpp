@@ -1,0 +1,129 @@
+#include "lumograph/model/report.h"
+
+#include <algorithm>
+#include <utility>
+#include <unordered_set>
+
+namespace lumograph {
+
+std::vector<Uuid> ReportItem::photoIDs() const {
+    if (second) return {first, *second};
+    return {first};
+}
+
+Report Report::make(ReportSettings settings, std::vector<ReportSection> sections, std::vector<ReportPhoto> photos,
+                    std::vector<PhotoPair> pairs) {
+    if (sections.empty()) sections.push_back({Uuid::random(), defaultSectionName});
+    return Report{std::move(settings), std::move(sections), std::move(photos), std::move(pairs)};
+}
+
+const ReportPhoto* Report::photo(const Uuid& id) const {
+    auto it = std::find_if(photos.begin(), photos.end(), [&](const ReportPhoto& p) { return p.id == id; });
+    return it == photos.end() ? nullptr : &*it;
+}
+
+ReportPhoto* Report::photo(const Uuid& id) {
+    return const_cast<ReportPhoto*>(std::as_const(*this).photo(id));
+}
+
+const ReportSection* Report::section(const Uuid& id) const {
+    auto it = std::find_if(sections.begin(), sections.end(), [&](const ReportSection& s) { return s.id == id; });
+    return it == sections.end() ? nullptr : &*it;
+}
+
+ReportSection* Report::section(const Uuid& id) {
+    return const_cast<ReportSection*>(std::as_const(*this).section(id));
+}
+
+const PhotoPair* Report::pairContaining(const Uuid& photoID) const {
+    auto it = std::find_if(pairs.begin(), pairs.end(),
+                           [&](const PhotoPair& p) { return p.before == photoID || p.after == photoID; });
+    return it == pairs.end() ? nullptr : &*it;
+}
+
+std::vector<ReportPhoto> Report::photosIn(const Uuid& sectionID) const {
+    std::vector<ReportPhoto> result;
+    for (const ReportPhoto& p : photos) {
+        if (p.sectionID == sectionID) result.push_back(p);
+    }
+    return result;
+}
+
+std::vector<ReportPhoto> Report::orderedPhotos() const {
+    std::vector<ReportPhoto> result;
+    result.reserve(photos.size());
+    for (const ReportSection& s : sections) {
+        for (const ReportPhoto& p : photos) {
+            if (p.sectionID == s.id) result.push_back(p);
+        }
+    }
+    return result;
+}
+
+std::vector<ReportItem> Report::itemsIn(const Uuid& sectionID) const {
+    std::unordered_set<Uuid> present;
+    present.reserve(photos.size());
+    for (const ReportPhoto& p : photos) present.insert(p.id);
+
+    std::vector<ReportItem> items;
+    for (const ReportPhoto& p : photos) {
+        if (p.sectionID != sectionID) continue;
+        const PhotoPair* pair = pairContaining(p.id);
+        if (pair != nullptr && present.contains(pair->before) && present.contains(pair->after)) {
+            // A pair stands at its before photo's place; the after photo adds nothing.
+            if (pair->before == p.id) items.push_back(ReportItem::pair(pair->before, pair->after));
+        } else {
+            items.push_back(ReportItem::single(p.id));
+        }
+    }
+    return items;
+}
+
+std::vector<ReportItem> Report::allItems() const {
+    std::vector<ReportItem> items;
+    for (const ReportSection& s : sections) {
+        std::vector<ReportItem> inSection = itemsIn(s.id);
+        items.insert(items.end(), inSection.begin(), inSection.end());
+    }
+    return items;
+}
+
+std::optional<Uuid> Report::coverPhotoID() const {
+    if (!settings.coverShowsPhoto) return std::nullopt;
+    if (settings.coverPhoto && photo(*settings.coverPhoto) != nullptr) return settings.coverPhoto;
+    for (const ReportSection& s : sections) {
+        for (const ReportPhoto& p : photos) {
+            if (p.sectionID == s.id) return p.id;
+        }
+    }
+    return std::nullopt;
+}
+
+void Report::repair() {
+    if (sections.empty()) sections.push_back({Uuid::random(), defaultSectionName});
+
+    std::unordered_set<Uuid> sectionIDs;
+    for (const ReportSection& s : sections) sectionIDs.insert(s.id);
+    for (ReportPhoto& p : photos) {
+        if (!sectionIDs.contains(p.sectionID)) p.sectionID = sections.front().id;
+    }
+
+    std::unordered_set<Uuid> photoIDs;
+    for (const ReportPhoto& p : photos) photoIDs.insert(p.id);
+    // A photo may stand in one pair only: a second pair holding it would make the other
+    // photo of that pair belong to no item, and vanish from pages, index and archive.
+    std::unordered_set<Uuid> paired;
+    std::erase_if(pairs, [&](const PhotoPair& pair) {
+        bool valid = pair.before != pair.after && photoIDs.contains(pair.before) && photoIDs.contains(pair.after) &&
+                     !paired.contains(pair.before) && !paired.contains(pair.after);
+        if (valid) {
+            paired.insert(pair.before);
+            paired.insert(pair.after);
+        }
+        return !valid;
+    });
+
+    if (settings.coverPhoto && !photoIDs.contains(*settings.coverPhoto)) settings.coverPhoto.reset();
+}
+
+}  // namespace lumograph
