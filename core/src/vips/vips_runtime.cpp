@@ -1,6 +1,5 @@
 #include "vips/vips_runtime.h"
 
-#include <mutex>
 
 namespace lumograph::vips {
 
