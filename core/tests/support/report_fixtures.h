@@ -19,6 +19,12 @@ inline void PrintTo(const PhotoPair& pair, std::ostream* out) {
     *out << "{" << pair.before.toString().substr(24) << ", " << pair.after.toString().substr(24) << "}";
 }
 
+template <class R>
+    requires requires(const R& r) { r.x + r.y + r.width + r.height; }
+void PrintTo(const R& r, std::ostream* out) {
+    *out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
+
 }  // namespace lumograph
 
 namespace lumograph::testing {
