@@ -48,6 +48,27 @@ std::string_view trimmedSpacesAndTabs(std::string_view utf8) {
     return utf8;
 }
 
+std::string_view trimmedWhitespaceAndNewlines(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    std::int32_t start = 0;
+    std::int32_t end = static_cast<std::int32_t>(utf8.size());
+    while (start < end) {
+        std::int32_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, end, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
 void forEachCharacter(std::string_view utf8,
                       const std::function<void(std::string_view character, char32_t first)>& visit) {
     if (utf8.empty()) return;

@@ -42,6 +42,12 @@ TEST(TextRules, TrimsOnlySpacesAndTabs) {
     EXPECT_EQ(trimmedSpacesAndTabs("  "), "");
 }
 
+TEST(TextRules, TrimsUnicodeWhitespaceAndLineBreaks) {
+    EXPECT_EQ(trimmedWhitespaceAndNewlines("\n\t\u00A0 Kitchen  sink\u2028\r\n"), "Kitchen  sink");
+    EXPECT_EQ(trimmedWhitespaceAndNewlines(" \n "), "");
+    EXPECT_EQ(trimmedWhitespaceAndNewlines("\u00E9"), "\u00E9");
+}
+
 TEST(FileNames, RemovesOnlyTheLastExtension) {
     EXPECT_EQ(removingLastExtension("IMG_0042.HEIC"), "IMG_0042");
     EXPECT_EQ(removingLastExtension("archive.tar.gz"), "archive.tar");

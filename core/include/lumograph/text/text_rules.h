@@ -20,6 +20,9 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 // Removes spaces and tabs at both ends; line breaks stay.
 std::string_view trimmedSpacesAndTabs(std::string_view utf8);
 
+// Removes Unicode white space and line breaks at both ends.
+std::string_view trimmedWhitespaceAndNewlines(std::string_view utf8);
+
 // Calls `visit` for each grapheme cluster with its bytes and its first code point.
 void forEachCharacter(std::string_view utf8,
                       const std::function<void(std::string_view character, char32_t first)>& visit);
