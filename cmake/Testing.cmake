@@ -3,14 +3,29 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-set(LUMOGRAPH_SANITIZER_ENV
-  "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
-  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+# Under the sanitizers every test program carries its default options and the leak
+# suppressions of tests/lsan.supp, compiled in.
+if(LUMOGRAPH_SANITIZE)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/tests/lsan.supp lsan_lines REGEX "^leak:")
+  set(LSAN_SUPPRESSIONS "")
+  foreach(line IN LISTS lsan_lines)
+    string(APPEND LSAN_SUPPRESSIONS "\"${line}\\n\"\n    ")
+  endforeach()
+  if(LSAN_SUPPRESSIONS STREQUAL "")
+    set(LSAN_SUPPRESSIONS "\"\"")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/tests/sanitizer_defaults.cpp.in
+                 ${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp @ONLY)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+endif()
 
 function(lumograph_add_tests)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  if(LUMOGRAPH_SANITIZE)
+    target_sources(${ARG_NAME} PRIVATE ${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp)
+  endif()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${ARG_NAME} PRIVATE
@@ -21,5 +36,5 @@ function(lumograph_add_tests)
   endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${LUMOGRAPH_SANITIZER_ENV}")
+    PROPERTIES LABELS "${labels}")
 endfunction()
