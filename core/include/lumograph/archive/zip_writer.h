@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumograph/base/date_time.h"
+#include "lumograph/base/progress.h"
+
+// Writes ZIP archives (the PKWARE application note format) of existing files, each
+// stored uncompressed under its own path, with UTF-8 names, host Unix, permissions 0644
+// and the DOS date and time of the file's modification. Members or archives beyond the
+// format's 32-bit limits get the ZIP64 extensions. Files stream through in 1 MiB slices,
+// so memory stays at one slice plus the central directory whatever the sizes.
+//
+// The archive is written beside its destination under a temporary name and moved over
+// the destination only when it is complete: a failed write leaves nothing behind, and a
+// file that was at the destination before stays as it was.
+//
+// Stateless: every function may run on any thread. write() runs on the calling thread
+// and calls the progress function there.
+namespace lumograph::ZipWriter {
+
+// Why an archive was not written: one English sentence for the user.
+struct Failure {
+    std::string message;
+
+    friend bool operator==(const Failure&, const Failure&) = default;
+};
+
+// One member: the file whose bytes it holds, and its path inside the archive ("/"
+// between folders and name, written unchanged in UTF-8).
+struct Item {
+    std::filesystem::path source;
+    std::string path;
+
+    friend bool operator==(const Item&, const Item&) = default;
+};
+
+// A moment as the ZIP format stores it: date = (year - 1980) * 512 + month * 32 + day,
+// time = hour * 2048 + minute * 32 + second / 2.
+struct DosDateTime {
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+
+    friend bool operator==(const DosDateTime&, const DosDateTime&) = default;
+};
+
+// What the two headers of one member record.
+struct MemberHeader {
+    std::string path;
+    DosDateTime modified;
+    std::uint32_t crc32 = 0;
+    std::uint64_t size = 0;    // stored, so compressed and uncompressed alike
+    std::uint64_t offset = 0;  // of the local header, from the start of the archive
+    bool zip64 = false;
+
+    friend bool operator==(const MemberHeader&, const MemberHeader&) = default;
+};
+
+// A member needs the ZIP64 fields when its local header starts, or its size reaches,
+// beyond 0xFFFFFFFE (0xFFFFFFFF itself means "see the ZIP64 field").
+bool needsZip64(std::uint64_t offset, std::uint64_t size);
+
+// The archive needs the ZIP64 end records when it has more than 0xFFFE members or its
+// central directory starts, or is larger than, 0xFFFFFFFE.
+bool needsZip64End(std::uint64_t memberCount, std::uint64_t directoryOffset, std::uint64_t directorySize);
+
+// The local file header: 30 bytes, the name, and for a ZIP64 member a 20-byte extra field.
+void appendLocalHeader(const MemberHeader& member, std::vector<std::uint8_t>& out);
+
+// The central directory header: 46 bytes, the name, and for a ZIP64 member a 28-byte
+// extra field.
+void appendCentralHeader(const MemberHeader& member, std::vector<std::uint8_t>& out);
+
+// The records after the central directory: the ZIP64 end record and its locator when
+// needsZip64End(), then the end of central directory record.
+void appendEndRecords(std::uint64_t memberCount, std::uint64_t directoryOffset, std::uint64_t directorySize,
+                      std::vector<std::uint8_t>& out);
+
+// The moment in the Gregorian calendar and the current local time zone, whatever
+// calendar the user prefers. Years before 1980 count as 1980 and years after 2107 as
+// 2107, month and day unchanged; a moment the calendar cannot place is 1980-01-01 00:00.
+DosDateTime dosDateTime(DateTime moment);
+
+// The longest member path the format can name, in UTF-8 bytes.
+inline constexpr std::size_t maxPathBytes = 0xFFFF;
+
+// Writes the archive of `items`, in order, to `destination`, calling `progress` (when
+// given) with (members written, member count) after each member. Returns none on
+// success, otherwise the failure:
+// - "The ZIP file couldn’t be made there." when the archive cannot be created, or cannot
+//   be put in place at the end (also for a path longer than maxPathBytes);
+// - "“<name>” couldn’t be read." when a source cannot be opened, is not a regular file,
+//   or does not hold as many bytes as its size said when it was opened (it changed while
+//   it was copied);
+// - the system's description of any other read or write error.
+[[nodiscard]] std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
+                                           const Progress& progress = {});
+
+}  // namespace lumograph::ZipWriter

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace lumograph::archive {
+
+// A new file written beside its destination under a temporary, hidden name, and moved
+// over the destination by replaceDestination(). Until then the destination is
+// untouched; if the object goes away before that, the temporary file is closed and
+// removed, so an interrupted write leaves nothing behind. The new file gets the usual
+// permissions of a created file (0666 less the umask), like any file the user saves.
+//
+// One thread at a time; move-only.
+class ReplacementFile {
+public:
+    // None when no file can be created in the destination's folder.
+    static std::optional<ReplacementFile> create(const std::filesystem::path& destination);
+
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    // Appends all the bytes at the end of what was appended so far.
+    std::error_code append(const void* bytes, std::size_t count);
+    // Overwrites bytes already appended, at `offset`; the end stays where it is.
+    std::error_code overwrite(const void* bytes, std::size_t count, std::uint64_t offset);
+    // The number of bytes appended so far.
+    std::uint64_t size() const { return size_; }
+
+    // Flushes the file to the disk and closes it: the last step that may find a write
+    // error (a full disk, a failing device). On failure the temporary file is removed.
+    std::error_code finish();
+    // Moves the finished file over the destination. On failure the temporary file is
+    // removed and the destination keeps what it held.
+    bool replaceDestination();
+
+private:
+    ReplacementFile(int fd, std::filesystem::path temporary, std::filesystem::path destination)
+        : fd_(fd), temporary_(std::move(temporary)), destination_(std::move(destination)) {}
+    void discard();
+
+    int fd_ = -1;
+    std::filesystem::path temporary_;
+    std::filesystem::path destination_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace lumograph::archive
