@@ -23,8 +23,10 @@ std::ptrdiff_t indexOf(const std::vector<ReportPhoto>& photos, const Uuid& id) {
 // The pairing key of a file name: the role word's first occurrence becomes "#", and only
 // letters, numbers and "#" remain ("kitchen before.jpg" -> "kitchen#").
 std::string nameKey(const std::string& lowerName, std::string_view role) {
-    std::string marked = lowerName;
-    marked.replace(marked.find(role), role.size(), "#");
+    const std::size_t at = lowerName.find(role);
+    std::string marked;
+    marked.reserve(lowerName.size());
+    marked.append(lowerName, 0, at).append(1, '#').append(lowerName, at + role.size());
     std::string key;
     text::forEachCharacter(marked, [&](std::string_view character, char32_t first) {
         if (first == U'#' || text::isLetter(first) || text::isNumber(first)) key.append(character);
