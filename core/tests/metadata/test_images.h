@@ -1,0 +1,55 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Small images made at test time, and the outside tools that check what we read and write.
+namespace lumograph::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A grey image of the given size, encoded by libvips in the format of `suffix` (".jpg",
+// ".png", ".tif", ".webp", ".heic"), with `exif` as its EXIF block when not empty. None when
+// this libvips cannot save the format (HEIC needs a HEIF encoder).
+std::optional<Bytes> encodedImage(const std::string& suffix, int width, int height, const Bytes& exif = {});
+
+// The HEIC fixture: a grey 40 by 30 image saved by libvips, with libvips's own EXIF.
+Bytes heicFixture();
+
+// Whether tests may encode HEIC. libx265, the HEVC encoder behind libvips's HEIC saving,
+// leaves buffers allocated in libvips's worker threads; under the leak checker that is
+// allowed only once tests/lsan.supp names libx265.
+bool heicEncodingAllowed();
+
+// A new directory under the system's temporary directory, removed with its contents.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& file, const Bytes& bytes);
+Bytes readFile(const std::filesystem::path& file);
+
+// Runs a program found on PATH with these arguments, no shell; its standard output when it
+// exits with status 0.
+std::optional<std::string> runProgram(const std::vector<std::string>& arguments);
+
+// exiftool's reading of a file: `exiftool -j -n -G1 -a <extra> <file>`, the one object of
+// its JSON answer, with keys such as "ExifIFD:DateTimeOriginal" and numbers as numbers.
+// Null when exiftool fails.
+nlohmann::json exiftoolTags(const std::filesystem::path& file, const std::vector<std::string>& extra = {});
+
+}  // namespace lumograph::testing
