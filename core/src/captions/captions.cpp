@@ -32,33 +32,27 @@ std::size_t trailingPunctuationLength(std::string_view text) {
     return 0;
 }
 
-// Every non-overlapping occurrence of `pattern`, left to right in one pass.
-void removeAll(std::string& text, std::string_view pattern) {
-    std::size_t found = text.find(pattern);
-    if (found == std::string::npos) return;
-    std::string kept;
-    kept.reserve(text.size());
+// `text` with every occurrence of `pattern` replaced, left to right in one pass.
+std::string replacedAll(std::string_view text, std::string_view pattern, std::string_view replacement) {
+    std::string result;
+    result.reserve(text.size());
     std::size_t from = 0;
-    for (; found != std::string::npos; found = text.find(pattern, from)) {
-        kept.append(text, from, found - from);
+    for (std::size_t found = text.find(pattern); found != std::string_view::npos; found = text.find(pattern, from)) {
+        result.append(text.substr(from, found - from)).append(replacement);
         from = found + pattern.size();
     }
-    kept.append(text, from, std::string::npos);
-    text = std::move(kept);
+    result.append(text.substr(from));
+    return result;
 }
 
-void replaceSpaceComma(std::string& text) {
-    std::size_t found = text.find(" ,");
-    if (found == std::string::npos) return;
-    std::string kept;
-    kept.reserve(text.size());
-    std::size_t from = 0;
-    for (; found != std::string::npos; found = text.find(" ,", from)) {
-        kept.append(text, from, found - from).append(",");
-        from = found + 2;
+// Token names are lower-cased by Unicode rules; ASCII names, the usual ones, need no ICU.
+std::string lowercasedName(std::string_view name) {
+    std::string lowered(name);
+    for (char& c : lowered) {
+        if (static_cast<unsigned char>(c) >= 0x80) return text::lowercased(name);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    kept.append(text, from, std::string::npos);
-    text = std::move(kept);
+    return lowered;
 }
 
 }  // namespace
@@ -106,7 +100,7 @@ std::string render(std::string_view templateText, const std::map<std::string, st
             out.append(templateText.substr(open));
             break;
         }
-        const std::string name = text::lowercased(templateText.substr(open + 1, close - open - 1));
+        const std::string name = lowercasedName(templateText.substr(open + 1, close - open - 1));
         if (auto value = tokens.find(name); value != tokens.end()) {
             out.append(value->second);
         } else {
@@ -120,7 +114,9 @@ std::string render(std::string_view templateText, const std::map<std::string, st
 std::string tidy(std::string_view input) {
     // Brackets left empty by empty tokens.
     std::string text(input);
-    for (std::string_view empty : {"()", "[]", "( )", "[ ]"}) removeAll(text, empty);
+    for (std::string_view empty : {"()", "[]", "( )", "[ ]"}) {
+        if (text.find(empty) != std::string::npos) text = replacedAll(text, empty, "");
+    }
 
     // Words split at spaces only; a separator is dropped at the start and after another.
     std::vector<std::string_view> kept;
@@ -141,9 +137,10 @@ std::string tidy(std::string_view input) {
         if (!joined.empty()) joined += ' ';
         joined.append(word);
     }
-    while (std::size_t length = trailingPunctuationLength(joined)) joined.resize(joined.size() - length);
-    replaceSpaceComma(joined);
-    return std::string(text::trimmedSpacesAndTabs(joined));
+    std::string_view view = joined;
+    while (std::size_t length = trailingPunctuationLength(view)) view.remove_suffix(length);
+    const std::string commas = replacedAll(view, " ,", ",");
+    return std::string(text::trimmedSpacesAndTabs(commas));
 }
 
 std::string formatDate(DateTime date, DateStyle style, std::string_view locale) {
@@ -157,14 +154,10 @@ std::string formatDate(DateTime date, DateStyle style, std::string_view locale) 
 }
 
 std::string formatTime(DateTime date, bool clock24, std::string_view locale) {
-    std::string time =
+    const std::string time =
         dates::formatInUTC(date, clock24 ? dates::DatePattern::clock24 : dates::DatePattern::clock12, locale);
     // ICU puts a narrow no-break space before the day period ("2:05\u202FPM").
-    constexpr std::string_view narrowSpace = "\u202F";
-    for (std::size_t at = time.find(narrowSpace); at != std::string::npos; at = time.find(narrowSpace, at + 1)) {
-        time.replace(at, narrowSpace.size(), " ");
-    }
-    return time;
+    return replacedAll(time, "\u202F", " ");
 }
 
 }  // namespace lumograph::Captions

@@ -271,10 +271,14 @@ std::optional<std::vector<std::uint8_t>> withProperties(std::span<const std::uin
 }
 
 bool write(const std::filesystem::path& file, const ImageProperties& properties) {
-    std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file);
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    if (error) return false;
+    std::optional<std::vector<std::uint8_t>> bytes = files::readAll(target);
     if (!bytes) return false;
     std::optional<std::vector<std::uint8_t>> written = exiv2::writeImageBytes(*bytes, properties);
-    return written && files::replaceContent(file, *written);
+    return written && files::replaceContent(target, *written);
 }
 
 std::optional<std::vector<std::uint8_t>> exifBlock(const ImageProperties& properties) {

@@ -205,6 +205,41 @@ TEST(MetadataFiles, WritingKeepsOtherMetadata) {
     std::optional<PhotoMeta> meta = PhotoMetadata::read(file);
     EXPECT_EQ(meta->camera, "FUJIFILM X100V");
     EXPECT_EQ(sizeOf(*meta), (PixelSize{16, 16}));
+
+    // Through a link, the linked file changes and the link stays a link.
+    const std::filesystem::path link = directory / "link.jpg";
+    std::filesystem::create_symlink(file, link);
+    ASSERT_TRUE(PhotoMetadata::write(link, PhotoMetadata::imageProperties(std::nullopt, std::nullopt, std::nullopt,
+                                                                          "FUJIFILM X-T5")));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(PhotoMetadata::read(file)->camera, "FUJIFILM X-T5");
+}
+
+// Every property the reader knows is written by the writer and read back unchanged, into an
+// image and into an EXIF block: the two name tables agree.
+TEST(MetadataFiles, EveryKnownPropertyRoundTrips) {
+    ImageProperties properties;
+    properties.exif = {{"DateTimeOriginal", std::string("2024:03:15 14:05:09")},
+                       {"DateTimeDigitized", std::string("2024:03:15 14:05:10")},
+                       {"SubsecTimeOriginal", std::string("042")},
+                       {"OffsetTimeOriginal", std::string("+05:30")},
+                       {"OffsetTime", std::string("+05:45")}};
+    properties.tiff = {{"DateTime", std::string("2024:03:16 08:00:00")},
+                       {"Make", std::string("Canon")},
+                       {"Model", std::string("Canon EOS R5 «é»")}};
+    properties.gps = {{"Latitude", 33.5},   {"LatitudeRef", std::string("S")},  {"Longitude", 151.25},
+                      {"Altitude", 12.5},   {"AltitudeRef", std::int64_t{1}},   {"LongitudeRef", std::string("W")}};
+    const std::optional<Bytes> block = PhotoMetadata::exifBlock(properties);
+    ASSERT_TRUE(block.has_value());
+    const std::optional<Bytes> written = PhotoMetadata::withProperties(encodedImage(".jpg", 8, 8).value(), properties);
+    ASSERT_TRUE(written.has_value());
+    for (const Bytes& image : {*written, encodedImage(".png", 8, 8, *block).value()}) {
+        std::optional<ImageProperties> read = PhotoMetadata::readProperties(image);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->exif, properties.exif);
+        EXPECT_EQ(read->tiff, properties.tiff);
+        EXPECT_EQ(read->gps, properties.gps);
+    }
 }
 
 // A file that cannot be written to stays as it was: no image, a missing file.

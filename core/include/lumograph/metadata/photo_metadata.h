@@ -71,7 +71,8 @@ std::optional<std::vector<std::uint8_t>> withProperties(std::span<const std::uin
                                                         const ImageProperties& properties);
 
 // withProperties() applied to a file, which is replaced as a whole (written beside it,
-// then renamed over it), so a failure leaves it as it was.
+// then renamed over it, keeping its permissions), so a failure leaves it as it was. Through
+// a symbolic link, the file it points to is replaced.
 bool write(const std::filesystem::path& file, const ImageProperties& properties);
 
 // The EXIF, TIFF and GPS values of `properties` as an EXIF block ("Exif\0\0" and a TIFF
