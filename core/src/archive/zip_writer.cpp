@@ -90,12 +90,13 @@ private:
     int fd_;
 };
 
-// Copies one member's data and returns its CRC, or the failure.
 struct Copied {
     std::uint32_t crc = 0;
     std::optional<Failure> failure;
 };
 
+// Copies one member's data slice by slice behind its local header, computing its CRC on
+// the way; fails when the file does not hold exactly the bytes its size promised.
 Copied copyData(const SourceFile& source, std::uint64_t expectedSize, const std::filesystem::path& path,
                 std::uint8_t* slice, archive::ReplacementFile& out) {
     Copied result;
