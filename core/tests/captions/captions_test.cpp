@@ -44,7 +44,7 @@ void onNewThread(Body body) {
     std::thread(body).join();
 }
 
-// Dates in each style and locale: medium and numeric follow the locale, iso never does.
+// Catches a date style not following the locale, or ISO dates that do.
 TEST(CaptionDates, FormatDateByStyleAndLocale) {
     const DateTime date = at(2024, 3, 15, 14, 5, 9);
     struct Row {
@@ -71,8 +71,7 @@ TEST(CaptionDates, FormatDateByStyleAndLocale) {
               "2024-12-31");
 }
 
-// Times: the 24-hour clock is HH:mm everywhere; the 12-hour clock follows the locale, with
-// ordinary spaces where ICU puts a narrow no-break space.
+// Catches a 24-hour clock that varies by locale, or a narrow no-break space left in a time.
 TEST(CaptionDates, FormatTimeByClockAndLocale) {
     struct Row {
         const char* locale;
@@ -95,8 +94,7 @@ TEST(CaptionDates, FormatTimeByClockAndLocale) {
     }
 }
 
-// Capture times are wall-clock readings stored as UTC: 23:30 on New Year's Eve is written
-// as such whatever the machine's time zone, even for formatters made under another zone.
+// Catches formatters using the machine's time zone, which would move capture times.
 TEST(CaptionDates, AlwaysFormattedInUTC) {
     const DateTime lateEvening = at(2024, 12, 31, 23, 30);
     for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago", "Asia/Kolkata"}) {
@@ -114,8 +112,7 @@ TEST(CaptionDates, AlwaysFormattedInUTC) {
     }
 }
 
-// With no locale given, the user's locale comes from LC_ALL, then LC_TIME, then LANG,
-// without character set or modifier; C and POSIX mean en_US_POSIX.
+// Catches the wrong environment variable winning, or its character set breaking the locale.
 TEST(CaptionDates, UserLocaleFromEnvironment) {
     struct Row {
         const char* lcAll;
@@ -156,7 +153,7 @@ TEST(CaptionDates, UserLocaleFromEnvironment) {
     }
 }
 
-// The nine token values of a photo with everything known, and of one with nothing.
+// Catches a wrong or missing token value, or a stored address used while the setting is off.
 TEST(CaptionTokens, ValuesOfAPhoto) {
     CaptionStyle withAddresses = style("");
     withAddresses.useAddresses = true;
@@ -189,7 +186,7 @@ TEST(CaptionTokens, ValuesOfAPhoto) {
     }
 }
 
-// Stamps for the templates and photos users meet: empty tokens leave no stray separators.
+// Catches stray separators, brackets or braces left by empty and unknown tokens.
 TEST(CaptionTokens, StampsOfTemplates) {
     ReportPhoto noTimeNoPlace = testing::testPhoto(3, 1000, "README");
     ReportPhoto timeOnly = noTimeNoPlace;
@@ -236,7 +233,7 @@ TEST(CaptionTokens, StampsOfTemplates) {
     }
 }
 
-// The photo's own line wins, unchanged and untidied, even when empty.
+// Catches the photo's own line being rendered or tidied.
 TEST(CaptionTokens, StampOverride) {
     ReportPhoto photo = samplePhoto();
     photo.stampOverride = "";
@@ -245,7 +242,7 @@ TEST(CaptionTokens, StampOverride) {
     EXPECT_EQ(stamp(photo, 1, "Roof", style("{date}")), "  Taken by drone · ");
 }
 
-// Rendering replaces each token once: values holding braces are not scanned again.
+// Catches token values scanned again for tokens.
 TEST(CaptionRender, ValuesAreNotRescanned) {
     const std::map<std::string, std::string> values{{"address", "Unit {4}"}, {"date", "{address}"}, {"n", ""}};
     EXPECT_EQ(render("{address}", values), "Unit {4}");
@@ -256,7 +253,7 @@ TEST(CaptionRender, ValuesAreNotRescanned) {
     EXPECT_EQ(render("{\u00C9T\u00C9}", {{"\u00E9t\u00E9", "summer"}}), "summer");
 }
 
-// The tidy rules, each with the case it exists for.
+// Catches each tidy rule going wrong on the case it exists for.
 TEST(CaptionRender, TidyRules) {
     struct Row {
         std::string text;
@@ -295,8 +292,7 @@ TEST(CaptionRender, TidyRules) {
     }
 }
 
-// The fixed tables: the default template is the report's, the tokens and presets in their
-// order, each preset rendering without leftovers.
+// Catches a changed token or preset table, or a preset that leaves braces behind.
 TEST(CaptionTemplates, TokenAndPresetTables) {
     EXPECT_EQ(CaptionTemplate::defaultTemplate, std::string_view(defaultCaptionTemplate));
     EXPECT_EQ(CaptionTemplate::defaultTemplate, "{date} {time} \u00B7 {location}");
@@ -324,7 +320,7 @@ TEST(CaptionTemplates, TokenAndPresetTables) {
     EXPECT_EQ(&CaptionTemplate::presets(), &presetList);  // made once
 }
 
-// The style takes its fields from the report's settings and the given locale.
+// Catches a caption style field not taken from the report's settings.
 TEST(CaptionTemplates, StyleFromSettings) {
     ReportSettings settings;
     settings.captionTemplate = "{file}";
@@ -341,7 +337,7 @@ TEST(CaptionTemplates, StyleFromSettings) {
     EXPECT_EQ(CaptionStyle::fromSettings(ReportSettings{}, "en_US").templateText, CaptionTemplate::defaultTemplate);
 }
 
-// A German report in 24-hour time, end to end.
+// Catches locale, date style and clock not reaching the rendered stamp.
 TEST(CaptionTemplates, GermanStamp) {
     ReportSettings settings;
     settings.clock24 = true;

@@ -47,8 +47,7 @@ void expectNear(const std::optional<GPSPoint>& actual, const GPSPoint& expected,
     }
 }
 
-// The same values written by exiftool into every format are read by our reader, from the
-// file and from bytes.
+// Catches a format whose EXIF we miss or misread, cross-checked against what exiftool wrote.
 TEST(MetadataFiles, ReadsWhatExiftoolWrote) {
     TemporaryDirectory directory;
     for (const std::string suffix : {".jpg", ".png", ".tif", ".webp", ".heic"}) {
@@ -80,8 +79,7 @@ TEST(MetadataFiles, ReadsWhatExiftoolWrote) {
     }
 }
 
-// The property map read from a file has numbers converted: rationals as doubles, GPS in
-// decimal degrees without sign, references and texts as written (untrimmed).
+// Catches unconverted or imprecise numbers in the property map (rationals, GPS degrees, references).
 TEST(MetadataFiles, PropertiesHaveConvertedNumbers) {
     TemporaryDirectory directory;
     const std::filesystem::path file = directory / "shape.jpg";
@@ -103,9 +101,7 @@ TEST(MetadataFiles, PropertiesHaveConvertedNumbers) {
     EXPECT_EQ(PhotoMetadata::read(file)->captured, at(2021, 6, 1, 8, 0, 0));
 }
 
-// Values exiftool refuses to write, set with exiv2 itself: an altitude of 1/0 is dropped
-// (it would make the report's JSON unreadable), a year above 9999 gives no time, a date
-// stored as a number is skipped for the digitized one, a Latin-1 maker text stays readable.
+// Catches an n/0 altitude, a year above 9999, a numeric date and Latin-1 text leaking through from a file.
 TEST(MetadataFiles, OddValuesFromFiles) {
     TemporaryDirectory directory;
     const std::filesystem::path file = directory / "odd.jpg";
@@ -131,8 +127,7 @@ TEST(MetadataFiles, OddValuesFromFiles) {
     EXPECT_EQ(meta->camera, "Caf\u00E9");
 }
 
-// Our writer's output as exiftool reads it: the tags and values written, nothing more of
-// ours (no maker, no altitude), a valid EXIF structure; and our reader agrees.
+// Catches writer output that exiftool reads differently, finds invalid, or that carries extra values of ours.
 TEST(MetadataFiles, ExiftoolReadsWhatWeWrote) {
     TemporaryDirectory directory;
     const std::filesystem::path file = directory / "written.jpg";
@@ -166,8 +161,7 @@ TEST(MetadataFiles, ExiftoolReadsWhatWeWrote) {
     expectNear(meta->gps, point(position.latitude, position.longitude), 1e-7);
 }
 
-// Positions round-trip through the written rationals within 1e-7 degrees, at the ends of the
-// ranges and where seconds round up to a whole minute.
+// Catches GPS rationals too coarse for 1e-7 degrees, or seconds rounding up to 60, at the range ends.
 TEST(MetadataFiles, PositionsRoundTripFinely) {
     const Bytes jpeg = encodedImage(".jpg", 16, 16).value();
     const GPSPoint positions[] = {
@@ -184,7 +178,7 @@ TEST(MetadataFiles, PositionsRoundTripFinely) {
     }
 }
 
-// Writing replaces values already in the file and keeps the rest of its metadata.
+// Catches a writer that drops other metadata, permissions or a symbolic link, or leaves its temporary file.
 TEST(MetadataFiles, WritingKeepsOtherMetadata) {
     TemporaryDirectory directory;
     const std::filesystem::path file = directory / "kept.jpg";
@@ -215,8 +209,7 @@ TEST(MetadataFiles, WritingKeepsOtherMetadata) {
     EXPECT_EQ(PhotoMetadata::read(file)->camera, "FUJIFILM X-T5");
 }
 
-// Every property the reader knows is written by the writer and read back unchanged, into an
-// image and into an EXIF block: the two name tables agree.
+// Catches a tag whose reading and writing disagree, in an image or an EXIF block.
 TEST(MetadataFiles, EveryKnownPropertyRoundTrips) {
     ImageProperties properties;
     properties.exif = {{"DateTimeOriginal", std::string("2024:03:15 14:05:09")},
@@ -242,7 +235,7 @@ TEST(MetadataFiles, EveryKnownPropertyRoundTrips) {
     }
 }
 
-// A file that cannot be written to stays as it was: no image, a missing file.
+// Catches a failed write that changes, creates or litters files.
 TEST(MetadataFiles, FailedWritesLeaveFilesAlone) {
     TemporaryDirectory directory;
     const std::filesystem::path text = directory / "notes.jpg";
@@ -256,8 +249,7 @@ TEST(MetadataFiles, FailedWritesLeaveFilesAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);
 }
 
-// The EXIF block libvips embeds: saved as JPEG and in the HEIF container as AVIF and HEIC
-// (which exiv2 cannot write); exiftool and our reader both find the values.
+// Catches an EXIF block libvips cannot embed or that loses values on the way into JPEG, AVIF and HEIC.
 TEST(MetadataFiles, ExifBlockEmbeddedByLibvips) {
     EXPECT_EQ(PhotoMetadata::exifBlock(ImageProperties{}), std::nullopt);
     const ImageProperties properties =
@@ -288,7 +280,7 @@ TEST(MetadataFiles, ExifBlockEmbeddedByLibvips) {
     }
 }
 
-// Names libvips would read load options from, and paths that are no regular files.
+// Catches names read as load options or URLs, and a FIFO that would block the reader.
 TEST(MetadataFiles, PathsAreTakenAsTheyAre) {
     TemporaryDirectory directory;
     const Bytes jpeg = encodedImage(".jpg", 20, 10).value();
@@ -306,9 +298,7 @@ TEST(MetadataFiles, PathsAreTakenAsTheyAre) {
     EXPECT_EQ(PhotoMetadata::read(fifo), std::nullopt);  // returns at once instead of waiting for a writer
 }
 
-// Broken files: no image gives no metadata, and no input crashes the reader (this runs under
-// AddressSanitizer and UndefinedBehaviorSanitizer). Every prefix of a tagged file, and
-// copies with bytes overwritten all through the header and EXIF block.
+// Catches crashes or sanitizer reports on truncated and damaged files, and metadata made from no image.
 TEST(MetadataFiles, CorruptAndTruncatedImages) {
     EXPECT_EQ(PhotoMetadata::read(Bytes{}), std::nullopt);
     EXPECT_EQ(PhotoMetadata::read(Bytes(4096, 0)), std::nullopt);
@@ -359,8 +349,7 @@ TEST(MetadataFiles, CorruptAndTruncatedImages) {
     }
 }
 
-// Readers on several threads at once share nothing unsafe: libvips and exiv2 start once and
-// each thread formats with its own ICU formatters.
+// Catches shared state between concurrent readers (library start-up, XMP parsing, formatters).
 TEST(MetadataFiles, ReadsFromManyThreads) {
     TemporaryDirectory directory;
     const std::filesystem::path tiff = directory / "shared.tif";

@@ -31,8 +31,7 @@ ImageProperties sized(std::int64_t width, std::int64_t height) {
     return properties;
 }
 
-// Known instants: the calendar arithmetic is exact, including leap years, carries and the
-// reference date of DateTime.
+// Catches calendar arithmetic errors: leap years, carries, the 2001 reference, overflow.
 TEST(PhotoMetadataDate, MakesWallClockReadingsAsUTC) {
     EXPECT_EQ(date(2001, 1, 1, 0, 0, 0), DateTime{0});
     EXPECT_EQ(date(2024, 3, 15, 14, 5, 9), DateTime::fromUnix(1710511509));
@@ -56,8 +55,7 @@ TEST(PhotoMetadataDate, MakesWallClockReadingsAsUTC) {
     EXPECT_EQ(date(2024, 1, 1, 0, 0, most), std::nullopt);
 }
 
-// The EXIF date parser: numbers are runs of number characters; the ranges, the leap second
-// and the five-number minimum.
+// Catches date parsing that accepts out-of-range parts or reads the wrong runs of digits.
 TEST(PhotoMetadataParse, ExifDateTexts) {
     struct Row {
         const char* text;
@@ -96,8 +94,7 @@ TEST(PhotoMetadataParse, ExifDateTexts) {
     }
 }
 
-// The size as displayed: quarter-turn orientations exchange width and height; values of the
-// wrong kind count as absent; fractions are dropped.
+// Catches sizes not turned for orientations 5 to 8, or wrong-kind values taken as sizes.
 TEST(PhotoMetadataProperties, PixelSizeFollowsOrientation) {
     struct Row {
         PropertyValue orientation;
@@ -129,7 +126,7 @@ TEST(PhotoMetadataProperties, PixelSizeFollowsOrientation) {
     EXPECT_EQ(meta.pixelHeight, 0);
 }
 
-// A file with only a pixel size (a PNG without EXIF) gives nothing else.
+// Catches values invented for a file that gives only its size.
 TEST(PhotoMetadataProperties, OnlyPixelSize) {
     PhotoMeta expected;
     expected.pixelWidth = 800;
@@ -138,8 +135,7 @@ TEST(PhotoMetadataProperties, OnlyPixelSize) {
     EXPECT_EQ(fromProperties(ImageProperties{}), PhotoMeta{});
 }
 
-// Which date text is used: the first present as text decides, even when unreadable; the
-// sub-second digits apply to whichever date was used.
+// Catches the wrong date key winning, or sub-seconds misread or misapplied.
 TEST(PhotoMetadataProperties, CaptureTimeChoice) {
     const std::string good = "2024:03:15 14:05:09";
     const std::string other = "2020:01:02 03:04:05";
@@ -187,7 +183,7 @@ TEST(PhotoMetadataProperties, CaptureTimeChoice) {
     }
 }
 
-// The offset text: original before general, stored exactly as given, never applied.
+// Catches an offset text altered, applied, or taken from the wrong key.
 TEST(PhotoMetadataProperties, OffsetText) {
     ImageProperties properties;
     properties.exif = {{"DateTimeOriginal", std::string("2024:03:15 14:05:09")},
@@ -202,7 +198,7 @@ TEST(PhotoMetadataProperties, OffsetText) {
     EXPECT_EQ(fromProperties(properties).offset, std::nullopt);
 }
 
-// GPS dictionaries: references (any case), ranges, the (0, 0) rule and the altitude sign.
+// Catches wrong signs from references, positions out of range, (0, 0), or a non-finite altitude kept.
 TEST(PhotoMetadataProperties, GpsPositions) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -255,8 +251,7 @@ TEST(PhotoMetadataProperties, GpsPositions) {
     }
 }
 
-// The camera name from maker and model: trimmed, model alone when it begins with the maker
-// (compared by lower-cased characters), else joined.
+// Catches a doubled maker in camera names, or a maker match that is not by whole characters.
 TEST(PhotoMetadataProperties, CameraNames) {
     struct Row {
         std::optional<std::string> make, model;
@@ -289,8 +284,7 @@ TEST(PhotoMetadataProperties, CameraNames) {
     }
 }
 
-// What a new image is given: the date to the second in both date tags, the offset, the
-// position unsigned with references and no altitude, the camera as model only.
+// Catches a new image given other keys or values than the capture time, offset, position and model.
 TEST(PhotoMetadataWrite, ImagePropertiesForNewImages) {
     EXPECT_TRUE(imageProperties(std::nullopt, std::nullopt, std::nullopt, std::nullopt).empty());
 
@@ -314,8 +308,7 @@ TEST(PhotoMetadataWrite, ImagePropertiesForNewImages) {
     EXPECT_TRUE(properties.tiff.empty());
 }
 
-// What is written reads back the same: time to the second, offset, position without
-// altitude, the camera text unchanged.
+// Catches written properties that read back different from what was given.
 TEST(PhotoMetadataWrite, PropertiesReadBack) {
     const DateTime captured = at(1999, 12, 31, 23, 59, 58);
     const GPSPoint position{51.5007, -0.1246, 12};
