@@ -36,7 +36,10 @@ static_assert(daysFromCivil(2001, 1, 1) == 11323);
 static_assert(daysFromCivil(2000, 3, 1) == 11017);
 static_assert(daysFromCivil(1600, 2, 29) == -135081);
 
-constexpr std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+// a / b rounded towards negative infinity.
+constexpr std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 bool isAscii(std::string_view text) {
     for (char c : text) {
