@@ -10,7 +10,7 @@
 #include <ctime>
 #include <memory>
 
-#include "archive/replacement_file.h"
+#include "base/replacement_file.h"
 #include "lumograph/archive/crc32.h"
 
 namespace lumograph::ZipWriter {
@@ -98,7 +98,7 @@ struct Copied {
 // Copies one member's data slice by slice behind its local header, computing its CRC on
 // the way; fails when the file does not hold exactly the bytes its size promised.
 Copied copyData(const SourceFile& source, std::uint64_t expectedSize, const std::filesystem::path& path,
-                std::uint8_t* slice, archive::ReplacementFile& out) {
+                std::uint8_t* slice, ReplacementFile& out) {
     Copied result;
     std::uint64_t copied = 0;
     for (;;) {
@@ -230,7 +230,7 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
     struct stat existing{};
     if (::lstat(destination.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return Failure{cannotMake};
 
-    std::optional<archive::ReplacementFile> out = archive::ReplacementFile::create(destination);
+    std::optional<ReplacementFile> out = ReplacementFile::create(destination);
     if (!out) return Failure{cannotMake};
 
     const auto slice = std::make_unique_for_overwrite<std::uint8_t[]>(sliceBytes);

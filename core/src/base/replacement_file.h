@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-namespace lumograph::archive {
+namespace lumograph {
 
 // A new file written beside its destination under a temporary, hidden name, and moved
 // over the destination by replaceDestination(). Until then the destination is
@@ -51,4 +51,4 @@ private:
     std::uint64_t size_ = 0;
 };
 
-}  // namespace lumograph::archive
+}  // namespace lumograph

@@ -1,4 +1,4 @@
-#include "archive/replacement_file.h"
+#include "base/replacement_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "lumograph/base/uuid.h"
 #include "lumograph/text/character_prefix.h"
 
-namespace lumograph::archive {
+namespace lumograph {
 namespace {
 
 std::error_code lastError() { return {errno, std::system_category()}; }
@@ -21,7 +21,9 @@ std::error_code lastError() { return {errno, std::system_category()}; }
 std::string temporaryName(const std::filesystem::path& destination) {
     const std::string name = destination.filename().string();
     const std::string tag = Uuid::random().toString().substr(0, 8);
-    return "." + std::string(text::prefixWithinBytes(name, 200)) + "." + tag + ".part";
+    std::string temporary(".");
+    temporary.append(text::prefixWithinBytes(name, 200)).append(".").append(tag).append(".part");
+    return temporary;
 }
 
 }  // namespace
@@ -111,4 +113,4 @@ bool ReplacementFile::replaceDestination() {
     return true;
 }
 
-}  // namespace lumograph::archive
+}  // namespace lumograph
