@@ -126,35 +126,33 @@ ReportLayout layout(const Report& report) {
         }
     }
 
-    std::optional<ReportPage> open;
-    auto closeOpenPage = [&] {
-        if (open && !open->slots.empty()) result.pages.push_back(std::move(*open));
-        open.reset();
-    };
-
+    // The photo page being filled is always the last page; a section break or a full page
+    // closes it.
+    bool pageOpen = false;
     std::int64_t number = 0;
     for (const SectionItems& entry : collected) {
-        if (settings.sectionBreaks) closeOpenPage();
+        if (settings.sectionBreaks) pageOpen = false;
         bool placedInSection = false;
         for (const ReportItem& item : entry.items) {
             ++number;
-            if (!open || open->slots.size() >= grid.size()) {
-                closeOpenPage();
-                open.emplace();
-                open->number = nextNumber();
-                open->kind = ReportPage::Kind::photos;
-                if (settings.sectionBreaks) open->heading = entry.section->name;
-                open->continued = settings.sectionBreaks && placedInSection;
+            if (!pageOpen || result.pages.back().slots.size() >= grid.size()) {
+                ReportPage page;
+                page.number = nextNumber();
+                page.kind = ReportPage::Kind::photos;
+                if (settings.sectionBreaks) page.heading = entry.section->name;
+                page.continued = settings.sectionBreaks && placedInSection;
+                result.pages.push_back(std::move(page));
+                pageOpen = true;
             }
-            const Cell& cell = grid[open->slots.size()];
-            open->slots.push_back({item, number, cell.cell, cell.imageBox, cell.caption});
+            ReportPage& page = result.pages.back();
+            const Cell& cell = grid[page.slots.size()];
+            page.slots.push_back({item, number, cell.cell, cell.imageBox, cell.caption});
             result.numbers[item.id()] = number;
-            for (const Uuid& id : item.photoIDs()) result.pageOf[id] = open->number;
-            result.index.push_back({number, item, entry.section->name, open->number});
+            for (const Uuid& id : item.photoIDs()) result.pageOf[id] = page.number;
+            result.index.push_back({number, item, entry.section->name, page.number});
             placedInSection = true;
         }
     }
-    closeOpenPage();
 
     result.photoCount = static_cast<std::int64_t>(report.photos.size());
     result.itemCount = itemCount;

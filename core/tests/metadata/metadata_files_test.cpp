@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "lumograph/geometry/pixel_size.h"
-#include "metadata/test_images.h"
+#include "support/test_images.h"
 
 namespace lumograph {
 namespace {

@@ -1,4 +1,4 @@
-#include "metadata/test_images.h"
+#include "support/test_images.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "../../src/vips/vips_runtime.h"
+#include "vips/vips_runtime.h"
 
 extern char** environ;
 

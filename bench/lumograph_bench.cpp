@@ -1,0 +1,117 @@
+// lumograph-bench: speed and memory of the PDF export on generated photos.
+//
+//   lumograph-bench export --photos N --per-page K --quality compact|standard|high|full
+//                          [--dir D] [--threads T]
+#include <vips/vips.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "lumograph/export/report_export.h"
+#include "lumograph/layout/paginator.h"
+#include "synthetic_photos.h"
+
+using namespace lumograph;
+
+namespace {
+
+int usage() {
+    std::fputs(
+        "usage: lumograph-bench export --photos N --per-page 1|2|4|6 --quality compact|standard|high|full\n"
+        "                              [--dir D] [--threads T]\n",
+        stderr);
+    return 2;
+}
+
+// The peak resident set since the last reset, in MiB.
+double peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak: the photo generation before the export does not count.
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+int runExport(int argc, char** argv) {
+    int photos = 50;
+    int perPage = 4;
+    int threads = 0;
+    std::string quality = "standard";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumograph-bench";
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string_view flag = argv[i];
+        std::string value = argv[i + 1];
+        if (flag == "--photos") photos = std::atoi(value.c_str());
+        else if (flag == "--per-page") perPage = std::atoi(value.c_str());
+        else if (flag == "--quality") quality = value;
+        else if (flag == "--dir") dir = value;
+        else if (flag == "--threads") threads = std::atoi(value.c_str());
+        else return usage();
+    }
+    std::optional<PerPage> pp = enumFromRaw<PerPage>(std::int64_t{perPage});
+    std::optional<ImageQuality> q = enumFromRaw<ImageQuality>(std::string_view(quality));
+    if (photos <= 0 || !pp || !q) return usage();
+
+    std::vector<std::filesystem::path> files = bench::syntheticPhotos(dir / "photos", photos);
+    if (files.empty()) {
+        std::fputs("could not make the photos\n", stderr);
+        return 1;
+    }
+
+    Report report = Report::make();
+    report.settings.perPage = *pp;
+    report.settings.title = "Benchmark";
+    std::unordered_map<Uuid, std::filesystem::path> paths;
+    for (int i = 0; i < photos; ++i) {
+        ReportPhoto photo;
+        photo.id = Uuid::random();
+        photo.file = files[static_cast<std::size_t>(i)].filename().string();
+        photo.originalName = photo.file;
+        photo.sectionID = report.sections[0].id;
+        const bool turned = i % 5 == 4;
+        photo.meta.pixelWidth = turned ? 3024 : 4032;
+        photo.meta.pixelHeight = turned ? 4032 : 3024;
+        paths[photo.id] = files[static_cast<std::size_t>(i)];
+        report.photos.push_back(photo);
+    }
+
+    ReportExport job = ReportExport::make(report, {"Bench Co", "", std::nullopt}, paths, std::nullopt, *q, "en_US", "UTC");
+    job.threads = threads;
+    const ReportLayout layout = Paginator::layout(report);
+    const std::filesystem::path pdf = dir / "bench.pdf";
+
+    resetPeakResident();
+    const auto start = std::chrono::steady_clock::now();
+    const bool written = job.write(pdf);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!written) {
+        std::fputs("the export failed\n", stderr);
+        return 1;
+    }
+    fmt::print("photos/s {:.2f}\n", photos / seconds);
+    fmt::print("pages/s {:.2f}\n", static_cast<double>(layout.pages.size()) / seconds);
+    fmt::print("peak RSS MiB {:.1f}\n", peakResidentMiB());
+    fmt::print("pdf bytes {}\n", std::filesystem::file_size(pdf));
+    fmt::print("estimate bytes {}\n", ReportExport::estimatedBytes(layout, report, *q));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    if (argc < 2) return usage();
+    std::string_view command = argv[1];
+    if (command == "export") return runExport(argc, argv);
+    return usage();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "lumograph/base/progress.h"
+#include "lumograph/base/uuid.h"
+#include "lumograph/layout/report_layout.h"
+#include "lumograph/model/company_profile.h"
+#include "lumograph/model/image_quality.h"
+#include "lumograph/model/report.h"
+
+namespace lumograph {
+
+// Writes a whole report as one PDF file, with its photos loaded at the size and JPEG
+// quality that the chosen image quality needs where each is drawn.
+//
+// Threads: write() runs on the caller's thread, where pages are drawn strictly in order;
+// a pool of worker threads decodes, shrinks and encodes the photos of the coming pages
+// meanwhile, a bounded number of pages ahead. The progress callback is called on the
+// caller's thread. A ReportExport is a value made for one export; it is not shared.
+struct ReportExport {
+    static constexpr int indexThumbnailPixels = 160;
+    static constexpr double indexThumbnailQuality = 0.70;
+
+    Report report;
+    CompanyProfile company;
+    std::unordered_map<Uuid, std::filesystem::path> files;  // the stored copy of each photo
+    std::optional<std::filesystem::path> logoFile;
+    ImageQuality quality = ImageQuality::standard;
+    std::string locale = "en_US";  // ICU locale id of captions and dates
+    std::string timeZone;          // IANA id of the printed report date; empty for the system's
+    // Photo-loading threads: 0 for one per processor, 1 to load on the drawing thread.
+    int threads = 0;
+
+    // Without a quality, the report's own setting is taken.
+    static ReportExport make(Report report, CompanyProfile company,
+                             std::unordered_map<Uuid, std::filesystem::path> files,
+                             std::optional<std::filesystem::path> logoFile, std::optional<ImageQuality> quality,
+                             std::string locale, std::string timeZone);
+
+    // Writes the PDF beside the destination and moves it into place when complete. False
+    // when the file or the document could not be written; the destination is then left as
+    // it was. Progress: (pages done, total pages) after every page.
+    bool write(const std::filesystem::path& destination, const Progress& progress = {}) const;
+
+    // The size in bytes the PDF is expected to have at `quality`.
+    static std::int64_t estimatedBytes(const ReportLayout& layout, const Report& report, ImageQuality quality);
+};
+
+}  // namespace lumograph

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "lumograph/geometry/pixel_size.h"
+#include "lumograph/geometry/size.h"
+#include "lumograph/image/bitmap.h"
+#include "lumograph/render/page_image.h"
+
+// Reading photos from files or bytes and re-encoding them. Photos are outside input:
+// loaders that run foreign code are blocked and pictures beyond a sane pixel count are
+// refused. All functions are synchronous, keep no state and are safe from any thread.
+namespace lumograph::PhotoImages {
+
+// The long side of the photo thumbnails kept in memory for lists and page previews.
+inline constexpr int previewPixels = 400;
+
+// Pictures with more pixels than this are not decoded.
+inline constexpr std::int64_t maximumPixels = 250'000'000;
+
+// A picture at most `maxPixel` on its long side (at least 1), never enlarged, made from
+// the full image with the EXIF orientation applied and converted to sRGB.
+std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel);
+std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel);
+
+// The picture encoded as a baseline JPEG at `quality` (0...1), without metadata.
+std::optional<std::vector<std::uint8_t>> jpegData(const Bitmap& image, double quality);
+
+// The first picture of encoded bytes, decoded at full size (orientation not applied).
+std::optional<Bitmap> image(std::span<const std::uint8_t> data);
+
+// The picture of a photo file for a PDF, as JPEG bytes: an upright 3-component sRGB (or
+// untagged) JPEG no larger than `maxPixel` goes in as its own bytes; anything else is
+// thumbnailed to `maxPixel` and encoded at `quality`.
+std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality);
+
+// The size of a photo file as displayed (after its EXIF orientation), read from its header.
+std::optional<PixelSize> orientedPixelSize(const std::filesystem::path& file);
+
+// The long side in pixels a photo of oriented size `image` needs when fitted into a box of
+// `box` points at `dpi` (none: its own pixels). Never more than the photo has; at least 16.
+std::int64_t pixelSize(std::optional<int> dpi, Size box, PixelSize image);
+
+}  // namespace lumograph::PhotoImages

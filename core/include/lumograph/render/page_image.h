@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumograph {
+
+// A picture ready to be drawn on report pages: immutable, shared between copies, cheap to
+// copy. Either decoded pixels, or JPEG bytes that a PDF embeds unchanged.
+//
+// Threads: an image may be made on any thread and handed to another; one image must not
+// be drawn by two threads at the same moment.
+class PageImage {
+public:
+    // Copies premultiplied 32-bit ARGB pixels in native byte order (the layout of
+    // QImage::Format_ARGB32_Premultiplied). None for an empty size or a short stride.
+    static std::optional<PageImage> fromARGB32(int width, int height, std::ptrdiff_t stride,
+                                               const std::uint8_t* pixels);
+
+    // JPEG bytes of a picture `width` x `height` pixels, drawn into PDFs as they are
+    // (never re-compressed). Drawn into a bitmap it shows as blank: bitmaps are drawn
+    // from decoded images only.
+    static std::optional<PageImage> fromJpeg(std::vector<std::uint8_t> jpeg, int width, int height);
+
+    int width() const;
+    int height() const;
+
+    struct Impl;
+    const Impl& impl() const { return *impl_; }
+
+private:
+    explicit PageImage(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<const Impl> impl_;
+};
+
+}  // namespace lumograph

@@ -1,0 +1,265 @@
+#include "cairo/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "cairo/page_image_impl.h"
+
+namespace lumograph::cairo {
+namespace {
+
+using ReportRenderer::Color;
+
+// The families report text is set in; chosen here and nowhere else.
+constexpr const char* textFamily = "Inter";
+
+PangoWeight weightOf(Face face) {
+    switch (face) {
+        case Face::regular: return PANGO_WEIGHT_NORMAL;
+        case Face::medium: return PANGO_WEIGHT_MEDIUM;
+        case Face::bold: return PANGO_WEIGHT_BOLD;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+// One Pango context per thread, on the thread's own cairo font map.
+PangoContext* threadContext() {
+    thread_local std::unique_ptr<PangoContext, GObjectUnref> context = [] {
+        PangoContext* made = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        pango_cairo_context_set_resolution(made, 72);
+        pango_context_set_round_glyph_positions(made, FALSE);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(made, options);
+        cairo_font_options_destroy(options);
+        return std::unique_ptr<PangoContext, GObjectUnref>(made);
+    }();
+    return context.get();
+}
+
+guint16 channel(double component) {
+    return static_cast<guint16>(std::lround(std::clamp(component, 0.0, 1.0) * 65535.0));
+}
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+std::string withoutLineFeeds(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    return out;
+}
+
+constexpr double toPoints(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
+
+}  // namespace
+
+Canvas::Canvas(cairo_t* context, Size pageSize) : cr_(context) {
+    cairo_save(cr_);
+    cairo_translate(cr_, 0, pageSize.height);
+    cairo_scale(cr_, 1, -1);
+}
+
+Canvas::~Canvas() { cairo_restore(cr_); }
+
+void Canvas::save() { cairo_save(cr_); }
+void Canvas::restore() { cairo_restore(cr_); }
+
+void Canvas::fillRect(const Rect& rect, const Color& color) {
+    cairo_save(cr_);
+    setColor(cr_, color);
+    cairo_rectangle(cr_, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+void Canvas::fillRoundedRect(const Rect& rect, double radius, const Color& color) {
+    radius = std::min({radius, rect.width / 2, rect.height / 2});
+    cairo_save(cr_);
+    setColor(cr_, color);
+    cairo_new_sub_path(cr_);
+    const double pi = std::numbers::pi;
+    cairo_arc(cr_, rect.maxX() - radius, rect.maxY() - radius, radius, 0, pi / 2);
+    cairo_arc(cr_, rect.minX() + radius, rect.maxY() - radius, radius, pi / 2, pi);
+    cairo_arc(cr_, rect.minX() + radius, rect.minY() + radius, radius, pi, 3 * pi / 2);
+    cairo_arc(cr_, rect.maxX() - radius, rect.minY() + radius, radius, 3 * pi / 2, 2 * pi);
+    cairo_close_path(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+void Canvas::strokeRect(const Rect& rect, const Color& color, double lineWidth) {
+    cairo_save(cr_);
+    setColor(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_rectangle(cr_, rect.x, rect.y, rect.width, rect.height);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
+void Canvas::strokeLine(Point from, Point to, const Color& color, double lineWidth) {
+    cairo_save(cr_);
+    setColor(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_move_to(cr_, from.x, from.y);
+    cairo_line_to(cr_, to.x, to.y);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
+void Canvas::drawImage(const PageImage& image, const Rect& rect, int turns) {
+    const PageImage::Impl& impl = image.impl();
+    if (rect.width <= 0 || rect.height <= 0) return;
+    turns = ((turns % 4) + 4) % 4;
+    const bool odd = turns % 2 == 1;
+    const double w = odd ? rect.height : rect.width;
+    const double h = odd ? rect.width : rect.height;
+
+    cairo_save(cr_);
+    cairo_translate(cr_, rect.midX(), rect.midY());
+    // In this y-up space a negative angle turns clockwise as seen on the page.
+    cairo_rotate(cr_, -turns * std::numbers::pi / 2);
+    // Image rows run top to bottom: put row 0 at the top edge of the target.
+    cairo_translate(cr_, -w / 2, h / 2);
+    cairo_scale(cr_, w / impl.width, -h / impl.height);
+    cairo_set_source_surface(cr_, impl.surface.get(), 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr_);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    // Clip and paint (no padding, no fill path): the PDF backend then places the image
+    // itself, and a JPEG image goes into the file as its own bytes.
+    cairo_rectangle(cr_, 0, 0, impl.width, impl.height);
+    cairo_clip(cr_);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+}
+
+LayoutPtr Canvas::makeLayout(const std::vector<TextRun>& runs, bool singleLine) {
+    PangoContext* context = threadContext();
+    pango_cairo_update_context(cr_, context);
+    LayoutPtr layout(pango_layout_new(context));
+
+    std::string text;
+    AttrListPtr attributes(pango_attr_list_new());
+    for (const TextRun& run : runs) {
+        std::string piece = singleLine ? withoutLineFeeds(run.text) : std::string(run.text);
+        auto start = static_cast<guint>(text.size());
+        text += piece;
+        auto end = static_cast<guint>(text.size());
+
+        FontDescriptionPtr font(pango_font_description_new());
+        pango_font_description_set_family(font.get(), textFamily);
+        pango_font_description_set_weight(font.get(), weightOf(run.face));
+        pango_font_description_set_absolute_size(font.get(), run.size * PANGO_SCALE);
+        PangoAttribute* fontAttribute = pango_attr_font_desc_new(font.get());
+        fontAttribute->start_index = start;
+        fontAttribute->end_index = end;
+        pango_attr_list_insert(attributes.get(), fontAttribute);
+
+        PangoAttribute* colorAttribute =
+            pango_attr_foreground_new(channel(run.color.red), channel(run.color.green), channel(run.color.blue));
+        colorAttribute->start_index = start;
+        colorAttribute->end_index = end;
+        pango_attr_list_insert(attributes.get(), colorAttribute);
+        PangoAttribute* alphaAttribute = pango_attr_foreground_alpha_new(channel(run.color.alpha));
+        alphaAttribute->start_index = start;
+        alphaAttribute->end_index = end;
+        pango_attr_list_insert(attributes.get(), alphaAttribute);
+    }
+    // Text is set as given, never parsed as markup.
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    pango_layout_set_attributes(layout.get(), attributes.get());
+    if (!runs.empty()) {
+        // The fallback font of the layout (used for the "…" of a cut line) is the first run's.
+        FontDescriptionPtr font(pango_font_description_new());
+        pango_font_description_set_family(font.get(), textFamily);
+        pango_font_description_set_weight(font.get(), weightOf(runs.front().face));
+        pango_font_description_set_absolute_size(font.get(), runs.front().size * PANGO_SCALE);
+        pango_layout_set_font_description(layout.get(), font.get());
+    }
+    pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+    if (singleLine) pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    return layout;
+}
+
+double Canvas::lineWidth(const std::vector<TextRun>& runs) {
+    LayoutPtr layout = makeLayout(runs, true);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return toPoints(logical.width);
+}
+
+void Canvas::drawLine(const std::vector<TextRun>& runs, Point anchor, double width, ReportRenderer::Align align) {
+    if (width <= 4) return;
+    LayoutPtr layout = makeLayout(runs, true);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double natural = toPoints(logical.width);
+    if (natural > width) {
+        pango_layout_set_width(layout.get(), static_cast<int>(std::floor(width * PANGO_SCALE)));
+        pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    }
+    const double w = std::min(natural, width);
+    double x = anchor.x;
+    if (align == ReportRenderer::Align::right) x -= w;
+    if (align == ReportRenderer::Align::center) x -= w / 2;
+
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
+    if (line == nullptr) return;
+    cairo_save(cr_);
+    cairo_translate(cr_, x, anchor.y);
+    cairo_scale(cr_, 1, -1);
+    cairo_move_to(cr_, 0, 0);
+    pango_cairo_show_layout_line(cr_, line);
+    cairo_restore(cr_);
+}
+
+void Canvas::drawLine(std::string_view text, Face face, double size, const Color& color, Point anchor, double width,
+                      ReportRenderer::Align align) {
+    drawLine({TextRun{text, face, size, color}}, anchor, width, align);
+}
+
+void Canvas::showLayoutLines(PangoLayout* layout, double left, double top, double maxHeight) {
+    // Draws whole lines from the top while their bottom stays within maxHeight.
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        if (toPoints(logical.y + logical.height) > maxHeight + 1e-6) break;
+        const double baseline = toPoints(pango_layout_iter_get_baseline(iter));
+        cairo_save(cr_);
+        cairo_translate(cr_, left, top);
+        cairo_scale(cr_, 1, -1);
+        cairo_move_to(cr_, toPoints(logical.x), baseline);
+        pango_cairo_show_layout_line(cr_, pango_layout_iter_get_line_readonly(iter));
+        cairo_restore(cr_);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+}
+
+void Canvas::drawFitted(std::string_view text, Face face, double size, double minimumSize, const Color& color,
+                        const Rect& rect, bool fromBottom) {
+    if (rect.width <= 4 || rect.height <= 4) return;
+    auto measured = [&](double fontSize, LayoutPtr& layout) {
+        layout = makeLayout({TextRun{text, face, fontSize, color}}, false);
+        pango_layout_set_width(layout.get(), static_cast<int>(std::floor(rect.width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        return toPoints(logical.height);
+    };
+    LayoutPtr layout;
+    double needed = measured(size, layout);
+    while (needed > rect.height && size > minimumSize) {
+        size = std::max(size * 0.92, minimumSize);
+        needed = measured(size, layout);
+    }
+    const double h = std::min(rect.height, needed);
+    // The frame is h + 1 high: hanging from the top, or standing on the bottom edge.
+    const double top = fromBottom ? rect.minY() + h + 1 : rect.maxY();
+    showLayoutLines(layout.get(), rect.minX(), top, h + 1);
+}
+
+}  // namespace lumograph::cairo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cairo/cairo_handles.h"
+#include "lumograph/render/page_image.h"
+
+namespace lumograph {
+
+// A page image is a cairo image surface. For JPEG images the surface carries the JPEG as
+// mime data, which the PDF backend embeds in place of the pixels.
+struct PageImage::Impl {
+    cairo::SurfacePtr surface;
+    int width = 0;
+    int height = 0;
+};
+
+}  // namespace lumograph

@@ -1,0 +1,195 @@
+#include "lumograph/export/report_export.h"
+
+#include <algorithm>
+#include <thread>
+#include <unordered_set>
+
+#include "base/replacement_file.h"
+#include "cairo/canvas.h"
+#include "cairo/pdf_document.h"
+#include "export/image_pipeline.h"
+#include "lumograph/captions/caption_style.h"
+#include "lumograph/image/photo_images.h"
+#include "lumograph/layout/paginator.h"
+#include "lumograph/render/report_content.h"
+#include "render/page_drawing.h"
+
+namespace lumograph {
+namespace {
+
+// Bytes per pixel of a photo in the PDF, by quality: the estimate's only guess.
+double sizeFactor(ImageQuality quality) {
+    switch (quality) {
+        case ImageQuality::compact: return 0.16;
+        case ImageQuality::standard: return 0.22;
+        case ImageQuality::high: return 0.30;
+        case ImageQuality::full: return 0.34;
+    }
+    return 0.22;
+}
+
+// The ids of the photos a page draws, in drawing order, each once.
+std::vector<Uuid> photosDrawnOn(const ReportPage& page, const Report& report, const ReportLayout& layout) {
+    std::vector<Uuid> ids;
+    auto add = [&](const Uuid& id) {
+        if (report.photo(id) != nullptr && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    };
+    switch (page.kind) {
+        case ReportPage::Kind::cover:
+            if (std::optional<Uuid> cover = report.coverPhotoID()) add(*cover);
+            break;
+        case ReportPage::Kind::index:
+            for (std::int64_t j = page.indexRange.lower; j < page.indexRange.upper; ++j) {
+                if (j < 0 || j >= static_cast<std::int64_t>(layout.index.size())) continue;
+                for (const Uuid& id : layout.index[static_cast<std::size_t>(j)].item.photoIDs()) add(id);
+            }
+            break;
+        case ReportPage::Kind::photos:
+            for (const Slot& slot : page.slots) {
+                for (const Uuid& id : slot.item.photoIDs()) add(id);
+            }
+            break;
+    }
+    return ids;
+}
+
+class RequestPlanner {
+public:
+    RequestPlanner(const ReportExport& e, const ReportLayout& layout)
+        : export_(e), boxes_(layout.imageBoxes(e.report)) {}
+
+    // What to load for a photo on a page of this kind; none when it has no file.
+    std::optional<ImageRequest> request(const Uuid& id, bool indexPage) {
+        auto file = export_.files.find(id);
+        const ReportPhoto* photo = export_.report.photo(id);
+        if (file == export_.files.end() || photo == nullptr) return std::nullopt;
+        if (indexPage) {
+            return ImageRequest{id, file->second, ReportExport::indexThumbnailPixels,
+                                ReportExport::indexThumbnailQuality};
+        }
+        auto box = boxes_.find(id);
+        const Size boxSize = box != boxes_.end() ? box->second : Size{300, 225};
+        const std::int64_t pixels = PhotoImages::pixelSize(dpi(export_.quality), boxSize, orientedSize(*photo, file->second));
+        return ImageRequest{id, file->second, static_cast<int>(std::min<std::int64_t>(pixels, 1 << 30)),
+                            jpegQuality(export_.quality)};
+    }
+
+private:
+    // The photo's size as shown. A photo whose size was never recorded (a report file
+    // without metadata) is measured from its file rather than loaded at 16 pixels.
+    PixelSize orientedSize(const ReportPhoto& photo, const std::filesystem::path& file) {
+        PixelSize size = photo.orientedPixelSize();
+        if (size.width > 0 && size.height > 0) return size;
+        auto known = measured_.find(photo.id);
+        if (known == measured_.end()) {
+            PixelSize fromFile = PhotoImages::orientedPixelSize(file).value_or(PixelSize{});
+            if (photo.turns() % 2 == 1) std::swap(fromFile.width, fromFile.height);
+            known = measured_.emplace(photo.id, fromFile).first;
+        }
+        return known->second;
+    }
+
+    const ReportExport& export_;
+    std::unordered_map<Uuid, Size> boxes_;
+    std::unordered_map<Uuid, PixelSize> measured_;
+};
+
+std::optional<PageImage> loadLogo(const std::optional<std::filesystem::path>& file) {
+    if (!file) return std::nullopt;
+    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(*file, 600);
+    if (!bitmap) return std::nullopt;
+    return PageImage::fromARGB32(bitmap->width, bitmap->height, bitmap->stride, bitmap->pixels.get());
+}
+
+std::optional<PageImage> loadRequest(const ImageRequest& request) {
+    return PhotoImages::pdfImage(request.file, request.maxPixel, request.quality);
+}
+
+}  // namespace
+
+ReportExport ReportExport::make(Report report, CompanyProfile company,
+                                std::unordered_map<Uuid, std::filesystem::path> files,
+                                std::optional<std::filesystem::path> logoFile, std::optional<ImageQuality> quality,
+                                std::string locale, std::string timeZone) {
+    ReportExport e;
+    e.quality = quality.value_or(report.settings.quality);
+    e.report = std::move(report);
+    e.company = std::move(company);
+    e.files = std::move(files);
+    e.logoFile = std::move(logoFile);
+    e.locale = std::move(locale);
+    e.timeZone = std::move(timeZone);
+    return e;
+}
+
+bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress) const {
+    const ReportLayout layout = Paginator::layout(report);
+
+    std::vector<std::vector<ImageRequest>> requests;
+    RequestPlanner planner(*this, layout);
+    for (const ReportPage& page : layout.pages) {
+        std::vector<ImageRequest>& pageRequests = requests.emplace_back();
+        for (const Uuid& id : photosDrawnOn(page, report, layout)) {
+            if (auto request = planner.request(id, page.kind == ReportPage::Kind::index)) {
+                pageRequests.push_back(std::move(*request));
+            }
+        }
+    }
+
+    std::optional<ReplacementFile> file = ReplacementFile::create(destination);
+    if (!file) return false;
+
+    const ReportSettings& s = report.settings;
+    cairo::PdfDocument::Info info;
+    info.title = s.title.empty() ? "Photo Report" : s.title;
+    info.author = !s.preparedBy.empty() ? s.preparedBy : company.name;
+    info.creator = "Lumograph";
+    std::unique_ptr<cairo::PdfDocument> document = cairo::PdfDocument::create(*file, layout.frame.size, info);
+    if (!document) return false;
+
+    // The pictures of the page being drawn; the content's provider answers from them.
+    PageImages current;
+    ReportContent content = ReportContent::make(
+        report, company, layout, CaptionStyle::fromSettings(s, locale), loadLogo(logoFile), timeZone,
+        [&current](const Uuid& id) -> std::optional<PageImage> {
+            auto it = current.find(id);
+            return it != current.end() ? it->second : std::nullopt;
+        });
+
+    const int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    ImagePipeline pipeline(std::move(requests), &loadRequest, workers);
+    const auto total = static_cast<std::int64_t>(layout.pages.size());
+    for (std::size_t i = 0; i < layout.pages.size(); ++i) {
+        current = pipeline.take(i);
+        {
+            cairo::Canvas canvas(document->context(), layout.frame.size);
+            ReportRenderer::draw(layout.pages[i], content, canvas);
+        }
+        document->endPage();
+        current.clear();
+        if (document->failed()) return false;
+        if (progress) progress(static_cast<std::int64_t>(i) + 1, total);
+    }
+
+    if (!document->finish()) return false;
+    document.reset();
+    if (file->finish()) return false;
+    return file->replaceDestination();
+}
+
+std::int64_t ReportExport::estimatedBytes(const ReportLayout& layout, const Report& report, ImageQuality quality) {
+    std::int64_t total = 20000 + 6000 * static_cast<std::int64_t>(layout.pages.size());
+    for (const auto& [id, box] : layout.imageBoxes(report)) {
+        const ReportPhoto* photo = report.photo(id);
+        if (photo == nullptr) continue;
+        const PixelSize size = photo->orientedPixelSize();
+        if (size.width <= 0 || size.height <= 0) continue;
+        const double px = static_cast<double>(PhotoImages::pixelSize(dpi(quality), box, size));
+        const double ratio = static_cast<double>(std::min(size.width, size.height)) /
+                             static_cast<double>(std::max(size.width, size.height));
+        total += static_cast<std::int64_t>(ratio * px * px * sizeFactor(quality));
+    }
+    return total;
+}
+
+}  // namespace lumograph

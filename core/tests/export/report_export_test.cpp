@@ -1,0 +1,267 @@
+#include "lumograph/export/report_export.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <regex>
+
+#include "lumograph/layout/paginator.h"
+#include "support/photo_fixtures.h"
+#include "support/report_fixtures.h"
+#include "support/test_images.h"
+
+namespace lumograph {
+namespace {
+
+using testing::PhotoFixture;
+using testing::runProgram;
+using testing::TemporaryDirectory;
+using testing::testID;
+using testing::testPhoto;
+using testing::testSection;
+using testing::writePhoto;
+
+struct Fixture {
+    TemporaryDirectory dir;
+    ReportExport job;
+};
+
+// A report of mixed photos: upright, turned and upside-down JPEGs, a PNG, a HEIC, a photo
+// whose file is missing and one with no file at all. Photos 1..7, one page each.
+std::unique_ptr<Fixture> mixedReport() {
+    auto f = std::make_unique<Fixture>();
+    struct Entry {
+        int id;
+        const char* name;
+        PhotoFixture fixture;
+        PixelSize shown;
+    };
+    const std::vector<Entry> entries = {
+        {1, "upright.jpg", {400, 300, ".jpg", 0, false}, {400, 300}},
+        {2, "turned.jpg", {400, 300, ".jpg", 6, false}, {300, 400}},
+        {3, "upside-down.jpg", {400, 300, ".jpg", 3, false}, {400, 300}},
+        {4, "picture.png", {300, 300, ".png", 0, false}, {300, 300}},
+    };
+    Report report{{}, {testSection(1001, "Rooms")}, {}, {}};
+    report.settings.perPage = PerPage::one;
+    report.settings.title = "";
+    report.settings.preparedBy = "";
+    for (const Entry& e : entries) {
+        EXPECT_TRUE(writePhoto(f->dir / e.name, e.fixture));
+        ReportPhoto p = testPhoto(e.id, 1001, e.name);
+        p.meta.pixelWidth = e.shown.width;
+        p.meta.pixelHeight = e.shown.height;
+        report.photos.push_back(p);
+        f->job.files[p.id] = f->dir / e.name;
+    }
+    testing::writeFile(f->dir / "grey.heic", testing::heicFixture());
+    ReportPhoto heic = testPhoto(5, 1001, "grey.heic");
+    heic.meta = {};  // a report file without metadata: the size comes from the file
+    report.photos.push_back(heic);
+    f->job.files[heic.id] = f->dir / "grey.heic";
+    report.photos.push_back(testPhoto(6, 1001, "gone.jpg"));
+    f->job.files[testID(6)] = f->dir / "gone.jpg";
+    report.photos.push_back(testPhoto(7, 1001, "nofile.jpg"));
+
+    f->job.report = report;
+    f->job.company = {"ACME Inspections", "", std::nullopt};
+    f->job.quality = ImageQuality::standard;
+    f->job.timeZone = "UTC";
+    return f;
+}
+
+std::string pdfInfo(const std::filesystem::path& pdf) { return runProgram({"pdfinfo", pdf.string()}).value_or(""); }
+
+// The rows of `pdfimages -list`: page, width, height and encoding of each image.
+struct ListedImage {
+    int page, width, height;
+    std::string encoding;
+};
+std::vector<ListedImage> listImages(const std::filesystem::path& pdf) {
+    std::vector<ListedImage> images;
+    std::istringstream lines(runProgram({"pdfimages", "-list", pdf.string()}).value_or(""));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        ListedImage image;
+        std::string num, type, color, comp, bpc;
+        fields >> image.page >> num >> type >> image.width >> image.height >> color >> comp >> bpc >> image.encoding;
+        images.push_back(image);
+    }
+    return images;
+}
+
+// One page rendered by poppler at `dpi`, as rows of RGB pixels.
+struct Rendered {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::array<int, 3> at(double fx, double fy) const {  // fractions from the top left
+        const int x = std::clamp(static_cast<int>(fx * width), 0, width - 1);
+        const int y = std::clamp(static_cast<int>(fy * height), 0, height - 1);
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+Rendered renderPage(const std::filesystem::path& pdf, int page, int dpi) {
+    Rendered r;
+    std::string ppm = runProgram({"pdftoppm", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
+                                  std::to_string(page), pdf.string()})
+                          .value_or("");
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> r.width >> r.height >> maxValue;
+    in.get();
+    r.rgb.resize(static_cast<std::size_t>(r.width) * r.height * 3);
+    in.read(reinterpret_cast<char*>(r.rgb.data()), static_cast<std::streamsize>(r.rgb.size()));
+    return r;
+}
+
+// The PDF of a mixed report is valid, carries its document information, embeds every
+// photo as the JPEG we made, shows placeholders for missing files, and reports every page.
+TEST(ReportExport, MixedReport) {
+    auto f = mixedReport();
+    const std::filesystem::path pdf = f->dir / "report.pdf";
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    ASSERT_TRUE(f->job.write(pdf, [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }));
+
+    const ReportLayout layout = Paginator::layout(f->job.report);
+    const auto pages = static_cast<std::int64_t>(layout.pages.size());
+    ASSERT_EQ(pages, 1 + 1 + 7);
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(pages));
+    for (std::int64_t i = 0; i < pages; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)], std::make_pair(i + 1, pages));
+
+    EXPECT_TRUE(runProgram({"qpdf", "--check", pdf.string()}));
+    const std::string info = pdfInfo(pdf);
+    EXPECT_NE(info.find("Title:           Photo Report\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Author:          ACME Inspections\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Creator:         Lumograph\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           9\n"), std::string::npos) << info;
+
+    // Cover (1), index thumbnails (5), photo pages (5): every one a DCT stream.
+    std::vector<ListedImage> images = listImages(pdf);
+    EXPECT_EQ(images.size(), 11u);
+    for (const ListedImage& image : images) EXPECT_EQ(image.encoding, "jpeg") << "page " << image.page;
+    // The HEIC without recorded size goes in at its own 40 x 30, not at 16 pixels.
+    EXPECT_TRUE(std::any_of(images.begin(), images.end(),
+                            [](const ListedImage& i) { return i.page == 7 && i.width == 40 && i.height == 30; }));
+
+    // Page 4 shows the orientation-6 photo: its red corner at the top right of the picture.
+    Rendered turned = renderPage(pdf, 4, 36);
+    Rect rect = Paginator::imageRects(layout.pages[3].slots[0].item, f->job.report,
+                                      layout.pages[3].slots[0].imageBox)[0].second;
+    auto pixel = [&](double fx, double fy) {
+        return turned.at((rect.minX() + fx * rect.width) / 612.0, 1 - (rect.minY() + fy * rect.height) / 792.0);
+    };
+    EXPECT_GT(pixel(0.75, 0.75)[0], 200);
+    EXPECT_LT(pixel(0.25, 0.75)[0], 60);
+
+    // Page 8, the missing file: the placeholder grey.
+    Rendered missing = renderPage(pdf, 8, 36);
+    const Rect box = layout.pages[7].slots[0].imageBox;
+    auto grey = missing.at(box.midX() / 612.0, 1 - box.midY() / 792.0);
+    EXPECT_NEAR(grey[0], 235, 3);
+}
+
+std::string withoutDates(std::string bytes) {
+    static const std::regex date(R"(/CreationDate \(D:[^)]*\))");
+    return std::regex_replace(bytes, date, "");
+}
+
+// Loading photos on a pool of threads gives the same file as loading them on the drawing thread.
+TEST(ReportExport, ParallelOutputEqualsSerial) {
+    auto f = mixedReport();
+    f->job.report.settings.perPage = PerPage::two;
+    f->job.threads = 1;
+    ASSERT_TRUE(f->job.write(f->dir / "serial.pdf"));
+    f->job.threads = 4;
+    ASSERT_TRUE(f->job.write(f->dir / "parallel.pdf"));
+    const auto serial = testing::readFile(f->dir / "serial.pdf");
+    const auto parallel = testing::readFile(f->dir / "parallel.pdf");
+    EXPECT_EQ(withoutDates(std::string(serial.begin(), serial.end())),
+              withoutDates(std::string(parallel.begin(), parallel.end())));
+}
+
+// A write that fails leaves no file behind and the previous file untouched.
+TEST(ReportExport, FailureLeavesNothingBehind) {
+    auto f = mixedReport();
+    EXPECT_FALSE(f->job.write(f->dir / "no-such-folder" / "report.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(f->dir / "no-such-folder"));
+
+    const std::filesystem::path pdf = f->dir / "report.pdf";
+    testing::writeFile(pdf, {'o', 'l', 'd'});
+    const auto countFiles = [&] {
+        return std::distance(std::filesystem::directory_iterator(f->dir.path()), std::filesystem::directory_iterator());
+    };
+    const auto before = countFiles();
+    // The disk "fills" after 20 KB: writes beyond it fail with EFBIG.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 20000;
+    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = f->job.write(pdf);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(testing::readFile(pdf), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(countFiles(), before) << "no partial file is left beside it";
+
+    ASSERT_TRUE(f->job.write(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 3u) << "a later success replaces the old file";
+}
+
+// A report without pages still makes a valid PDF (one blank page) and reports no progress.
+TEST(ReportExport, EmptyLayout) {
+    TemporaryDirectory dir;
+    ReportExport job;
+    job.report = Report::make();
+    job.report.settings.includeCover = false;
+    int calls = 0;
+    ASSERT_TRUE(job.write(dir / "empty.pdf", [&](std::int64_t, std::int64_t) { ++calls; }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(runProgram({"qpdf", "--check", (dir / "empty.pdf").string()}));
+}
+
+TEST(ReportExport, DocumentAuthor) {
+    struct Case {
+        std::string preparedBy, company, expected;
+    };
+    for (const Case& c : std::vector<Case>{{"Jo", "ACME", "Jo"}, {"", "ACME", "ACME"}, {"", "", ""}}) {
+        TemporaryDirectory dir;
+        ReportExport job;
+        job.report = Report::make();
+        job.report.settings.preparedBy = c.preparedBy;
+        job.report.settings.title = "  ";
+        job.company.name = c.company;
+        ASSERT_TRUE(job.write(dir / "a.pdf"));
+        const std::string info = pdfInfo(dir / "a.pdf");
+        EXPECT_NE(info.find("Title:             \n"), std::string::npos) << "a blank title is kept: " << info;
+        if (c.expected.empty()) {
+            EXPECT_TRUE(info.find("Author:") == std::string::npos ||
+                        info.find("Author:          \n") != std::string::npos) << info;
+        } else {
+            EXPECT_NE(info.find("Author:          " + c.expected + "\n"), std::string::npos) << info;
+        }
+    }
+}
+
+TEST(ReportExport, EstimatedBytes) {
+    ReportSettings s;
+    s.includeCover = false;
+    s.includeIndex = false;
+    Report r{s, {testSection(1001, "A")}, {testPhoto(1, 1001)}, {}};
+    const ReportLayout layout = Paginator::layout(r);
+    ASSERT_EQ(layout.pages.size(), 1u);
+    EXPECT_EQ(ReportExport::estimatedBytes(layout, r, ImageQuality::standard),
+              20000 + 6000 + static_cast<std::int64_t>(0.75 * 731 * 731 * 0.22));
+    r.photos[0].meta = {};
+    EXPECT_EQ(ReportExport::estimatedBytes(layout, r, ImageQuality::standard), 26000) << "no size, no bytes";
+}
+
+}  // namespace
+}  // namespace lumograph

@@ -1,0 +1,182 @@
+#include "lumograph/image/photo_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "cairo/page_image_impl.h"
+#include "lumograph/archive/crc32.h"
+#include "support/photo_fixtures.h"
+#include "support/test_images.h"
+
+namespace lumograph {
+namespace {
+
+using testing::PhotoFixture;
+using testing::TemporaryDirectory;
+using testing::writePhoto;
+
+std::vector<std::uint8_t> jpegOf(const PageImage& image) {
+    const unsigned char* data = nullptr;
+    unsigned long length = 0;
+    cairo_surface_get_mime_data(image.impl().surface.get(), CAIRO_MIME_TYPE_JPEG, &data, &length);
+    return std::vector<std::uint8_t>(data, data + length);
+}
+
+bool isRed(std::uint32_t argb) { return ((argb >> 16) & 0xFF) > 200 && (argb & 0xFF) < 60; }
+
+// The long side a photo needs in a box at a print resolution.
+TEST(PhotoImages, PixelSizeTable) {
+    struct Case {
+        std::optional<int> dpi;
+        Size box;
+        PixelSize image;
+        std::int64_t expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {200, {263, 261}, {4000, 3000}, 731},
+             {200, {263, 261}, {3000, 4000}, 725},
+             {std::nullopt, {263, 261}, {4000, 3000}, 4000},
+             {150, {263, 261}, {10, 8}, 16},
+             {200, {300, 225}, {4000, 3000}, 833},
+             {300, {540, 636}, {100, 50}, 100},
+         }) {
+        EXPECT_EQ(PhotoImages::pixelSize(c.dpi, c.box, c.image), c.expected)
+            << c.image.width << "x" << c.image.height;
+    }
+}
+
+// Thumbnails apply the EXIF orientation, never enlarge, and ask for at least one pixel.
+TEST(PhotoImages, Thumbnails) {
+    TemporaryDirectory dir;
+    ASSERT_TRUE(writePhoto(dir / "turned.jpg", {400, 300, ".jpg", 6, false}));
+    auto turned = PhotoImages::thumbnail(dir / "turned.jpg", 200);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->width, 150);
+    EXPECT_EQ(turned->height, 200);
+    EXPECT_TRUE(isRed(turned->pixel(140, 10))) << "orientation 6: the stored top-left shows at the top right";
+    EXPECT_FALSE(isRed(turned->pixel(10, 10)));
+
+    auto whole = PhotoImages::thumbnail(dir / "turned.jpg", 5000);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 300);
+    EXPECT_EQ(whole->height, 400);
+
+    auto tiny = PhotoImages::thumbnail(dir / "turned.jpg", 0);
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(std::max(tiny->width, tiny->height), 1);
+
+    testing::writeFile(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_FALSE(PhotoImages::thumbnail(dir / "notes.txt", 100));
+    EXPECT_FALSE(PhotoImages::thumbnail(dir / "missing.jpg", 100));
+    EXPECT_FALSE(PhotoImages::pdfImage(dir / "notes.txt", 100, 0.8));
+    EXPECT_FALSE(PhotoImages::image(std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// A file name that looks like libvips load options is read as a plain name.
+TEST(PhotoImages, NamesAreNotOptions) {
+    TemporaryDirectory dir;
+    ASSERT_TRUE(writePhoto(dir / "photo.jpg[shrink=8]", {400, 300, ".jpg", 0, false}));
+    auto thumb = PhotoImages::thumbnail(dir / "photo.jpg[shrink=8]", 400);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width, 400);
+}
+
+// Only an upright, sRGB, small-enough JPEG goes into the PDF as its own bytes.
+TEST(PhotoImages, PdfImagePassThroughOrReencode) {
+    TemporaryDirectory dir;
+    struct Case {
+        const char* name;
+        PhotoFixture fixture;
+        int maxPixel;
+        bool passThrough;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {"upright.jpg", {400, 300, ".jpg", 0, false}, 400, true, 400, 300},
+        {"upright-tagged.jpg", {400, 300, ".jpg", 1, false}, 1000, true, 400, 300},
+        {"too-big.jpg", {400, 300, ".jpg", 0, false}, 200, false, 200, 150},
+        {"turned.jpg", {400, 300, ".jpg", 6, false}, 400, false, 300, 400},
+        {"upside-down.jpg", {400, 300, ".jpg", 3, false}, 400, false, 400, 300},
+        {"p3.jpg", {400, 300, ".jpg", 0, true}, 400, false, 400, 300},
+        {"picture.png", {400, 300, ".png", 0, false}, 400, false, 400, 300},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writePhoto(dir / c.name, c.fixture)) << c.name;
+        auto image = PhotoImages::pdfImage(dir / c.name, c.maxPixel, 0.8);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->width(), c.width) << c.name;
+        EXPECT_EQ(image->height(), c.height) << c.name;
+        std::vector<std::uint8_t> jpeg = jpegOf(*image);
+        ASSERT_GT(jpeg.size(), 2u) << c.name;
+        EXPECT_EQ(jpeg[0], 0xFF);
+        EXPECT_EQ(jpeg[1], 0xD8) << c.name << ": a JPEG";
+        EXPECT_EQ(jpeg == testing::readFile(dir / c.name), c.passThrough) << c.name;
+    }
+}
+
+// HEIC photos are decoded by libheif and re-encoded as JPEG.
+TEST(PhotoImages, HeicBecomesJpeg) {
+    TemporaryDirectory dir;
+    testing::writeFile(dir / "grey.heic", testing::heicFixture());
+    auto image = PhotoImages::pdfImage(dir / "grey.heic", 400, 0.8);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 40);
+    EXPECT_EQ(image->height(), 30);
+    auto size = PhotoImages::orientedPixelSize(dir / "grey.heic");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, (PixelSize{40, 30}));
+}
+
+// A header that promises an enormous picture is refused before anything is decoded.
+TEST(PhotoImages, RefusesHugePictures) {
+    auto be32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> chunk{'I', 'H', 'D', 'R'};
+    be32(chunk, 40000);
+    be32(chunk, 40000);
+    chunk.insert(chunk.end(), {8, 2, 0, 0, 0});
+    be32(png, 13);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    be32(png, CRC32::update(0, chunk.data(), chunk.size()));
+    // An empty zlib stream as the only image data, then the end.
+    const std::uint8_t data[] = {'I', 'D', 'A', 'T', 0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    be32(png, sizeof data - 4);
+    png.insert(png.end(), std::begin(data), std::end(data));
+    be32(png, CRC32::update(0, data, sizeof data));
+    const std::uint8_t end[] = {'I', 'E', 'N', 'D'};
+    be32(png, 0);
+    png.insert(png.end(), std::begin(end), std::end(end));
+    be32(png, CRC32::update(0, end, sizeof end));
+    TemporaryDirectory dir;
+    testing::writeFile(dir / "huge.png", png);
+    EXPECT_EQ(PhotoImages::orientedPixelSize(dir / "huge.png"), (PixelSize{40000, 40000})) << "the header reads";
+    EXPECT_FALSE(PhotoImages::thumbnail(dir / "huge.png", 400));
+    EXPECT_FALSE(PhotoImages::pdfImage(dir / "huge.png", 400, 0.8));
+}
+
+TEST(PhotoImages, JpegRoundTrip) {
+    std::optional<Bitmap> bitmap = Bitmap::make(8, 4);
+    ASSERT_TRUE(bitmap);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            reinterpret_cast<std::uint32_t*>(bitmap->pixels.get() + y * bitmap->stride)[x] =
+                x < 4 ? 0xFFFF0000u : 0x00000000u;  // red, then transparent
+        }
+    }
+    auto jpeg = PhotoImages::jpegData(*bitmap, 0.9);
+    ASSERT_TRUE(jpeg);
+    auto decoded = PhotoImages::image(*jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 8);
+    EXPECT_TRUE(isRed(decoded->pixel(1, 1)));
+    EXPECT_GT(decoded->pixel(7, 1) & 0xFF, 230u) << "transparent pixels land on white";
+}
+
+}  // namespace
+}  // namespace lumograph
