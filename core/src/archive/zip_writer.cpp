@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "base/file_descriptor.h"
 #include "base/replacement_file.h"
 #include "lumograph/archive/crc32.h"
 
@@ -76,19 +77,6 @@ DosDateTime dosDateTimeOfUnixSeconds(std::time_t seconds) {
             static_cast<std::uint16_t>(parts.tm_hour << 11 | parts.tm_min << 5 | second / 2)};
 }
 
-class SourceFile {
-public:
-    explicit SourceFile(int fd) : fd_(fd) {}
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-    ~SourceFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct Copied {
     std::uint32_t crc = 0;
@@ -97,12 +85,12 @@ struct Copied {
 
 // Copies one member's data slice by slice behind its local header, computing its CRC on
 // the way; fails when the file does not hold exactly the bytes its size promised.
-Copied copyData(const SourceFile& source, std::uint64_t expectedSize, const std::filesystem::path& path,
+Copied copyData(const FileDescriptor& source, std::uint64_t expectedSize, const std::filesystem::path& path,
                 std::uint8_t* slice, ReplacementFile& out) {
     Copied result;
     std::uint64_t copied = 0;
     for (;;) {
-        const ssize_t got = ::read(source.fd(), slice, sliceBytes);
+        const ssize_t got = ::read(source.get(), slice, sliceBytes);
         if (got < 0) {
             if (errno == EINTR) continue;
             result.failure = systemFailure({errno, std::system_category()});
@@ -241,9 +229,9 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-        SourceFile source(::open(item.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        FileDescriptor source(::open(item.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         struct stat status{};
-        if (source.fd() < 0 || ::fstat(source.fd(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        if (source.get() < 0 || ::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
             return cannotRead(item.source);
         }
 

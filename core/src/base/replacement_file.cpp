@@ -1,6 +1,7 @@
 #include "base/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,11 @@ void ReplacementFile::discard() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+std::error_code ReplacementFile::setPermissions(unsigned mode) {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return lastError();
+    return {};
 }
 
 std::error_code ReplacementFile::append(const void* bytes, std::size_t count) {

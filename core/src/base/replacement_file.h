@@ -26,6 +26,8 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile();
 
+    // Gives the new file these permission bits (it starts with 0666 less the umask).
+    std::error_code setPermissions(unsigned mode);
     // Appends all the bytes at the end of what was appended so far.
     std::error_code append(const void* bytes, std::size_t count);
     // Overwrites bytes already appended, at `offset`; the end stays where it is.

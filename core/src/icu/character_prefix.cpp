@@ -1,6 +1,7 @@
 #include "lumograph/text/character_prefix.h"
 
-#include <unicode/brkiter.h>
+#include "icu/character_breaks.h"
+
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -9,17 +10,6 @@
 
 namespace lumograph::text {
 namespace {
-
-// Character break iterators are costly to build: one per thread, reused.
-icu::BreakIterator* characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
-}
 
 struct UTextCloser {
     void operator()(UText* text) const { utext_close(text); }

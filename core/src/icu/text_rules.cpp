@@ -1,6 +1,7 @@
 #include "lumograph/text/text_rules.h"
 
-#include <unicode/brkiter.h>
+#include "icu/character_breaks.h"
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -10,17 +11,6 @@
 
 namespace lumograph::text {
 namespace {
-
-// Character break iterators are costly to build: one per thread, reused.
-icu::BreakIterator* characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
-}
 
 char32_t firstCodePoint(std::string_view utf8) {
     std::int32_t offset = 0;

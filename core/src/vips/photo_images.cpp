@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/file_bytes.h"
 #include "vips/image_header.h"
 #include "vips/vips_runtime.h"
 
@@ -215,17 +216,6 @@ std::optional<std::vector<std::uint8_t>> encodeJpeg(VipsImage* image, double qua
     return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!stream) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(stream.get())) return std::nullopt;
-    return bytes;
-}
-
 }  // namespace
 
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel) {
@@ -273,7 +263,7 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
                              maxPixel >= std::max(width, height);
     if (passThrough) {
         header.reset();
-        if (std::optional<std::vector<std::uint8_t>> bytes = readFile(file)) {
+        if (std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file)) {
             if (auto image = PageImage::fromJpeg(std::move(*bytes), width, height)) return image;
         }
     }
