@@ -1,7 +1,9 @@
-// lumograph-bench: speed and memory of the PDF export on generated photos.
+// lumograph-bench: speed and memory of the PDF export on generated photos, and the
+// sample report written end to end.
 //
 //   lumograph-bench export --photos N --per-page K --quality compact|standard|high|full
 //                          [--dir D] [--threads T]
+//   lumograph-bench sample DIR
 #include <vips/vips.h>
 
 #include <fmt/format.h>
@@ -13,8 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "lumograph/archive/originals_archive.h"
 #include "lumograph/export/report_export.h"
+#include "lumograph/json/json_codec.h"
 #include "lumograph/layout/paginator.h"
+#include "lumograph/sample/sample_report.h"
 #include "synthetic_photos.h"
 
 using namespace lumograph;
@@ -24,7 +29,8 @@ namespace {
 int usage() {
     std::fputs(
         "usage: lumograph-bench export --photos N --per-page 1|2|4|6 --quality compact|standard|high|full\n"
-        "                              [--dir D] [--threads T]\n",
+        "                              [--dir D] [--threads T]\n"
+        "       lumograph-bench sample DIR\n",
         stderr);
     return 2;
 }
@@ -106,6 +112,50 @@ int runExport(int argc, char** argv) {
     return 0;
 }
 
+bool writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Makes the sample report into DIR as the application would: its photos, report.json and
+// company.json; then writes report.pdf (standard quality) and originals.zip from them.
+int runSample(int argc, char** argv) {
+    if (argc != 3) return usage();
+    const std::filesystem::path dir = argv[2];
+    const SampleReport::Sample sample = SampleReport::make(dir, PhotoImages::ImageType::jpeg, 2016, 1512);
+    const Report& report = sample.report;
+    fmt::print("photos {}\n", report.photos.size());
+    if (report.photos.size() != SampleReport::shots().size()) {
+        fmt::print(stderr, "only {} of {} photos could be written into {}\n", report.photos.size(),
+                   SampleReport::shots().size(), dir.string());
+        return 1;
+    }
+    if (!writeText(dir / "report.json", json::toJson(report)) ||
+        !writeText(dir / "company.json", json::toJson(sample.company))) {
+        fmt::print(stderr, "could not write the JSON files into {}\n", dir.string());
+        return 1;
+    }
+
+    const ReportExport job =
+        ReportExport::make(report, sample.company, sample.files, std::nullopt, ImageQuality::standard, "en_US", "");
+    const std::filesystem::path pdf = dir / "report.pdf";
+    if (!job.write(pdf)) {
+        fmt::print(stderr, "could not write {}\n", pdf.string());
+        return 1;
+    }
+    const std::filesystem::path zip = dir / "originals.zip";
+    if (std::optional<ZipWriter::Failure> failure = OriginalsArchive::write(report, sample.files, zip)) {
+        fmt::print(stderr, "could not write {}: {}\n", zip.string(), failure->message);
+        return 1;
+    }
+    fmt::print("pages {}\n", Paginator::layout(report).pages.size());
+    fmt::print("report.pdf bytes {}\n", std::filesystem::file_size(pdf));
+    fmt::print("originals.zip bytes {}\n", std::filesystem::file_size(zip));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,5 +163,6 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string_view command = argv[1];
     if (command == "export") return runExport(argc, argv);
+    if (command == "sample") return runSample(argc, argv);
     return usage();
 }

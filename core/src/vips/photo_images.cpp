@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/file_bytes.h"
+#include "lumograph/metadata/photo_metadata.h"
 #include "vips/image_header.h"
 #include "vips/vips_runtime.h"
 
@@ -288,6 +289,154 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
     std::optional<std::vector<std::uint8_t>> jpeg = encodeJpeg(srgb.get(), quality);
     if (!jpeg) return std::nullopt;
     return PageImage::fromJpeg(std::move(*jpeg), vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get()));
+}
+
+namespace {
+
+// A libvips saver's quality from 0...1 (out-of-range and NaN qualities taken as the
+// nearest end, NaN as the best).
+int saverQuality(double quality) {
+    const double q = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
+    return std::clamp(static_cast<int>(std::lround(q * 100)), 1, 100);
+}
+
+bool hasOperation(const char* name) { return vips_type_find("VipsOperation", name) != 0; }
+
+bool allOpaque(const Bitmap& bitmap) {
+    for (int y = 0; y < bitmap.height; ++y) {
+        const std::uint8_t* row = bitmap.pixels.get() + y * bitmap.stride;
+        for (int x = 0; x < bitmap.width; ++x) {
+            std::uint32_t p = 0;
+            std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof p);
+            if ((p >> 24) != 0xFF) return false;
+        }
+    }
+    return true;
+}
+
+// The bitmap as an 8-bit sRGB libvips image over `storage`, which must outlive it: three
+// bands when the bitmap is opaque or `onWhite` asks for its alpha to be composited on
+// white, otherwise four bands of straight (not premultiplied) colour and alpha.
+ImagePtr imageOver(const Bitmap& bitmap, bool onWhite, std::vector<std::uint8_t>& storage) {
+    const int bands = onWhite || allOpaque(bitmap) ? 3 : 4;
+    storage.resize(static_cast<std::size_t>(bitmap.width) * bitmap.height * bands);
+    std::uint8_t* out = storage.data();
+    for (int y = 0; y < bitmap.height; ++y) {
+        const std::uint8_t* row = bitmap.pixels.get() + y * bitmap.stride;
+        for (int x = 0; x < bitmap.width; ++x, out += bands) {
+            std::uint32_t p = 0;
+            std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof p);
+            const std::uint32_t a = p >> 24;
+            const std::uint32_t c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+            for (int k = 0; k < 3; ++k) {
+                std::uint32_t v = c[k];
+                if (bands == 3) {
+                    // Premultiplied colour over white: c + (255 - a).
+                    v = std::min<std::uint32_t>(v + 255 - a, 255);
+                } else if (a != 0xFF) {
+                    v = a == 0 ? 0 : std::min<std::uint32_t>((v * 255 + a / 2) / a, 255);
+                }
+                out[k] = static_cast<std::uint8_t>(v);
+            }
+            if (bands == 4) out[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    ImagePtr image(
+        vips_image_new_from_memory(storage.data(), storage.size(), bitmap.width, bitmap.height, bands, VIPS_FORMAT_UCHAR));
+    if (!image) vips_error_clear();
+    return image;
+}
+
+bool hasMetadata(const ImageProperties& properties) {
+    return !properties.exif.empty() || !properties.tiff.empty() || !properties.gps.empty();
+}
+
+std::optional<std::vector<std::uint8_t>> takeBuffer(int failed, void* buffer, std::size_t length) {
+    std::unique_ptr<void, decltype(&g_free)> owned(buffer, &g_free);
+    if (failed != 0 || buffer == nullptr || length == 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    return std::vector<std::uint8_t>(bytes, bytes + length);
+}
+
+std::optional<std::vector<std::uint8_t>> saveHeic(VipsImage* image, int quality) {
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    const int failed = vips_heifsave_buffer(image, &buffer, &length, "Q", quality, "compression",
+                                            VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr);
+    return takeBuffer(failed, buffer, length);
+}
+
+// Whether libheif can encode HEVC here: libvips may be built with libheif while the
+// encoder itself is missing, which only an attempt shows.
+bool heicEncoderWorks() {
+    if (!vips::vipsStarted() || !hasOperation("heifsave_buffer")) return false;
+    VipsImage* made = nullptr;
+    if (vips_black(&made, 64, 64, "bands", 3, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    ImagePtr black(made);
+    if (vips_cast_uchar(black.get(), &made, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    ImagePtr picture(made);
+    return saveHeic(picture.get(), 50).has_value();
+}
+
+}  // namespace
+
+bool canEncode(ImageType type) {
+    if (!vips::vipsStarted()) return false;
+    switch (type) {
+        case ImageType::jpeg: return hasOperation("jpegsave_buffer");
+        case ImageType::png: return hasOperation("pngsave_buffer");
+        case ImageType::heic: {
+            static const bool works = heicEncoderWorks();
+            return works;
+        }
+    }
+    return false;
+}
+
+std::optional<std::vector<std::uint8_t>> encode(const Bitmap& image, ImageType type, const ImageProperties& properties,
+                                                double quality) {
+    if (image.width <= 0 || image.height <= 0 || !image.pixels || !canEncode(type)) return std::nullopt;
+    std::vector<std::uint8_t> storage;
+    ImagePtr picture = imageOver(image, type == ImageType::jpeg, storage);
+    if (!picture) return std::nullopt;
+
+    std::optional<std::vector<std::uint8_t>> bytes;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    switch (type) {
+        case ImageType::jpeg: {
+            const int failed = vips_jpegsave_buffer(picture.get(), &buffer, &length, "Q", saverQuality(quality), "strip",
+                                                    TRUE, "optimize_coding", TRUE, nullptr);
+            bytes = takeBuffer(failed, buffer, length);
+            break;
+        }
+        case ImageType::png: {
+            const int failed = vips_pngsave_buffer(picture.get(), &buffer, &length, "strip", TRUE, nullptr);
+            bytes = takeBuffer(failed, buffer, length);
+            break;
+        }
+        case ImageType::heic: {
+            // exiv2 cannot write HEIC files: the values go in as the EXIF block libvips
+            // stores with the picture.
+            if (hasMetadata(properties)) {
+                std::optional<std::vector<std::uint8_t>> block = PhotoMetadata::exifBlock(properties);
+                if (!block) return std::nullopt;
+                vips_image_set_blob_copy(picture.get(), VIPS_META_EXIF_NAME, block->data(), block->size());
+            }
+            return saveHeic(picture.get(), saverQuality(quality));
+        }
+    }
+    if (!bytes || !hasMetadata(properties)) return bytes;
+    return PhotoMetadata::withProperties(*bytes, properties);
 }
 
 }  // namespace lumograph::PhotoImages

@@ -9,6 +9,7 @@
 #include "lumograph/geometry/pixel_size.h"
 #include "lumograph/geometry/size.h"
 #include "lumograph/image/bitmap.h"
+#include "lumograph/metadata/image_properties.h"
 #include "lumograph/render/page_image.h"
 
 // Reading photos from files or bytes and re-encoding them. Photos are outside input:
@@ -29,6 +30,22 @@ std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel
 
 // The picture encoded as a baseline JPEG at `quality` (0...1), without metadata.
 std::optional<std::vector<std::uint8_t>> jpegData(const Bitmap& image, double quality);
+
+// The file formats pictures can be encoded in.
+enum class ImageType { jpeg, png, heic };
+
+// Whether this machine can encode the type. JPEG and PNG come with libvips; HEIC needs a
+// HEVC encoder behind libheif, which is tried once per process on a small picture.
+bool canEncode(ImageType type);
+
+// The picture encoded as `type` with the EXIF, TIFF and GPS values of `properties`, and
+// `quality` (0...1) for the lossy types. JPEG has no alpha: the picture is put on white;
+// PNG and HEIC keep it. The values go in through the photo metadata writer (for HEIC as
+// the EXIF block libvips embeds); the pixel size and orientation entries of
+// `properties.image` describe the picture itself and are not written. None when the
+// picture is empty, the type cannot be encoded here or the metadata cannot be written.
+std::optional<std::vector<std::uint8_t>> encode(const Bitmap& image, ImageType type, const ImageProperties& properties,
+                                                double quality);
 
 // The first picture of encoded bytes, decoded at full size (orientation not applied).
 std::optional<Bitmap> image(std::span<const std::uint8_t> data);
