@@ -144,16 +144,16 @@ void drawWindow(cairo_t* cr, const Rect& w) {
     cairo_save(cr);
     cairo_rectangle(cr, w.x, w.y, w.width, w.height);
     cairo_clip(cr);
-    paintLinearGradient(cr, {w.midX(), w.maxY()}, {w.midX(), w.minY()}, {0.55, 0.75, 0.95}, {0.85, 0.92, 0.98},
-                        false);
+    paintLinearGradient(cr, {w.midX(), w.maxY()}, {w.midX(), w.minY()}, {0.55, 0.75, 0.95}, {0.85, 0.92, 0.98}, false);
     // A tree top seen through the glass.
     fillEllipse(cr, {w.minX() - 40, w.minY() - 60, 0.7 * w.width, 140}, {0.45, 0.62, 0.40});
     cairo_restore(cr);
 
     const Rgb frame{0.98, 0.98, 0.97};
     strokeRect(cr, w, frame, 14);
-    strokeLines(cr, {{{w.midX(), w.minY()}, {w.midX(), w.maxY()}}, {{w.minX(), w.midY()}, {w.maxX(), w.midY()}}},
-                frame, 8);
+    const Line upright{{w.midX(), w.minY()}, {w.midX(), w.maxY()}};
+    const Line across{{w.minX(), w.midY()}, {w.maxX(), w.midY()}};
+    strokeLines(cr, {upright, across}, frame, 8);
 }
 
 void drawRoomShell(cairo_t* cr, const RoomLook& look) {

@@ -20,8 +20,8 @@ constexpr std::array<Shot, 14> shotTable{{
     {Kind::entry, "Entry", "Front door and entry", "Door closes and latches. Small scuff inside the door, lower left.",
      4},
     {Kind::livingRoom, "Living room", "Living room from the entry", "", 7},
-    {Kind::ceilingMark, "Living room", "Ceiling mark near the window", "Brown mark about 8 in across. Dry to the touch.",
-     9},
+    {Kind::ceilingMark, "Living room", "Ceiling mark near the window",
+     "Brown mark about 8 in across. Dry to the touch.", 9},
     {Kind::kitchen, "Kitchen", "Kitchen overview", "Counters and range wiped down. All cabinet doors close.", 13},
     {Kind::kitchen, "Kitchen", "", "", 15},
     {Kind::bathroom, "Bathroom", "Bathroom", "Grout clean. Tub caulk intact.", 19},
@@ -31,7 +31,8 @@ constexpr std::array<Shot, 14> shotTable{{
     // The "before" photos were taken 30 and 14 days before the walkthrough.
     {Kind::lawnBefore, "Exterior", "Back lawn", "Reseeded in September.", -43200},
     {Kind::lawnAfter, "Exterior", "", "", 33},
-    {Kind::deckBefore, "Exterior", "Deck boards replaced", "Three boards and the railing replaced, then stained.", -20160},
+    {Kind::deckBefore, "Exterior", "Deck boards replaced", "Three boards and the railing replaced, then stained.",
+     -20160},
     {Kind::deckAfter, "Exterior", "", "", 36},
 }};
 
@@ -76,8 +77,8 @@ Made makePicture(const Job& job, PhotoImages::ImageType type, double width, doub
             std::optional<Bitmap> picture =
                 SampleScenes::image(shot.kind, static_cast<std::int64_t>(job.shot) + 1, width, height);
             if (!picture) return made;
-            const ImageProperties properties =
-                PhotoMetadata::imageProperties(job.captured, std::string("-05:00"), job.gps, std::string("Sample Phone"));
+            const ImageProperties properties = PhotoMetadata::imageProperties(job.captured, std::string("-05:00"),
+                                                                              job.gps, std::string("Sample Phone"));
             bytes = PhotoImages::encode(*picture, type, properties, quality);
         }
         if (!bytes || !writeNewFile(job.file, *bytes)) return made;
@@ -134,7 +135,8 @@ Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageTyp
     std::vector<ReportSection> sections;
     for (std::string_view name : sectionNameTable) sections.push_back({Uuid::random(), std::string(name)});
     auto sectionID = [&](std::string_view name) {
-        auto found = std::find_if(sections.begin(), sections.end(), [&](const ReportSection& s) { return s.name == name; });
+        auto found =
+            std::find_if(sections.begin(), sections.end(), [&](const ReportSection& s) { return s.name == name; });
         return found->id;
     };
 
@@ -194,9 +196,8 @@ Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageTyp
         photos.push_back(std::move(photo));
         sample.files.emplace(ids[i], job.file);
     }
-    std::stable_sort(photos.begin(), photos.end(), [&](const ReportPhoto& a, const ReportPhoto& b) {
-        return sectionOrderLess(a, b, sections);
-    });
+    std::stable_sort(photos.begin(), photos.end(),
+                     [&](const ReportPhoto& a, const ReportPhoto& b) { return sectionOrderLess(a, b, sections); });
 
     ReportSettings settings;
     settings.title = "Move-Out Walkthrough";
@@ -210,7 +211,8 @@ Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageTyp
     sample.report = Report::make(settings, std::move(sections), std::move(photos), {});
 
     Report& report = sample.report;
-    for (auto [before, after] : {std::pair{Kind::lawnBefore, Kind::lawnAfter}, std::pair{Kind::deckBefore, Kind::deckAfter}}) {
+    for (auto [before, after] :
+         {std::pair{Kind::lawnBefore, Kind::lawnAfter}, std::pair{Kind::deckBefore, Kind::deckAfter}}) {
         std::optional<Uuid> beforeID = photoID(before, report.photos);
         std::optional<Uuid> afterID = photoID(after, report.photos);
         if (beforeID && afterID) report.pair(*beforeID, *afterID);
@@ -240,8 +242,8 @@ std::optional<Uuid> photoID(SampleScenes::Kind kind, const std::vector<ReportPho
 
 bool sectionOrderLess(const ReportPhoto& a, const ReportPhoto& b, const std::vector<ReportSection>& sections) {
     auto position = [&](const ReportPhoto& photo) {
-        auto section =
-            std::find_if(sections.begin(), sections.end(), [&](const ReportSection& s) { return s.id == photo.sectionID; });
+        auto section = std::find_if(sections.begin(), sections.end(),
+                                    [&](const ReportSection& s) { return s.id == photo.sectionID; });
         if (section == sections.end()) return sectionNameTable.size();
         return static_cast<std::size_t>(std::find(sectionNameTable.begin(), sectionNameTable.end(), section->name) -
                                         sectionNameTable.begin());

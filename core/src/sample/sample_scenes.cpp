@@ -31,10 +31,8 @@ bool isRoom(Kind kind) {
         case Kind::ceilingMark:
         case Kind::kitchen:
         case Kind::bathroom:
-        case Kind::bedroom:
-            return true;
-        default:
-            return false;
+        case Kind::bedroom: return true;
+        default: return false;
     }
 }
 

@@ -23,7 +23,9 @@ const GrainTable& grainTable() {
     static const GrainTable table = [] {
         GrainTable made{};
         for (int d = 0; d < 256; ++d) {
-            for (int g = 0; g < 256; ++g) made[g][d] = grained(static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(g));
+            for (int g = 0; g < 256; ++g) {
+                made[g][d] = grained(static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(g));
+            }
         }
         return made;
     }();

@@ -341,8 +341,8 @@ ImagePtr imageOver(const Bitmap& bitmap, bool onWhite, std::vector<std::uint8_t>
             if (bands == 4) out[3] = static_cast<std::uint8_t>(a);
         }
     }
-    ImagePtr image(
-        vips_image_new_from_memory(storage.data(), storage.size(), bitmap.width, bitmap.height, bands, VIPS_FORMAT_UCHAR));
+    ImagePtr image(vips_image_new_from_memory(storage.data(), storage.size(), bitmap.width, bitmap.height, bands,
+                                              VIPS_FORMAT_UCHAR));
     if (!image) vips_error_clear();
     return image;
 }
@@ -414,8 +414,8 @@ std::optional<std::vector<std::uint8_t>> encode(const Bitmap& image, ImageType t
     std::size_t length = 0;
     switch (type) {
         case ImageType::jpeg: {
-            const int failed = vips_jpegsave_buffer(picture.get(), &buffer, &length, "Q", saverQuality(quality), "strip",
-                                                    TRUE, "optimize_coding", TRUE, nullptr);
+            const int failed = vips_jpegsave_buffer(picture.get(), &buffer, &length, "Q", saverQuality(quality),
+                                                    "strip", TRUE, "optimize_coding", TRUE, nullptr);
             bytes = takeBuffer(failed, buffer, length);
             break;
         }

@@ -43,7 +43,8 @@ ImageProperties sampleProperties() {
 // capture time, offset, position and camera are in the file for our reader and exiftool.
 TEST(PhotoImagesEncode, JpegWithMetadata) {
     const Bitmap picture = quarters(64, 48);
-    std::optional<std::vector<std::uint8_t>> jpeg = PhotoImages::encode(picture, ImageType::jpeg, sampleProperties(), 0.82);
+    std::optional<std::vector<std::uint8_t>> jpeg =
+        PhotoImages::encode(picture, ImageType::jpeg, sampleProperties(), 0.82);
     ASSERT_TRUE(jpeg);
     ASSERT_GT(jpeg->size(), 3u);
     EXPECT_EQ((*jpeg)[0], 0xFF);

@@ -73,8 +73,8 @@ std::string sectionName(const Report& report, const ReportPhoto& photo) {
 TEST(SampleReport, Tables) {
     const auto& shots = SampleReport::shots();
     const std::vector<std::pair<Kind, std::int64_t>> kindsAndMinutes = {
-        {Kind::frontYard, 0},       {Kind::entry, 4},      {Kind::livingRoom, 7},  {Kind::ceilingMark, 9},
-        {Kind::kitchen, 13},        {Kind::kitchen, 15},   {Kind::bathroom, 19},   {Kind::bedroom, 24},
+        {Kind::frontYard, 0},       {Kind::entry, 4},      {Kind::livingRoom, 7},      {Kind::ceilingMark, 9},
+        {Kind::kitchen, 13},        {Kind::kitchen, 15},   {Kind::bathroom, 19},       {Kind::bedroom, 24},
         {Kind::bedroom, 25},        {Kind::backyard, 31},  {Kind::lawnBefore, -43200}, {Kind::lawnAfter, 33},
         {Kind::deckBefore, -20160}, {Kind::deckAfter, 36},
     };
@@ -193,7 +193,8 @@ TEST(SampleReport, MakesTheWholeSample) {
 TEST(SampleReport, UnwritableFolderGivesNoPhotos) {
     TemporaryDirectory dir;
     testing::writeFile(dir / "taken", {'x'});
-    const SampleReport::Sample sample = SampleReport::make(dir / "taken/Originals", PhotoImages::ImageType::jpeg, 64, 48);
+    const SampleReport::Sample sample =
+        SampleReport::make(dir / "taken/Originals", PhotoImages::ImageType::jpeg, 64, 48);
     EXPECT_EQ(sample.report.sections.size(), 6u);
     EXPECT_TRUE(sample.report.photos.empty());
     EXPECT_TRUE(sample.report.pairs.empty());
@@ -221,9 +222,9 @@ TEST(SampleReport, HeicFiles) {
         SCOPED_TRACE(photo.originalName);
         EXPECT_EQ(photo.file, photo.id.toString() + ".heic");
         EXPECT_TRUE(photo.originalName.ends_with(".HEIC"));
-        const Expected& expected = *std::find_if(expectedOrder().begin(), expectedOrder().end(), [&](const Expected& e) {
-            return photo.originalName.starts_with(e.name);
-        });
+        const Expected& expected =
+            *std::find_if(expectedOrder().begin(), expectedOrder().end(),
+                          [&](const Expected& e) { return photo.originalName.starts_with(e.name); });
         EXPECT_EQ(photo.meta.captured, expected.capturedDate());
         EXPECT_EQ(photo.meta.offset, "-05:00");
         EXPECT_EQ(photo.meta.camera, "Sample Phone");
@@ -267,8 +268,8 @@ TEST(SampleReport, PhotoIDFindsTheShotsPhoto) {
         return "stranger";
     };
     const std::vector<std::pair<Kind, std::string>> table = {
-        {Kind::frontYard, "IMG_2041"}, {Kind::ceilingMark, "IMG_2044"}, {Kind::kitchen, "IMG_2045"},
-        {Kind::bedroom, "IMG_2048"},   {Kind::lawnBefore, "IMG_2051"},  {Kind::lawnAfter, "IMG_2052"},
+        {Kind::frontYard, "IMG_2041"},  {Kind::ceilingMark, "IMG_2044"}, {Kind::kitchen, "IMG_2045"},
+        {Kind::bedroom, "IMG_2048"},    {Kind::lawnBefore, "IMG_2051"},  {Kind::lawnAfter, "IMG_2052"},
         {Kind::deckBefore, "IMG_2053"}, {Kind::deckAfter, "IMG_2054"},
     };
     for (const auto& [kind, name] : table) EXPECT_EQ(nameOf(kind), name) << SampleScenes::rawValue(kind);

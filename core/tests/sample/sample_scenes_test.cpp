@@ -57,9 +57,9 @@ constexpr int grainReach = 26;
 // Kind names, their order and reading them back: a renamed or reordered case breaks
 // stored raw values and the seeds drawn from the names' lengths.
 TEST(SampleScenes, KindsAndRawValues) {
-    const std::vector<std::string> names = {"entry",     "livingRoom", "ceilingMark", "kitchen",
-                                            "bathroom",  "bedroom",    "frontYard",   "backyard",
-                                            "lawnBefore", "lawnAfter", "deckBefore",  "deckAfter"};
+    const std::vector<std::string> names = {"entry",      "livingRoom", "ceilingMark", "kitchen",
+                                            "bathroom",   "bedroom",    "frontYard",   "backyard",
+                                            "lawnBefore", "lawnAfter",  "deckBefore",  "deckAfter"};
     ASSERT_EQ(allCases<Kind>().size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Kind kind = allCases<Kind>()[i];
@@ -111,12 +111,12 @@ TEST(SampleScenes, NoiseTexture) {
 // pictures before taking new values.
 TEST(SampleScenes, SamePixelsEveryRun) {
     const std::vector<std::pair<Kind, std::uint64_t>> expected = {
-        {Kind::entry, 0x232E00AE6021654EULL},      {Kind::livingRoom, 0x8CF1399B52F2DCE6ULL},
+        {Kind::entry, 0x232E00AE6021654EULL},       {Kind::livingRoom, 0x8CF1399B52F2DCE6ULL},
         {Kind::ceilingMark, 0xDEAEEFC9CDEB333AULL}, {Kind::kitchen, 0xB6DB78FB490DB9C2ULL},
-        {Kind::bathroom, 0xBF7BF1D040AAD5C4ULL},   {Kind::bedroom, 0xC780AE51A811BE83ULL},
-        {Kind::frontYard, 0x14538241B680A509ULL},  {Kind::backyard, 0x0E09FB1C03BE0E01ULL},
-        {Kind::lawnBefore, 0xA720B8D21E5DBC3FULL}, {Kind::lawnAfter, 0x908A61A0E24E1FCAULL},
-        {Kind::deckBefore, 0x6111A8CE6658C67EULL}, {Kind::deckAfter, 0xF6F3703852BDE35EULL},
+        {Kind::bathroom, 0xBF7BF1D040AAD5C4ULL},    {Kind::bedroom, 0xC780AE51A811BE83ULL},
+        {Kind::frontYard, 0x14538241B680A509ULL},   {Kind::backyard, 0x0E09FB1C03BE0E01ULL},
+        {Kind::lawnBefore, 0xA720B8D21E5DBC3FULL},  {Kind::lawnAfter, 0x908A61A0E24E1FCAULL},
+        {Kind::deckBefore, 0x6111A8CE6658C67EULL},  {Kind::deckAfter, 0xF6F3703852BDE35EULL},
     };
     for (const auto& [kind, hash] : expected) {
         std::optional<Bitmap> picture = SampleScenes::image(kind, 3, 160, 120);
@@ -126,7 +126,8 @@ TEST(SampleScenes, SamePixelsEveryRun) {
         std::optional<Bitmap> again = SampleScenes::image(kind, 3, 160, 120);
         ASSERT_TRUE(again);
         EXPECT_EQ(pixelHash(*again), pixelHash(*picture)) << SampleScenes::rawValue(kind);
-        EXPECT_EQ(pixelHash(*picture), hash) << SampleScenes::rawValue(kind) << " 0x" << std::hex << pixelHash(*picture);
+        EXPECT_EQ(pixelHash(*picture), hash)
+            << SampleScenes::rawValue(kind) << " 0x" << std::hex << pixelHash(*picture);
     }
 }
 
@@ -179,10 +180,18 @@ TEST(SampleScenes, LandmarksSitWhereTheSceneSays) {
         {Kind::entry, 1, 850, 200, {0.62, 0.45, 0.30}, "wood floor"},
         {Kind::livingRoom, 2, 800, 380, {0.35, 0.45, 0.55}, "sofa"},
         {Kind::livingRoom, 2, 655, 455, {0.42, 0.53, 0.63}, "cushion"},
-        {Kind::livingRoom, 2, 720, 740, {0.55 + 0.30 * 40 / 220, 0.75 + 0.17 * 40 / 220, 0.95 + 0.03 * 40 / 220},
+        {Kind::livingRoom,
+         2,
+         720,
+         740,
+         {0.55 + 0.30 * 40 / 220, 0.75 + 0.17 * 40 / 220, 0.95 + 0.03 * 40 / 220},
          "window glass"},
-        {Kind::ceilingMark, 3, 890, 1005,
-         {stain0 * 0.55 + 0.62 * 0.45, stain1 * 0.55 + 0.50 * 0.45, stain2 * 0.55 + 0.34 * 0.45}, "stain"},
+        {Kind::ceilingMark,
+         3,
+         890,
+         1005,
+         {stain0 * 0.55 + 0.62 * 0.45, stain1 * 0.55 + 0.50 * 0.45, stain2 * 0.55 + 0.34 * 0.45},
+         "stain"},
         {Kind::kitchen, 4, 600, 572, {0.30, 0.30, 0.32}, "counter top"},
         {Kind::kitchen, 4, 800, 470, {0.80, 0.70, 0.55}, "lower cabinets"},
         {Kind::kitchen, 4, 850, 130, {0.78, 0.78, 0.76}, "tile floor"},
@@ -223,9 +232,9 @@ TEST(SampleScenes, StretchedSceneUnstretchedGrain) {
     EXPECT_LE(channelDistance(pixelAt(*wide, 800, 500), argb({0.45, 0.30, 0.22})), grainReach + 2);
     // The right wall at the right edge, 761 units from the centre: 10.3 per cent vignette.
     const double keep = 1 - 0.22 * (0.761 - 0.55) / 0.45;
-    EXPECT_LE(channelDistance(pixelAt(*wide, 1560, 600),
-                              argb({0.90 * 0.84 * keep, 0.88 * 0.84 * keep, 0.84 * 0.84 * keep})),
-              grainReach + 3);
+    EXPECT_LE(
+        channelDistance(pixelAt(*wide, 1560, 600), argb({0.90 * 0.84 * keep, 0.88 * 0.84 * keep, 0.84 * 0.84 * keep})),
+        grainReach + 3);
 
     // Scene height 820: the back wall, clear of the door, the hooks and the vignette.
     const int y = static_cast<int>((1200 - 820) * 300 / 1200);

@@ -26,9 +26,8 @@ Bitmap flatPicture(int width, int height, std::uint32_t rgb) {
 
 // A cairo RGB24 surface over the picture's own pixels.
 cairo::SurfacePtr surfaceOver(Bitmap& picture) {
-    return cairo::SurfacePtr(cairo_image_surface_create_for_data(picture.pixels.get(), CAIRO_FORMAT_RGB24,
-                                                                 picture.width, picture.height,
-                                                                 static_cast<int>(picture.stride)));
+    return cairo::SurfacePtr(cairo_image_surface_create_for_data(
+        picture.pixels.get(), CAIRO_FORMAT_RGB24, picture.width, picture.height, static_cast<int>(picture.stride)));
 }
 
 int channelDistance(std::uint32_t a, std::uint32_t b) {

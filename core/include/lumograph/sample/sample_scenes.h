@@ -74,9 +74,9 @@ namespace lumograph {
 template <>
 struct EnumCases<SampleScenes::Kind> {
     using Kind = SampleScenes::Kind;
-    static constexpr std::array all{Kind::entry,     Kind::livingRoom, Kind::ceilingMark, Kind::kitchen,
-                                    Kind::bathroom,  Kind::bedroom,    Kind::frontYard,   Kind::backyard,
-                                    Kind::lawnBefore, Kind::lawnAfter, Kind::deckBefore,  Kind::deckAfter};
+    static constexpr std::array all{Kind::entry,      Kind::livingRoom, Kind::ceilingMark, Kind::kitchen,
+                                    Kind::bathroom,   Kind::bedroom,    Kind::frontYard,   Kind::backyard,
+                                    Kind::lawnBefore, Kind::lawnAfter,  Kind::deckBefore,  Kind::deckAfter};
 };
 
 }  // namespace lumograph
