@@ -112,9 +112,10 @@ void runInParallel(std::size_t count, std::size_t threads, const Work& work) {
 
 std::size_t workerCount(PhotoImages::ImageType type) {
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    // A HEVC encoder runs threads of its own and holds far more memory than a JPEG
-    // encoder: two at a time keep the processors busy.
-    return type == PhotoImages::ImageType::heic ? std::min<std::size_t>(processors, 2) : processors;
+    // Each picture in flight holds about 25 MB at the application's size; beyond eight at
+    // a time the gain is small. A HEVC encoder runs threads of its own and holds far more
+    // memory: two at a time keep the processors busy.
+    return std::min<std::size_t>(processors, type == PhotoImages::ImageType::heic ? 2 : 8);
 }
 
 }  // namespace
