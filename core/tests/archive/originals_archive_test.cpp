@@ -141,7 +141,7 @@ TEST(OriginalsArchive, ComponentsFitIn255Bytes) {
 // both the archive and the progress count.
 TEST(OriginalsArchive, WritesSixPhotoExampleCheckedByReaders) {
     testing::TestTimeZone zone;
-    testing::TempDir dir;
+    testing::TemporaryDirectory dir;
     const Report report = sixPhotoReport();
     std::unordered_map<Uuid, std::filesystem::path> files;
     for (int i = 1; i <= 6; ++i) {
@@ -172,7 +172,7 @@ TEST(OriginalsArchive, WritesSixPhotoExampleCheckedByReaders) {
 
 // A failing member deletes the whole archive, and an earlier archive stays as it was.
 TEST(OriginalsArchive, FailedWriteKeepsEarlierArchive) {
-    testing::TempDir dir;
+    testing::TemporaryDirectory dir;
     const Report report = sixPhotoReport();
     std::unordered_map<Uuid, std::filesystem::path> files;
     for (int i = 1; i <= 6; ++i) files[testID(i)] = dir / ("photo-" + std::to_string(i));
@@ -182,7 +182,7 @@ TEST(OriginalsArchive, FailedWriteKeepsEarlierArchive) {
     const auto failure = write(report, files, zip);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->message, "“photo-2” couldn’t be read.");
-    EXPECT_EQ(testing::readFile(zip), "an older archive");
+    EXPECT_EQ(testing::readText(zip), "an older archive");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"originals.zip", "photo-1"}));
 }
 

@@ -18,15 +18,15 @@ namespace {
 
 using testing::expectReadersAccept;
 using testing::localUnixSeconds;
-using testing::readBytes;
 using testing::readFile;
-using testing::TempDir;
+using testing::readText;
+using testing::TemporaryDirectory;
 using testing::writeFile;
 
 class ZipWriterTest : public ::testing::Test {
 protected:
     testing::TestTimeZone zone;
-    TempDir dir;
+    TemporaryDirectory dir;
 
     // A source file in the scratch folder, modified at 2024-03-06 10:30:59 local time.
     std::filesystem::path source(const std::string& name, std::string_view bytes) {
@@ -43,7 +43,7 @@ TEST_F(ZipWriterTest, EmptyArchiveGoldenBytes) {
     ASSERT_EQ(write({}, zip), std::nullopt);
     const std::vector<std::uint8_t> golden = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0,
                                               0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(readBytes(zip), golden);
+    EXPECT_EQ(readFile(zip), golden);
     expectReadersAccept(zip, {});
 }
 
@@ -68,7 +68,7 @@ TEST_F(ZipWriterTest, OneMemberGoldenBytes) {
         // end of central directory
         0x50, 0x4B, 0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
         0x35, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_EQ(readBytes(zip), golden);
+    EXPECT_EQ(readFile(zip), golden);
     const auto members = expectReadersAccept(zip, {"a/b.txt"});
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].dateTime, (std::array<int, 6>{2024, 3, 6, 10, 30, 58}));
@@ -152,7 +152,7 @@ TEST_F(ZipWriterTest, UnreadableSourcesLeaveNothingBehind) {
         const auto failure = write({{first, "1.jpg"}, {row.source, "2.jpg"}, {last, "3.jpg"}}, zip);
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->message, row.message);
-        EXPECT_EQ(readFile(zip), "an older archive");
+        EXPECT_EQ(readText(zip), "an older archive");
         EXPECT_EQ(dir.names(), before);
     }
 }
@@ -180,7 +180,7 @@ TEST_F(ZipWriterTest, WriteErrorLeavesNothingBehind) {
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->message, std::error_code(EFBIG, std::system_category()).message() + ".");
-    EXPECT_EQ(readFile(zip), "an older archive");
+    EXPECT_EQ(readText(zip), "an older archive");
     EXPECT_EQ(dir.names(), before);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ZipWriterTest, DestinationThatCannotBeMade) {
         EXPECT_EQ(failure->message, "The ZIP file couldn’t be made there.");
         EXPECT_EQ(dir.names(), before);
     }
-    EXPECT_EQ(readFile(dir / "taken.zip" / "inside.txt"), "keep");
+    EXPECT_EQ(readText(dir / "taken.zip" / "inside.txt"), "keep");
 }
 
 // A member path longer than the name-length field can state is refused before anything

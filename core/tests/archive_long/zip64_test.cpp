@@ -14,7 +14,7 @@ namespace lumograph::ZipWriter {
 namespace {
 
 using testing::expectReadersAccept;
-using testing::TempDir;
+using testing::TemporaryDirectory;
 
 // The last `count` bytes of a file, without reading the gigabytes before them.
 std::vector<std::uint8_t> tail(const std::filesystem::path& path, std::size_t count) {
@@ -48,7 +48,7 @@ void makeSparseFile(const std::filesystem::path& path, std::uint64_t size) {
 // to ZIP64, and so does the end of the archive; the independent readers find every
 // member, recompute the big member's CRC and agree on its size.
 TEST(Zip64Archive, MemberOver4GiB) {
-    TempDir dir;
+    TemporaryDirectory dir;
     const std::uint64_t bigSize = 0x100000000ULL + 3;
     makeSparseFile(dir / "big.bin", bigSize);
     testing::writeFile(dir / "first.txt", "first");
@@ -77,7 +77,7 @@ TEST(Zip64Archive, MemberOver4GiB) {
 
 // 65535 members need the ZIP64 end record (the ordinary one holds 0xFFFF); 65534 do not.
 TEST(Zip64Archive, MemberCountThreshold) {
-    TempDir dir;
+    TemporaryDirectory dir;
     testing::writeFile(dir / "x.txt", "x");
     for (std::size_t count : {std::size_t{65534}, std::size_t{65535}}) {
         SCOPED_TRACE(std::to_string(count) + " members");

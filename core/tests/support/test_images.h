@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
+#include "support/scratch_files.h"
+
 // Small images made at test time, and the outside tools that check what we read and write.
 namespace lumograph::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A grey image of the given size, encoded by libvips in the format of `suffix` (".jpg",
 // ".png", ".tif", ".webp", ".heic"), with `exif` as its EXIF block when not empty. None when
@@ -25,27 +26,6 @@ Bytes heicFixture();
 // leaves buffers allocated in libvips's worker threads; under the leak checker that is
 // allowed only once tests/lsan.supp names libx265.
 bool heicEncodingAllowed();
-
-// A new directory under the system's temporary directory, removed with its contents.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void writeFile(const std::filesystem::path& file, const Bytes& bytes);
-Bytes readFile(const std::filesystem::path& file);
-
-// Runs a program found on PATH with these arguments, no shell; its standard output when it
-// exits with status 0.
-std::optional<std::string> runProgram(const std::vector<std::string>& arguments);
 
 // exiftool's reading of a file: `exiftool -j -n -G1 -a <extra> <file>`, the one object of
 // its JSON answer, with keys such as "ExifIFD:DateTimeOriginal" and numbers as numbers.
