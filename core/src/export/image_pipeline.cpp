@@ -5,10 +5,10 @@
 namespace lumograph {
 
 ImagePipeline::ImagePipeline(std::vector<std::vector<ImageRequest>> pages, Load load, int threads)
-    : pages_(std::move(pages)), load_(std::move(load)) {
-    for (std::size_t p = 0; p < pages_.size(); ++p) {
+    : load_(std::move(load)) {
+    for (std::size_t p = 0; p < pages.size(); ++p) {
         firstJob_.push_back(jobs_.size());
-        for (const ImageRequest& request : pages_[p]) jobs_.push_back({p, request});
+        for (ImageRequest& request : pages[p]) jobs_.push_back({p, std::move(request)});
     }
     firstJob_.push_back(jobs_.size());
     done_.resize(jobs_.size());
@@ -51,7 +51,7 @@ void ImagePipeline::work() {
 
 PageImages ImagePipeline::take(std::size_t page) {
     PageImages images;
-    if (page >= pages_.size()) return images;
+    if (page + 1 >= firstJob_.size()) return images;
     const std::size_t first = firstJob_[page];
     const std::size_t last = firstJob_[page + 1];
     if (workers_.empty()) {

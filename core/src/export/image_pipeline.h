@@ -53,12 +53,11 @@ private:
 
     void work();
 
-    std::vector<std::vector<ImageRequest>> pages_;
     Load load_;
     std::vector<Job> jobs_;                       // every load, page after page
     std::vector<std::optional<PageImage>> done_;  // results, by job
     std::vector<bool> finished_;
-    std::vector<std::size_t> firstJob_;           // index of each page's first job
+    std::vector<std::size_t> firstJob_;           // index of each page's first job, then the end
     std::size_t nextJob_ = 0;                     // the next job a worker takes
     std::size_t currentPage_ = 0;                 // the page the caller waits for or draws
     std::size_t outstanding_ = 0;                 // loads started and not yet taken

@@ -13,8 +13,6 @@ namespace {
 
 using cairo::Face;
 
-constexpr Color frameColor{0, 0, 0, 0.18};
-
 // "1 photo", "5 photos", "12 photos in 3 sections"; empty for none.
 std::string photoCountText(const Report& report) {
     const std::size_t count = report.photos.size();
@@ -24,12 +22,6 @@ std::string photoCountText(const Report& report) {
     for (const ReportPhoto& p : report.photos) sections.insert(p.sectionID);
     if (sections.size() >= 2) text += fmt::format(" in {} sections", sections.size());
     return text;
-}
-
-std::string uppercased(std::string_view label) {
-    std::string out(label);
-    for (char& c : out) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return out;
 }
 
 }  // namespace
@@ -72,8 +64,7 @@ void drawCover(const ReportContent& content, cairo::Canvas& canvas) {
 
     if (coverPhoto != nullptr && c.photo) {
         Rect fitted = Paginator::aspectFit(coverPhoto->aspect(), *c.photo);
-        drawPhoto(coverPhoto->id, fitted, content, canvas);
-        canvas.strokeRect(fitted, frameColor, 0.5);
+        drawFramedPhoto(coverPhoto->id, fitted, content, canvas);
     }
 
     canvas.strokeLine({c.details.minX(), c.details.maxY()}, {c.details.maxX(), c.details.maxY()}, rule, 0.75);
@@ -84,13 +75,13 @@ void drawCover(const ReportContent& content, cairo::Canvas& canvas) {
         preparedBy += name;
     }
     const std::pair<std::string_view, std::string> rows[] = {
-        {"Prepared for", settings.client}, {"Site", settings.siteAddress},     {"Date", reportDateText(content)},
-        {"Prepared by", preparedBy},       {"Photos", photoCountText(report)},
+        {"PREPARED FOR", settings.client}, {"SITE", settings.siteAddress},     {"DATE", reportDateText(content)},
+        {"PREPARED BY", preparedBy},       {"PHOTOS", photoCountText(report)},
     };
     double rowY = c.details.maxY() - 26;
     for (const auto& [label, value] : rows) {
         if (value.empty()) continue;
-        canvas.drawLine(uppercased(label), Face::medium, 8, secondary, {c.details.minX(), rowY + 1}, 110, Align::left);
+        canvas.drawLine(label, Face::medium, 8, secondary, {c.details.minX(), rowY + 1}, 110, Align::left);
         canvas.drawLine(value, Face::regular, 12, ink, {c.details.minX() + 120, rowY}, c.details.width - 120,
                         Align::left);
         rowY -= 24;

@@ -19,10 +19,14 @@ void drawPhotoPage(const ReportPage& page, const ReportContent& content, cairo::
 void drawHeaderFooter(const ReportPage& page, const ReportContent& content, cairo::Canvas& canvas);
 void drawBadge(std::string_view label, cairo::Canvas& canvas, const Rect& box, double size);
 
+inline constexpr Color white{1, 1, 1, 1};
+
 // One photo's picture in `rect`: the image turned by the photo's quarter turns, or the
 // placeholder when the provider has none. Nothing for a photo the report does not hold.
 // Returns whether the photo exists.
 bool drawPhoto(const Uuid& photoID, const Rect& rect, const ReportContent& content, cairo::Canvas& canvas);
+// The same with the thin frame of photo pages and the cover around it.
+bool drawFramedPhoto(const Uuid& photoID, const Rect& rect, const ReportContent& content, cairo::Canvas& canvas);
 
 // The report date as the cover and header print it.
 std::string reportDateText(const ReportContent& content);

@@ -10,9 +10,7 @@ namespace {
 using cairo::Face;
 using cairo::TextRun;
 
-constexpr Color frameColor{0, 0, 0, 0.18};
 constexpr Color plateColor{0.08, 0.10, 0.12, 0.78};
-constexpr Color white{1, 1, 1, 1};
 
 struct CaptionSizes {
     double title;
@@ -57,8 +55,7 @@ void drawPhotoPage(const ReportPage& page, const ReportContent& content, cairo::
     const CaptionSizes sizes = captionSizes(settings.perPage);
     for (const Slot& slot : page.slots) {
         for (const auto& [id, rect] : Paginator::imageRects(slot.item, content.report, slot.imageBox)) {
-            if (!drawPhoto(id, rect, content, canvas)) continue;
-            canvas.strokeRect(rect, frameColor, 0.5);
+            if (!drawFramedPhoto(id, rect, content, canvas)) continue;
             if (slot.item.isPair()) drawBadge(id == slot.item.id() ? "BEFORE" : "AFTER", canvas, rect, sizes.detail);
         }
 

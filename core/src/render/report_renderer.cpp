@@ -11,8 +11,8 @@
 namespace lumograph::ReportRenderer {
 namespace {
 
-constexpr Color white{1, 1, 1, 1};
 constexpr Color placeholder{0.92, 0.93, 0.94, 1};
+constexpr Color frameColor{0, 0, 0, 0.18};
 
 std::string trimmed(std::string_view text) { return std::string(text::trimmedWhitespaceAndNewlines(text)); }
 
@@ -80,6 +80,12 @@ bool drawPhoto(const Uuid& photoID, const Rect& rect, const ReportContent& conte
     } else {
         canvas.fillRect(rect, placeholder);
     }
+    return true;
+}
+
+bool drawFramedPhoto(const Uuid& photoID, const Rect& rect, const ReportContent& content, cairo::Canvas& canvas) {
+    if (!drawPhoto(photoID, rect, content, canvas)) return false;
+    canvas.strokeRect(rect, frameColor, 0.5);
     return true;
 }
 
