@@ -38,3 +38,32 @@ function(lumograph_add_tests)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${labels}")
 endfunction()
+
+# lumograph_add_qt_tests(NAME <name> SOURCES <files...> LIBRARIES <targets...>
+#                        [LABELS <labels...>] [WIDGETS])
+# A GoogleTest program whose main runs inside a QCoreApplication, or a QApplication on the
+# offscreen platform with WIDGETS. Include "qt/qt_test_support.h" for waitUntil().
+function(lumograph_add_qt_tests)
+  cmake_parse_arguments(ARG "WIDGETS" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/qt/qt_test_main.cpp)
+  set_target_properties(${ARG_NAME} PROPERTIES AUTOMOC ON)
+  if(LUMOGRAPH_SANITIZE)
+    target_sources(${ARG_NAME} PRIVATE ${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp)
+  endif()
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} Qt6::Core Qt6::Test GTest::gtest)
+  if(ARG_WIDGETS)
+    target_link_libraries(${ARG_NAME} PRIVATE Qt6::Widgets)
+    target_compile_definitions(${ARG_NAME} PRIVATE LUMOGRAPH_QT_WIDGETS)
+  endif()
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                                                 ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${ARG_NAME} PRIVATE
+    LUMOGRAPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(labels ${ARG_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
