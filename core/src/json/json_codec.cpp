@@ -76,8 +76,16 @@ std::int64_t decode<std::int64_t>(const Json& value) {
         if (raw > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) throw DecodeError{};
         return static_cast<std::int64_t>(raw);
     }
-    if (!value.is_number_integer()) throw DecodeError{};
-    return value.get<std::int64_t>();
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    // Other writers may write a whole number as "4.0" or "2e0": it reads when it is
+    // integral and within range (-2^63 <= x < 2^63, both exact as doubles).
+    if (!value.is_number_float()) throw DecodeError{};
+    const double number = value.get<double>();
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || number != std::trunc(number) || number < -limit || number >= limit) {
+        throw DecodeError{};
+    }
+    return static_cast<std::int64_t>(number);
 }
 
 template <>
@@ -246,8 +254,46 @@ template <> std::vector<ReportTemplate> decode<std::vector<ReportTemplate>>(cons
     return decodeArray<ReportTemplate>(v);
 }
 
+// Deeper nesting than this makes a document unreadable. Every reader of a JSON value
+// (copying, comparing, writing) recurses once per level, so an unbounded depth from a
+// damaged file would exhaust the stack; no document of ours nests beyond 5 levels.
+constexpr std::size_t maximumDepth = 512;
+
+// A pass over the text that only checks it and its depth, recursing nowhere.
+class DepthCheck : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter() { return ++depth_ <= maximumDepth; }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+    std::size_t depth_ = 0;
+};
+
+bool withinDepth(std::string_view text) {
+    DepthCheck check;
+    return Json::sax_parse(text, &check, nlohmann::detail::input_format_t::json, /*strict=*/true,
+                           /*ignore_comments=*/false);
+}
+
 template <class T>
 std::optional<T> parse(std::string_view text) {
+    if (!withinDepth(text)) return std::nullopt;
     Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) return std::nullopt;
     try {

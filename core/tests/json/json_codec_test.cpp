@@ -48,7 +48,7 @@ TEST(JsonCodec, ReportStrictness) {
         {"/settings/perPage", 6, true},
         {"/settings/perPage", 3, false},
         {"/settings/perPage", "6", false},
-        {"/settings/perPage", 6.0, false},
+        {"/settings/perPage", 6.0, true},
         {"/settings/perPage", nullptr, true},
         {"/settings/paper", "A4", false},
         {"/settings/paper", "a4", true},
@@ -212,6 +212,72 @@ TEST(JsonCodec, InvalidUtf8IsReplacedNotThrown) {
     auto back = fromJson<CompanyProfile>(toJson(c));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->name, "bad \uFFFD name");
+}
+
+// Whole numbers written with a zero fraction or an exponent (as other writers may) read
+// into whole-number fields; fractions, texts and values beyond 64 bits do not.
+TEST(JsonCodec, WholeNumbersReadFromAnyIntegralNumber) {
+    struct Case {
+        const char* number;  // the JSON text of "quarterTurns"
+        std::optional<std::int64_t> read;
+    };
+    const std::vector<Case> cases = {
+        {"4", 4},
+        {"4.0", 4},
+        {"2e0", 2},
+        {"-3.000", -3},
+        {"1E2", 100},
+        {"-0.0", 0},
+        {"4.5", std::nullopt},
+        {"1e-1", std::nullopt},
+        {"\"4\"", std::nullopt},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"-9.223372036854775808e18", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"9.223372036854775808e18", std::nullopt},
+        {"-9.3e18", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"1e300", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string key = R"("quarterTurns":0)";
+        json document = minimalReport();
+        document["photos"][0]["quarterTurns"] = 0;
+        std::string text = document.dump();
+        text.replace(text.find(key), key.size(), std::string(R"("quarterTurns":)") + c.number);
+        std::optional<Report> report = fromJson<Report>(text);
+        ASSERT_EQ(report.has_value(), c.read.has_value()) << c.number;
+        if (report) {
+            EXPECT_EQ(report->photos[0].quarterTurns, *c.read) << c.number;
+        }
+    }
+    EXPECT_EQ(fromJson<PhotoMeta>(R"({"pixelWidth":4032.0,"pixelHeight":3.024e3})"),
+              (PhotoMeta{std::nullopt, std::nullopt, std::nullopt, 4032, 3024, std::nullopt}));
+}
+
+// Nesting beyond a sane depth, even under a key that is ignored, makes a document
+// unreadable instead of exhausting the stack; ordinary nesting still reads.
+TEST(JsonCodec, DeeplyNestedDocumentsAreUnreadable) {
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    for (std::size_t depth : {600U, 90'000U, 1'000'000U}) {
+        EXPECT_FALSE(fromJson<CompanyProfile>(R"({"x":)" + nested(depth) + R"(,"name":"n","details":"d"})")) << depth;
+        json report = minimalReport();
+        report["settings"]["x"] = "@";
+        std::string text = report.dump();
+        text.replace(text.find("\"@\""), 3, nested(depth));
+        EXPECT_FALSE(fromJson<Report>(text)) << depth;
+        json photo = minimalReport();
+        photo["photos"][0]["x"] = "@";
+        text = photo.dump();
+        text.replace(text.find("\"@\""), 3, std::string(depth, '{') + std::string(depth, '}'));
+        EXPECT_FALSE(fromJson<Report>(text)) << depth;
+    }
+    // Brackets inside texts are not nesting.
+    EXPECT_TRUE(fromJson<CompanyProfile>(R"({"name":")" + nested(5000) + R"(","details":"d"})"));
+    EXPECT_TRUE(fromJson<CompanyProfile>(R"({"x":)" + nested(100) + R"(,"name":"n","details":"d"})"));
 }
 
 TEST(JsonCodec, TemplateRequiresEveryKey) {

@@ -15,8 +15,10 @@
 //
 // Reading is strict and all or nothing: a missing required key, a value of the wrong JSON
 // type (no conversion between numbers, texts and booleans), a text that is not a UUID,
-// an unknown enumeration value or a non-finite number anywhere gives none. Null reads as
-// absent where a key is optional. Reading does not repair.
+// an unknown enumeration value or a non-finite number anywhere gives none. A whole-number
+// field takes any integral number within 64 bits, also one written as "4.0" or "2e0".
+// A document nested more than 512 levels deep is unreadable, wherever the nesting is.
+// Null reads as absent where a key is optional. Reading does not repair.
 //
 // Writing never fails and never writes a non-finite number: an optional one is left out,
 // a required one is written as 0. Text that is not valid UTF-8 is written with U+FFFD in
