@@ -2,21 +2,36 @@
 // sample report written end to end.
 //
 //   lumograph-bench export --photos N --per-page K --quality compact|standard|high|full
-//                          [--dir D] [--threads T]
+//                          [--dir D] [--threads T] [--repeat R] [--limit on|off]
 //   lumograph-bench sample DIR
+//
+// The export figures come with the limit the machine sets, measured in the same run on the
+// same photos: libvips alone making each photo's largest picture (thumbnail to the pixel
+// size the export needs, JPEG at the export's quality) on every processor, with no PDF.
+// The limit is measured just before and just after each export; `ratio` is the export's
+// photos/s over their mean. `--limit off` leaves it out (to profile the export alone).
 #include <vips/vips.h>
 
 #include <fmt/format.h>
 
+#include <malloc.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "lumograph/archive/originals_archive.h"
 #include "lumograph/export/report_export.h"
+#include "lumograph/image/photo_images.h"
 #include "lumograph/json/json_codec.h"
 #include "lumograph/layout/paginator.h"
 #include "lumograph/sample/sample_report.h"
@@ -29,7 +44,7 @@ namespace {
 int usage() {
     std::fputs(
         "usage: lumograph-bench export --photos N --per-page 1|2|4|6 --quality compact|standard|high|full\n"
-        "                              [--dir D] [--threads T]\n"
+        "                              [--dir D] [--threads T] [--repeat R] [--limit on|off]\n"
         "       lumograph-bench sample DIR\n",
         stderr);
     return 2;
@@ -48,10 +63,62 @@ double peakResidentMiB() {
 // Starts a new peak: the photo generation before the export does not count.
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// The processors this process may run on.
+int processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+struct LimitJob {
+    std::filesystem::path file;
+    int maxPixel = 0;
+};
+
+// What libvips alone does with one photo: the thumbnail at the export's pixel size, encoded
+// as the export encodes it. False when libvips failed.
+bool makeLimitPicture(const LimitJob& job, int quality) {
+    VipsSource* source = vips_source_new_from_file(job.file.c_str());
+    if (source == nullptr) return false;
+    VipsImage* thumb = nullptr;
+    const int failed = vips_thumbnail_source(source, &thumb, job.maxPixel, "height", job.maxPixel, "size",
+                                             VIPS_SIZE_DOWN, nullptr);
+    g_object_unref(source);
+    if (failed != 0) return false;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    const int saved = vips_jpegsave_buffer(thumb, &buffer, &length, "Q", quality, "strip", TRUE, "optimize_coding",
+                                           TRUE, nullptr);
+    g_object_unref(thumb);
+    g_free(buffer);
+    return saved == 0;
+}
+
+// Photos per second libvips alone makes of `jobs` on every processor, one photo per thread.
+double limitPhotosPerSecond(const std::vector<LimitJob>& jobs, int quality) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (int i = 0; i < processors(); ++i) {
+        workers.emplace_back([&] {
+            for (std::size_t j = next++; j < jobs.size(); j = next++) {
+                if (!makeLimitPicture(jobs[j], quality)) ok = false;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok ? static_cast<double>(jobs.size()) / seconds : 0;
+}
+
 int runExport(int argc, char** argv) {
     int photos = 50;
     int perPage = 4;
     int threads = 0;
+    int repeat = 1;
+    bool measureLimit = true;
     std::string quality = "standard";
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumograph-bench";
     for (int i = 2; i + 1 < argc; i += 2) {
@@ -62,11 +129,13 @@ int runExport(int argc, char** argv) {
         else if (flag == "--quality") quality = value;
         else if (flag == "--dir") dir = value;
         else if (flag == "--threads") threads = std::atoi(value.c_str());
+        else if (flag == "--repeat") repeat = std::atoi(value.c_str());
+        else if (flag == "--limit" && (value == "on" || value == "off")) measureLimit = value == "on";
         else return usage();
     }
     std::optional<PerPage> pp = enumFromRaw<PerPage>(std::int64_t{perPage});
     std::optional<ImageQuality> q = enumFromRaw<ImageQuality>(std::string_view(quality));
-    if (photos <= 0 || !pp || !q) return usage();
+    if (photos <= 0 || repeat <= 0 || !pp || !q) return usage();
 
     std::vector<std::filesystem::path> files = bench::syntheticPhotos(dir / "photos", photos);
     if (files.empty()) {
@@ -96,19 +165,50 @@ int runExport(int argc, char** argv) {
     const ReportLayout layout = Paginator::layout(report);
     const std::filesystem::path pdf = dir / "bench.pdf";
 
-    resetPeakResident();
-    const auto start = std::chrono::steady_clock::now();
-    const bool written = job.write(pdf);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!written) {
-        std::fputs("the export failed\n", stderr);
-        return 1;
+    // Each photo at the largest size the export draws it, as the export sizes it.
+    std::vector<LimitJob> limitJobs;
+    const std::unordered_map<Uuid, Size> boxes = layout.imageBoxes(report);
+    for (const ReportPhoto& photo : report.photos) {
+        auto box = boxes.find(photo.id);
+        const Size size = box != boxes.end() ? box->second : Size{300, 225};
+        const auto pixels = PhotoImages::pixelSize(dpi(*q), size, photo.orientedPixelSize());
+        limitJobs.push_back({paths[photo.id], static_cast<int>(std::min<std::int64_t>(pixels, 1 << 30))});
     }
-    fmt::print("photos/s {:.2f}\n", photos / seconds);
-    fmt::print("pages/s {:.2f}\n", static_cast<double>(layout.pages.size()) / seconds);
-    fmt::print("peak RSS MiB {:.1f}\n", peakResidentMiB());
-    fmt::print("pdf bytes {}\n", std::filesystem::file_size(pdf));
-    fmt::print("estimate bytes {}\n", ReportExport::estimatedBytes(layout, report, *q));
+    const int limitQuality = static_cast<int>(std::lround(jpegQuality(*q) * 100));
+    // As the export runs libvips: one thread per operation, no cache.
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
+
+    for (int round = 0; round < repeat; ++round) {
+        const double limitBefore = measureLimit ? limitPhotosPerSecond(limitJobs, limitQuality) : 0;
+        // The limit's threads leave freed memory in their arenas: give it back first.
+        malloc_trim(0);
+        resetPeakResident();
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = job.write(pdf);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double peak = peakResidentMiB();
+        if (!written) {
+            std::fputs("the export failed\n", stderr);
+            return 1;
+        }
+        if (repeat > 1) fmt::print("round {}\n", round + 1);
+        fmt::print("photos/s {:.2f}\n", photos / seconds);
+        if (measureLimit) {
+            const double limitAfter = limitPhotosPerSecond(limitJobs, limitQuality);
+            if (limitBefore <= 0 || limitAfter <= 0) {
+                std::fputs("libvips failed on the photos\n", stderr);
+                return 1;
+            }
+            const double limit = (limitBefore + limitAfter) / 2;
+            fmt::print("limit photos/s {:.2f} (before {:.2f}, after {:.2f})\n", limit, limitBefore, limitAfter);
+            fmt::print("ratio {:.2f}\n", photos / seconds / limit);
+        }
+        fmt::print("pages/s {:.2f}\n", static_cast<double>(layout.pages.size()) / seconds);
+        fmt::print("peak RSS MiB {:.1f}\n", peak);
+        fmt::print("pdf bytes {}\n", std::filesystem::file_size(pdf));
+        fmt::print("estimate bytes {}\n", ReportExport::estimatedBytes(layout, report, *q));
+    }
     return 0;
 }
 
