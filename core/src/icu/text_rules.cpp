@@ -2,6 +2,7 @@
 
 #include "icu/character_breaks.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -25,6 +26,22 @@ std::string lowercased(std::string_view utf8) {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
     text.toLower(icu::Locale::getRoot());
     std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string composed(std::string_view utf8) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    std::string out;
+    if (U_SUCCESS(status) && nfc != nullptr) {
+        icu::UnicodeString normalized = nfc->normalize(text, status);
+        if (U_SUCCESS(status)) {
+            normalized.toUTF8String(out);
+            return out;
+        }
+    }
     text.toUTF8String(out);
     return out;
 }

@@ -94,7 +94,9 @@ int Report::pairByName() {
     std::map<std::string, Uuid> afters;
     for (const ReportPhoto& p : orderedPhotos()) {
         if (pairContaining(p.id) != nullptr) continue;
-        std::string name = text::lowercased(text::removingLastExtension(p.originalName));
+        // Composed after lower-casing, so that names differing only in how an accent
+        // is encoded give the same key.
+        std::string name = text::composed(text::lowercased(text::removingLastExtension(p.originalName)));
         if (name.find("before") != std::string::npos) {
             befores.try_emplace(nameKey(name, "before"), p.id);
         } else if (name.find("after") != std::string::npos) {

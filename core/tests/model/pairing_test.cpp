@@ -102,6 +102,10 @@ TEST(Pairing, PairByName) {
         {"no role word", {"kitchen.jpg", "kitchen 2.jpg"}, {}},
         {"letters of other scripts stay in the key", {"кухня before.jpg", "кухня after.jpg", "ванна after.jpg"},
          {{P1, P2}}},
+        {"decomposed and composed accents are the same name",
+         {"Cafe\u0301 before.jpg", "Caf\u00E9 after.jpg", "CAFE\u0301 2 BEFORE.jpg", "caf\u00E9 2 after.jpg"},
+         {{P1, P2}, {P3, P4}}},
+        {"composed before, decomposed after", {"\u00C5s before.jpg", "A\u030As after.jpg"}, {{P1, P2}}},
     };
     for (const Case& c : cases) {
         std::vector<ReportPhoto> photos;

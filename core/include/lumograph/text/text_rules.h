@@ -13,6 +13,10 @@ namespace lumograph::text {
 // Full Unicode lower-casing, locale-independent ("STRASSE" -> "strasse", "Σ" -> "σ").
 std::string lowercased(std::string_view utf8);
 
+// Canonically composed (NFC): canonically equivalent texts, such as a decomposed and a
+// composed "é", become the same bytes.
+std::string composed(std::string_view utf8);
+
 // Case-insensitive equality as the report model uses it: both texts lower-cased, then
 // compared exactly.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
