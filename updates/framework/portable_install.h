@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace lumograph::updates {
+
+// A copy of the program that lives in a folder the user can write: the folder holds the
+// marker file `.lumograph-portable` and the program at `program` below it. Such a copy
+// replaces itself with a downloaded release: a tar archive (compressed or not) whose top
+// has the same layout, marker included.
+//
+// Blocking file and process work: call from the main thread only for small archives, or
+// from one worker at a time.
+struct PortableInstall {
+    QString root;     // absolute folder path
+    QString program;  // the program's path relative to `root`
+
+    static inline const QString markerName = QStringLiteral(".lumograph-portable");
+
+    // The portable install that holds `programPath` (in its folder or the folder above),
+    // or none when the program is not in one or its folder cannot be replaced by this user.
+    static std::optional<PortableInstall> detect(const QString& programPath);
+
+    // Unpacks `archive` into a new folder beside `root` and checks it has the same layout.
+    // Returns the folder, or none with a sentence in `error` (the folder is then removed).
+    std::optional<QString> unpack(const QString& archive, QString& error) const;
+
+    // Puts `staged` (from unpack) in the place of `root` in one step, and removes the old
+    // copy. On failure the install is untouched and `error` says why.
+    bool replace(const QString& staged, QString& error) const;
+
+    QString programPath() const;
+
+    friend bool operator==(const PortableInstall&, const PortableInstall&) = default;
+};
+
+}  // namespace lumograph::updates

@@ -1,0 +1,400 @@
+#include "updates/framework/software_updater.h"
+
+#include "updates/framework/update_signature.h"
+#include "updates/framework/update_version.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <memory>
+
+namespace lumograph::updates {
+
+namespace {
+
+constexpr int feedTimeoutMs = 30000;
+constexpr int downloadTimeoutMs = 60000;
+
+
+QNetworkRequest freshRequest(const QUrl& url, int timeoutMs) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(timeoutMs);
+    return request;
+}
+
+std::optional<QUrl> fetchable(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!UpdateFeedValidator::isFetchableUrl(url)) return std::nullopt;
+    return url;
+}
+
+}  // namespace
+
+SoftwareUpdater::SoftwareUpdater(UserDriver& driver, Config config, QObject* parent)
+    : QObject(parent), driver_(driver), config_(std::move(config)) {
+    settings_ = config_.settingsFile
+                    ? std::make_unique<QSettings>(*config_.settingsFile, QSettings::IniFormat)
+                    : std::make_unique<QSettings>();
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &SoftwareUpdater::checkInBackground);
+}
+
+SoftwareUpdater::~SoftwareUpdater() {
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+    if (download_) download_->remove();
+    if (!staged_.isEmpty()) QDir(staged_).removeRecursively();
+}
+
+bool SoftwareUpdater::start(QString& errorDescription) {
+    if (started_) {
+        errorDescription = tr("The updater has already started.");
+        return false;
+    }
+    const QString override = settings_->value(feedUrlKey).toString();
+    if (settings_->contains(feedUrlKey) && !fetchable(override)) {
+        errorDescription = tr("The update feed address “%1” is not an https address.").arg(override);
+        return false;
+    }
+    started_ = true;
+    publicKey_ = config_.publicKey ? config_.publicKey : UpdateSignature::builtInPublicKey();
+    install_ = PortableInstall::detect(config_.programPath.value_or(QCoreApplication::applicationFilePath()));
+
+    if (!settings_->contains(automaticChecksKey)) {
+        // Asked on the next turn of the event loop, once the application is up.
+        QPointer<SoftwareUpdater> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            auto answered = std::make_shared<bool>(false);
+            self->driver_.showUpdatePermissionRequest(
+                UpdatePermissionRequest{self->config_.appName},
+                [self, answered](UpdatePermissionResponse response) {
+                    if (!self || *answered) return;
+                    *answered = true;
+                    self->settings_->setValue(automaticChecksKey, response.automaticChecks);
+                    self->scheduleNextCheck();
+                });
+        });
+    }
+    scheduleNextCheck();
+    return true;
+}
+
+std::optional<QUrl> SoftwareUpdater::feedUrl() const {
+    if (settings_->contains(feedUrlKey)) return fetchable(settings_->value(feedUrlKey).toString());
+    return fetchable(config_.defaultFeedUrl.value_or(QStringLiteral(LUMOGRAPH_UPDATE_FEED_URL)));
+}
+
+bool SoftwareUpdater::canInstall() const { return install_.has_value() && publicKey_.has_value(); }
+
+std::optional<QDateTime> SoftwareUpdater::lastCheckTime() const {
+    const QDateTime time = settings_->value(lastCheckKey).toDateTime();
+    if (!time.isValid()) return std::nullopt;
+    return time;
+}
+
+std::optional<QString> SoftwareUpdater::skippedVersion() const {
+    const QString version = settings_->value(skippedVersionKey).toString();
+    if (version.isEmpty()) return std::nullopt;
+    return version;
+}
+
+void SoftwareUpdater::scheduleNextCheck() {
+    timer_.stop();
+    if (!started_ || !settings_->value(automaticChecksKey, false).toBool()) return;
+    const qint64 interval = qint64(config_.checkIntervalSeconds) * 1000;
+    qint64 delay = 0;
+    if (const auto last = lastCheckTime()) {
+        delay = QDateTime::currentDateTimeUtc().msecsTo(last->addMSecs(interval));
+        // A last check in the future (a clock set back) counts as due after one interval.
+        delay = std::clamp<qint64>(delay, 0, interval);
+    }
+    timer_.start(static_cast<int>(std::min<qint64>(delay, std::numeric_limits<int>::max())));
+}
+
+void SoftwareUpdater::checkForUpdates() { beginCheck(true); }
+
+void SoftwareUpdater::checkInBackground() { beginCheck(false); }
+
+void SoftwareUpdater::beginCheck(bool userInitiated) {
+    if (stage_ == Stage::awaitingAnswer) {
+        // Nobody answered the last update found: end that session instead of waiting.
+        endSession();
+        driver_.dismissUpdateInstallation();
+    } else if (stage_ != Stage::idle) {
+        if (userInitiated) driver_.showUpdateInFocus();
+        return;
+    }
+    ++session_;
+    stage_ = Stage::checking;
+    userInitiated_ = userInitiated;
+    settings_->setValue(lastCheckKey, QDateTime::currentDateTimeUtc());
+    scheduleNextCheck();
+
+    const std::optional<QUrl> feed = feedUrl();
+    if (!feed) {
+        fail(UpdateError::Kind::noFeed, tr("No update feed is configured for %1.").arg(config_.appName));
+        return;
+    }
+    const quint64 session = session_;
+    QNetworkReply* reply = network_.get(freshRequest(*feed, feedTimeoutMs));
+    reply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [reply] {
+        // The size cap holds before anything is parsed.
+        if (reply->bytesAvailable() > UpdateFeedValidator::maxBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, session, reply] {
+        reply->deleteLater();
+        feedArrived(session, reply);
+    });
+    if (userInitiated) {
+        QPointer<SoftwareUpdater> self(this);
+        driver_.showUserInitiatedUpdateCheck([self, session] {
+            if (self && self->isCurrent(session) && self->stage_ == Stage::checking) self->endSession();
+        });
+    }
+}
+
+void SoftwareUpdater::feedArrived(quint64 session, QNetworkReply* reply) {
+    if (!isCurrent(session) || stage_ != Stage::checking) return;
+    reply_ = nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        fail(UpdateError::Kind::network, tr("The update information could not be loaded."));
+        return;
+    }
+    const QByteArray bytes = reply->readAll();
+    const std::optional<UpdateFeed> feed = UpdateFeedValidator::decode(bytes);
+    const std::optional<UpdateItem> item = feed ? UpdateFeedValidator::newest(*feed) : std::nullopt;
+    if (!item) {
+        fail(UpdateError::Kind::invalidFeed, tr("The update information is not valid."));
+        return;
+    }
+    const QString current =
+        UpdateVersion::parse(config_.currentVersion) ? config_.currentVersion : QStringLiteral("0");
+    if (UpdateVersion::compare(item->version, current).value_or(0) <= 0) {
+        const bool tell = userInitiated_;
+        endSession();
+        if (tell) {
+            driver_.showUpdateNotFound(
+                UpdateError{UpdateError::Kind::noUpdate,
+                            tr("%1 %2 is the newest version.").arg(config_.appName, config_.currentVersion)},
+                [] {});
+        }
+        return;
+    }
+    if (!userInitiated_ && skippedVersion() == item->version) {
+        endSession();
+        return;
+    }
+    found(*item);
+}
+
+void SoftwareUpdater::found(const UpdateItem& foundItem) {
+    UpdateItem item = foundItem;
+    if (!canInstall()) item.isInformationOnly = true;
+    item_ = item;
+    stage_ = Stage::awaitingAnswer;
+    const quint64 session = session_;
+    QPointer<SoftwareUpdater> self(this);
+    driver_.showUpdateFound(item, UserUpdateState{userInitiated_, UpdateStage::notDownloaded},
+                            [self, session](UpdateChoice choice) {
+                                if (self) self->answer(session, choice);
+                            });
+}
+
+void SoftwareUpdater::answer(quint64 session, UpdateChoice choice) {
+    if (!isCurrent(session) || stage_ != Stage::awaitingAnswer) return;
+    switch (choice) {
+    case UpdateChoice::skip:
+        settings_->setValue(skippedVersionKey, item_->version);
+        endSession();
+        return;
+    case UpdateChoice::dismiss:
+        endSession();
+        return;
+    case UpdateChoice::install:
+        if (item_->isInformationOnly) {
+            const std::optional<QUrl> page = item_->downloadPage;
+            endSession();
+            if (page) openBrowsable(*page);
+            return;
+        }
+        startDownload();
+        return;
+    }
+}
+
+QString SoftwareUpdater::cacheFolder() const {
+    return config_.cacheFolder.value_or(
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+        QStringLiteral("/Lumograph/Updates"));
+}
+
+void SoftwareUpdater::startDownload() {
+    stage_ = Stage::downloading;
+    const QString folder = cacheFolder();
+    QDir().mkpath(folder);
+    // The version is dotted digits only (validated), so it is safe in a file name.
+    download_ = std::make_unique<QFile>(QDir(folder).filePath(item_->version + QStringLiteral(".download")));
+    if (!download_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fail(UpdateError::Kind::network, tr("The update could not be saved in the cache folder."));
+        return;
+    }
+    received_ = 0;
+    const quint64 session = session_;
+    QNetworkReply* reply = network_.get(freshRequest(item_->downloadUrl, downloadTimeoutMs));
+    reply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, session, reply] {
+        if (!isCurrent(session) || stage_ != Stage::downloading) return;
+        const QByteArray chunk = reply->readAll();
+        received_ += chunk.size();
+        if (received_ > item_->downloadLength) {
+            reply->abort();  // longer than announced: finished() reports it
+            return;
+        }
+        download_->write(chunk);
+        driver_.showDownloadDidReceiveData(chunk.size());
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, session, reply] {
+        reply->deleteLater();
+        downloadFinished(session);
+    });
+    QPointer<SoftwareUpdater> self(this);
+    driver_.showDownloadInitiated([self, session] {
+        if (!self || !self->isCurrent(session) || self->stage_ != Stage::downloading) return;
+        self->endSession();
+        self->driver_.dismissUpdateInstallation();
+    });
+    driver_.showDownloadDidReceiveExpectedContentLength(item_->downloadLength);
+}
+
+void SoftwareUpdater::downloadFinished(quint64 session) {
+    if (!isCurrent(session) || stage_ != Stage::downloading) return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    const bool fetched = reply && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
+    download_->close();
+    if (received_ != item_->downloadLength) {
+        fail(fetched ? UpdateError::Kind::badDownload : UpdateError::Kind::network,
+             fetched ? tr("The downloaded update does not have the expected size.")
+                     : tr("The update could not be downloaded."));
+        return;
+    }
+    if (!fetched) {
+        fail(UpdateError::Kind::network, tr("The update could not be downloaded."));
+        return;
+    }
+    if (!publicKey_ || !UpdateSignature::verifyFile(download_->fileName(), item_->signature, *publicKey_)) {
+        fail(UpdateError::Kind::badDownload,
+             tr("The downloaded update is not signed by the maker of %1, so it was not installed.")
+                 .arg(config_.appName));
+        return;
+    }
+    stage_ = Stage::unpacking;
+    driver_.showDownloadDidStartExtractingUpdate();
+    driver_.showExtractionReceivedProgress(0.0);
+    QString error;
+    const std::optional<QString> staged = install_->unpack(download_->fileName(), error);
+    download_->remove();
+    download_.reset();
+    if (!staged) {
+        fail(UpdateError::Kind::installFailed, error);
+        return;
+    }
+    staged_ = *staged;
+    driver_.showExtractionReceivedProgress(1.0);
+    stage_ = Stage::awaitingInstall;
+    QPointer<SoftwareUpdater> self(this);
+    driver_.showReadyToInstallAndRelaunch([self, session](UpdateChoice choice) {
+        if (self) self->readyToInstall(session, choice);
+    });
+}
+
+void SoftwareUpdater::readyToInstall(quint64 session, UpdateChoice choice) {
+    if (!isCurrent(session) || stage_ != Stage::awaitingInstall) return;
+    if (choice == UpdateChoice::install) {
+        install();
+        return;
+    }
+    if (choice == UpdateChoice::skip) settings_->setValue(skippedVersionKey, item_->version);
+    endSession();
+}
+
+void SoftwareUpdater::install() {
+    stage_ = Stage::installing;
+    const quint64 session = session_;
+    QPointer<SoftwareUpdater> self(this);
+    driver_.showInstallingUpdate(false, [self, session] {
+        if (self && self->isCurrent(session) && self->stage_ == Stage::installing) self->install();
+    });
+    if (config_.saveBeforeInstall && !config_.saveBeforeInstall()) {
+        fail(UpdateError::Kind::installFailed,
+             tr("The report could not be saved, so the update was not installed."));
+        return;
+    }
+    QString error;
+    if (!install_->replace(staged_, error)) {
+        fail(UpdateError::Kind::installFailed, error);
+        return;
+    }
+    staged_.clear();
+    const QString program = install_->programPath();
+    const bool relaunched = config_.launch ? config_.launch(program) : QProcess::startDetached(program, {});
+    endSession();
+    auto quit = config_.quit ? config_.quit : [] { QCoreApplication::quit(); };
+    auto once = std::make_shared<bool>(false);
+    driver_.showUpdateInstalledAndRelaunched(relaunched, [quit, once] {
+        if (*once) return;
+        *once = true;
+        quit();
+    });
+}
+
+void SoftwareUpdater::fail(UpdateError::Kind kind, const QString& description) {
+    // Scheduled checks fail quietly; once the user has asked for an update, they are told.
+    const bool tell = userInitiated_ || (stage_ != Stage::checking && stage_ != Stage::idle);
+    endSession();
+    if (tell) driver_.showUpdaterError(UpdateError{kind, description}, [] {});
+}
+
+void SoftwareUpdater::endSession() {
+    stage_ = Stage::idle;
+    if (reply_) {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (download_) {
+        download_->close();
+        download_->remove();
+        download_.reset();
+    }
+    if (!staged_.isEmpty()) {
+        QDir(staged_).removeRecursively();
+        staged_.clear();
+    }
+    item_.reset();
+}
+
+bool SoftwareUpdater::openBrowsable(const QUrl& url) {
+    if (!UpdateFeedValidator::isBrowsableUrl(url)) return false;
+    return config_.openUrl ? config_.openUrl(url) : QDesktopServices::openUrl(url);
+}
+
+}  // namespace lumograph::updates

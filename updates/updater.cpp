@@ -1,0 +1,157 @@
+#include "updates/updater.h"
+
+#include "updates/banner/update_banner.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace lumograph {
+
+namespace {
+
+Updater::Environment& sharedEnvironment() {
+    static Updater::Environment environment;
+    return environment;
+}
+
+UpdaterAppInfo defaultAppInfo() {
+    UpdaterAppInfo info;
+    const QString name = QCoreApplication::applicationName();
+    if (!name.isEmpty()) info.name = name;
+    const QString version = QCoreApplication::applicationVersion();
+    if (!version.isEmpty()) info.version = version;
+    return info;
+}
+
+QString tr(const char* text) { return QCoreApplication::translate("Updater", text); }
+
+}  // namespace
+
+void Updater::setSharedEnvironment(Environment environment) {
+    sharedEnvironment() = std::move(environment);
+}
+
+Updater& Updater::shared() {
+    static Updater* instance = [] {
+        Environment& environment = sharedEnvironment();
+        auto controller = std::make_unique<UpdateBannerController>(
+            true, UpdateBanner::shared(), environment.controllerHooks);
+        // Lives for the whole process: never released.
+        return new Updater(std::move(controller), environment.appInfo.value_or(defaultAppInfo()),
+                           environment.showAlert);
+    }();
+    return *instance;
+}
+
+Updater::Updater(std::unique_ptr<UpdateBannerController> controller, UpdaterAppInfo appInfo,
+                 AlertFunction showAlert, int probeTimeout, QObject* parent)
+    : QObject(parent),
+      controller_(std::move(controller)),
+      appInfo_(std::move(appInfo)),
+      showAlert_(std::move(showAlert)),
+      probeTimeout_(probeTimeout) {}
+
+Updater::~Updater() = default;
+
+void Updater::checkForUpdates() {
+    if (checking_) return;
+    const std::optional<QUrl> feed = controller_->updater().feedUrl();
+    if (!feed) {
+        controller_->checkForUpdates();
+        return;
+    }
+    checking_ = true;
+    QPointer<Updater> self(this);
+    probeFeed(network_, *feed, probeTimeout_, [self](ProbeOutcome outcome) {
+        if (self) self->reportProbeResult(outcome);
+    });
+}
+
+Updater::ProbeOutcome Updater::outcomeForStatus(int status) {
+    if ((status >= 200 && status <= 299) || status == 405 || status == 501) return false;
+    if (status == 404 || status == 410) return true;
+    return std::nullopt;
+}
+
+void Updater::probeFeed(QNetworkAccessManager& network, const QUrl& url, int timeoutMs,
+                        std::function<void(ProbeOutcome)> done) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = network.head(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A reply without a status never reached an HTTP server (refused, timed out,
+        // cancelled, not HTTP).
+        if (!status.isValid()) {
+            done(std::nullopt);
+            return;
+        }
+        done(outcomeForStatus(status.toInt()));
+    });
+}
+
+void Updater::reportProbeResult(ProbeOutcome outcome) {
+    checking_ = false;
+    if (!outcome) {
+        showAlert(tr("Couldn’t check for updates"),
+                  tr("Check your internet connection and try again. %1 also checks on its own "
+                     "about once a day.")
+                      .arg(appName()));
+        return;
+    }
+    if (!*outcome) {
+        controller_->checkForUpdates();
+        return;
+    }
+    showAlert(tr("You’re up to date"),
+              tr("%1 %2 is the newest version. %1 checks for updates on its own and will let you "
+                 "know when there’s a new one.")
+                  .arg(appName(), appVersion()));
+}
+
+QString Updater::appName() const {
+    if (appInfo_.displayName) return *appInfo_.displayName;
+    if (appInfo_.name) return *appInfo_.name;
+    return tr("This app");
+}
+
+QString Updater::appVersion() const { return appInfo_.version.value_or(QString()); }
+
+void Updater::showAlert(const QString& title, const QString& text) {
+    if (showAlert_) {
+        showAlert_(title, text);
+        return;
+    }
+    showModalAlert(title, text);
+}
+
+void Updater::showModalAlert(const QString& title, const QString& text) {
+    // Bring the application to the front: its active window, else its first visible one.
+    QWidget* front = QApplication::activeWindow();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (front) break;
+        if (window->isVisible() && window->isWindow()) front = window;
+    }
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    }
+    QMessageBox box(QMessageBox::Information, title, title, QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(text);
+    // The informative label guesses rich text even when the main text is plain.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    box.addButton(tr("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+}  // namespace lumograph
