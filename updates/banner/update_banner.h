@@ -43,6 +43,9 @@ public:
         std::optional<QUrl> notesURL;  // where the full notes can be read in a browser
         UpdateBannerStage stage = UpdateBannerStage::notDownloaded;
 
+        // The notes address when it may be opened: only https addresses are.
+        std::optional<QUrl> openableNotesURL() const;
+        // Notes text, or an address that may be opened.
         bool hasNotes() const;
         std::vector<UpdateBannerAction> actions() const;
 
@@ -50,6 +53,8 @@ public:
     };
 
     using Handler = std::function<void(UpdateBannerChoice)>;
+    // Opens an address in the default browser.
+    using UrlOpener = std::function<void(const QUrl&)>;
 
     // The badge text the model sets.
     static inline const QString ownBadgeText = QStringLiteral("1");
@@ -58,8 +63,10 @@ public:
     // accessible-alert announcer. Needs a QApplication.
     static UpdateBanner& shared();
 
-    // `badge` and `announcer` are not owned and must outlive the model.
-    UpdateBanner(DockBadge& badge, Announcer& announcer, QObject* parent = nullptr);
+    // `badge` and `announcer` are not owned and must outlive the model. Without an opener,
+    // addresses go to QDesktopServices.
+    UpdateBanner(DockBadge& badge, Announcer& announcer, QObject* parent = nullptr,
+                 UrlOpener openUrl = {});
     ~UpdateBanner() override;
 
     // Shows the bar for `offer`; `handler` replaces any previous one without calling it.
@@ -70,6 +77,9 @@ public:
     void setDockBadge();
     void clearDockBadge();
     void announce(const QString& text);
+    // Opens an https address in the default browser; refuses any other. Returns whether it
+    // was passed on.
+    bool openURL(const QUrl& url);
 
     // The application's display name: QGuiApplication::applicationDisplayName(), else
     // QCoreApplication::applicationName(), else the process name.
@@ -99,7 +109,7 @@ public:
     // The window host, made on first use.
     UpdateBannerHost& host();
 
-signals:
+Q_SIGNALS:
     void offerChanged();
 
 private:
@@ -113,6 +123,7 @@ private:
     bool usesDockBadge_ = true;
     DockBadge& badge_;
     Announcer& announcer_;
+    UrlOpener openUrl_;
 };
 
 }  // namespace lumograph

@@ -36,9 +36,8 @@ class UpdateBanner;
 // becomes active. Wayland compositors do not tell clients about minimising, so there the bar
 // stays in a minimised window.
 //
-// The update framework marks its own windows with the property updaterWindowProperty set to
-// true (markAsUpdaterWindow); those never get the bar and are the windows
-// centerUpdaterWindows() moves. Wayland ignores client moves, so the centring only takes
+// The update framework marks its own windows (updates/framework/updater_window.h); those
+// never get the bar and are the windows centerUpdaterWindows() moves. Wayland ignores client moves, so the centring only takes
 // effect on X11.
 //
 // Threading: main thread only.
@@ -46,7 +45,6 @@ class UpdateBannerHost final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* updaterWindowProperty = "lumographUpdaterWindow";
     static constexpr const char* slotObjectName = "titlebarAccessorySlot";
 
     explicit UpdateBannerHost(UpdateBanner& banner);
@@ -75,7 +73,6 @@ public:
     // The window the bar should go to, or none.
     static QWidget* targetWindow();
     static bool isUpdaterWindow(const QWidget* window);
-    static void markAsUpdaterWindow(QWidget* window);
     // Centres the update framework's visible windows on `frame`, keeping their sizes.
     static void centerUpdaterWindows(const QRect& frame);
 

@@ -1,0 +1,158 @@
+#include "updates/banner/update_banner_notes_popover.h"
+
+#include "updates/banner/banner_language.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumograph {
+
+namespace {
+
+QString installTitle(const UpdateBanner::Offer& offer) {
+    return BannerLanguage::text(offer.stage == UpdateBannerStage::installing
+                                    ? QStringLiteral("Restart to Update")
+                                    : QStringLiteral("Install"));
+}
+
+// Notes are data: no mnemonics, no markup.
+QString buttonText(const QString& text) {
+    QString escaped = text;
+    return escaped.replace(u'&', QStringLiteral("&&"));
+}
+
+}  // namespace
+
+UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
+                                                   const UpdateBanner::Offer& offer,
+                                                   QWidget* parent)
+    : QFrame(parent, Qt::Popup), banner_(banner) {
+    setObjectName(QStringLiteral("updateBannerNotes"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(width);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+
+    auto* title = new QLabel(BannerLanguage::text(QStringLiteral("What’s New in %@ %@"),
+                                                  {offer.appName, offer.version}));
+    title->setObjectName(QStringLiteral("updateBannerNotesTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    QFont headline = title->font();
+    headline.setWeight(QFont::DemiBold);
+    title->setFont(headline);
+    layout->addWidget(title);
+
+    auto* notes = new QLabel(offer.notes);
+    notes->setObjectName(QStringLiteral("updateBannerNotesText"));
+    notes->setTextFormat(Qt::PlainText);
+    notes->setWordWrap(true);
+    notes->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    notes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    notes->setFocusPolicy(Qt::NoFocus);
+    QFont callout = notes->font();
+    callout.setPointSizeF(callout.pointSizeF() * 12.0 / 13.0);
+    notes->setFont(callout);
+
+    notesArea_ = new QScrollArea;
+    notesArea_->setObjectName(QStringLiteral("updateBannerNotesArea"));
+    notesArea_->setWidget(notes);
+    notesArea_->setWidgetResizable(true);
+    notesArea_->setFrameShape(QFrame::NoFrame);
+    notesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    notesArea_->viewport()->setAutoFillBackground(false);
+    notes->setAutoFillBackground(false);
+    const int inner = width - 28;
+    const int scrollBar = notesArea_->verticalScrollBar()->sizeHint().width();
+    int full = notes->heightForWidth(inner);
+    if (full > maximumNotesHeight) full = notes->heightForWidth(inner - scrollBar);
+    notesArea_->setFixedHeight(std::clamp(full, 0, maximumNotesHeight));
+    layout->addWidget(notesArea_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    if (const auto url = offer.openableNotesURL()) {
+        auto* open = new QPushButton(BannerLanguage::text(QStringLiteral("Open Release Notes")));
+        open->setObjectName(QStringLiteral("updateBannerNotesOpen"));
+        open->setFlat(true);
+        open->setCursor(Qt::PointingHandCursor);
+        QPalette p = open->palette();
+        p.setColor(QPalette::ButtonText, p.color(QPalette::Link));
+        open->setPalette(p);
+        connect(open, &QPushButton::clicked, this, [this, url] { banner_.openURL(*url); });
+        buttons->addWidget(open);
+    }
+    buttons->addStretch(1);
+    auto* close = new QPushButton(BannerLanguage::text(QStringLiteral("Close")));
+    close->setObjectName(QStringLiteral("updateBannerNotesClose"));
+    close->setToolTip(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    buttons->addWidget(close);
+    auto* install = new QPushButton(buttonText(installTitle(offer)));
+    install->setObjectName(QStringLiteral("updateBannerNotesInstall"));
+    install->setToolTip(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText));
+    QPalette p = install->palette();
+    p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+    p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+    install->setPalette(p);
+    connect(install, &QPushButton::clicked, this, &UpdateBannerNotesPopover::install);
+    buttons->addWidget(install);
+    layout->addLayout(buttons);
+}
+
+void UpdateBannerNotesPopover::popUp(QWidget* anchor) {
+    adjustSize();
+    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width / 2, anchor->height()));
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width)));
+    }
+    move(at);
+    show();
+}
+
+void UpdateBannerNotesPopover::install() {
+    close();
+    banner_.finish(UpdateBannerChoice::install);
+}
+
+void UpdateBannerNotesPopover::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        install();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}
+
+void UpdateBannerNotesPopover::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
+}
+
+void UpdateBannerNotesPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace lumograph
