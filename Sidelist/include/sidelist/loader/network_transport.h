@@ -1,0 +1,29 @@
+#pragma once
+
+#include "sidelist/loader/feed_transport.h"
+
+#include <QSslConfiguration>
+
+#include <chrono>
+
+// The feed transport over Qt Network: HTTPS verified as the system does it, no cookies,
+// no disk or memory cache, redirects followed only within the same origin, at most a
+// few bytes over the feed's size limit read, and the whole request aborted when it
+// outlasts `totalTimeout`.
+//
+// Threads: each call makes its own QNetworkAccessManager in the calling thread and runs
+// a local event loop there until the answer is in; call it from a worker thread (the
+// list model does), or from the main thread in tests.
+namespace sidelist::NetworkTransport {
+
+struct Options {
+    // The TLS settings of every request. Production keeps the system's; tests pass a
+    // configuration that trusts only their own throwaway certificate.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The whole request, connecting and redirects included, is aborted after this.
+    std::chrono::milliseconds totalTimeout{10000};
+};
+
+FeedTransport make(Options options = {});
+
+}  // namespace sidelist::NetworkTransport

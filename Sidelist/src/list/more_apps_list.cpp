@@ -1,0 +1,92 @@
+#include "sidelist/list/more_apps_list.h"
+
+#include "sidelist/feed/more_apps_hosts.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace sidelist {
+
+namespace {
+
+// The last feed any model of the process showed. Main thread only.
+struct ProcessFeed {
+    std::optional<MoreAppsFeed> feed;
+    MoreAppsSource source = MoreAppsSource::none;
+};
+
+ProcessFeed& processFeed() {
+    static ProcessFeed shared;
+    return shared;
+}
+
+bool isAppStoreLink(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           parsed.host().toLower() == MoreAppsHosts::appStore();
+}
+
+}  // namespace
+
+MoreAppsList::MoreAppsList(MoreAppsConfig config, MoreAppsLoader loader, bool sharesProcessCache,
+                           QObject* parent)
+    : QObject(parent), config_(std::move(config)), loader_(std::move(loader)) {
+    ProcessFeed& shared = processFeed();
+    if (sharesProcessCache && shared.feed) {
+        apply(*shared.feed, shared.source);
+        return;
+    }
+    if (auto local = loader_.loadLocal()) {
+        apply(local->first, local->second);
+        if (sharesProcessCache) {
+            shared.feed = std::move(local->first);
+            shared.source = local->second;
+        }
+    }
+}
+
+void MoreAppsList::resetProcessFeed() { processFeed() = {}; }
+
+std::vector<MoreAppsEntry> MoreAppsList::filter(const std::vector<MoreAppsEntry>& entries) const {
+    std::vector<MoreAppsEntry> kept;
+    for (const MoreAppsEntry& entry : entries) {
+        if (entry.id == config_.thisApp) continue;
+        if (config_.bundleID && entry.bundleId && *config_.bundleID == *entry.bundleId) continue;
+        if (!config_.isDirect && !isAppStoreLink(entry.url)) continue;
+        kept.push_back(entry);
+    }
+    return kept;
+}
+
+void MoreAppsList::apply(const MoreAppsFeed& feed, MoreAppsSource source) {
+    auto shown = filter(feed.apps);
+    if (shown != apps_) {
+        apps_ = std::move(shown);
+        Q_EMIT appsChanged();
+    }
+    if (source != source_) {
+        source_ = source;
+        Q_EMIT sourceChanged();
+    }
+}
+
+void MoreAppsList::refresh() {
+    if (!config_.allowsNetwork) return;
+    ++refreshing_;
+    auto* watcher = new QFutureWatcher<std::optional<MoreAppsFeed>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<MoreAppsFeed>>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        --refreshing_;
+        if (auto feed = watcher->result()) {
+            apply(*feed, MoreAppsSource::network);
+            ProcessFeed& shared = processFeed();
+            shared.feed = std::move(*feed);
+            shared.source = MoreAppsSource::cache;
+        }
+        Q_EMIT refreshFinished();
+    });
+    watcher->setFuture(QtConcurrent::run([loader = loader_] { return loader.refresh(); }));
+}
+
+}  // namespace sidelist
