@@ -49,6 +49,40 @@ std::optional<PageImage> PageImage::fromJpeg(std::vector<std::uint8_t> jpeg, int
     return PageImage(std::move(impl));
 }
 
+std::optional<PageImage> PageImage::fromBitmap(Bitmap bitmap) {
+    if (bitmap.width <= 0 || bitmap.height <= 0 || !bitmap.pixels ||
+        bitmap.stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, bitmap.width)) {
+        if (!bitmap.pixels) return std::nullopt;
+        return fromARGB32(bitmap.width, bitmap.height, bitmap.stride, bitmap.pixels.get());
+    }
+    std::uint8_t* data = bitmap.pixels.get();
+    cairo::SurfacePtr surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width,
+                                                                  bitmap.height, static_cast<int>(bitmap.stride)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    // The surface owns the pixels from here on and frees them with itself.
+    static const cairo_user_data_key_t pixelsKey{};
+    if (cairo_surface_set_user_data(surface.get(), &pixelsKey, data,
+                                    [](void* p) { delete[] static_cast<std::uint8_t*>(p); }) != CAIRO_STATUS_SUCCESS) {
+        return std::nullopt;
+    }
+    bitmap.pixels.release();
+    auto impl = std::make_shared<Impl>();
+    impl->surface = std::move(surface);
+    impl->width = bitmap.width;
+    impl->height = bitmap.height;
+    return PageImage(std::move(impl));
+}
+
+const std::uint8_t* PageImage::pixels() const {
+    if (cairo_image_surface_get_format(impl_->surface.get()) != CAIRO_FORMAT_ARGB32) return nullptr;
+    return cairo_image_surface_get_data(impl_->surface.get());
+}
+
+std::ptrdiff_t PageImage::stride() const {
+    if (pixels() == nullptr) return 0;
+    return cairo_image_surface_get_stride(impl_->surface.get());
+}
+
 int PageImage::width() const { return impl_->width; }
 int PageImage::height() const { return impl_->height; }
 

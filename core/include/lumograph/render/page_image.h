@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "lumograph/image/bitmap.h"
+
 namespace lumograph {
 
 // A picture ready to be drawn on report pages: immutable, shared between copies, cheap to
@@ -24,6 +26,15 @@ public:
     // (never re-compressed). Drawn into a bitmap it shows as blank: bitmaps are drawn
     // from decoded images only.
     static std::optional<PageImage> fromJpeg(std::vector<std::uint8_t> jpeg, int width, int height);
+
+    // Takes the bitmap's pixels over without copying them.
+    static std::optional<PageImage> fromBitmap(Bitmap bitmap);
+
+    // The decoded pixels (premultiplied ARGB32, native byte order) and their row length, so
+    // that a view can show the picture without a copy; null and 0 for a JPEG picture.
+    // Valid while any copy of this image lives.
+    const std::uint8_t* pixels() const;
+    std::ptrdiff_t stride() const;
 
     int width() const;
     int height() const;

@@ -1,0 +1,465 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lumograph/base/uuid.h"
+#include "lumograph/layout/report_layout.h"
+#include "lumograph/model/company_profile.h"
+#include "lumograph/model/report.h"
+#include "lumograph/model/report_template.h"
+#include "lumograph/render/report_content.h"
+#include "photo_item.h"
+#include "stored_image.h"
+#include "view_mode.h"
+
+namespace lumograph::app {
+
+class Desktop;
+class Geocoder;
+class PhotoPicker;
+class AddressLookup;
+
+using PhotoIDs = std::set<Uuid>;
+using Thumbs = std::unordered_map<Uuid, ImageRef>;
+
+// The one application model: the open report, the company profile, the user's templates,
+// the pictures shown on screen, the state of every sheet, dialog and alert of the main
+// window, the progress of background work and the messages for the user. Views read its
+// fields and call its operations; nothing else holds application state or emits it.
+//
+// Fields: each observed field has a getter, a setter and a change signal. A setter that
+// stores an equal value notifies no one. Four fields have an effect that runs on every
+// assignment, equal or not: `report` (revision += 1, delayed save), `company` (revision
+// += 1, company.json written), `userTemplates` (templates.json written) and `logo`
+// (revision += 1). Changes made in place go through editReport() / editCompany(), which
+// always notify and run the same effect.
+//
+// Storage: everything lives under one storage folder (by default the user's data folder
+// + "/Lumograph"): company.json, templates.json, logo.png, Report/report.json and the
+// photo copies in Report/Originals. A stored name is joined to the folder only by
+// copyFile() and logoFile(), which refuse anything but a plain file name.
+//
+// Threads: the model and all its fields belong to the main thread. Background work
+// (thumbnails, import, export, the sample report) runs on the model's own thread pool on
+// copied values; its results and progress reach the model only as calls posted to the
+// main thread. Every worker catches everything, so its finishing call always arrives and
+// `importing` always returns to 0.
+//
+// What the windows use of the model, and where it comes from: fields, derived values,
+// storage, load and save, thumbnails (app_model.cpp); editing, selection, arrangement,
+// pairing, templates, logo, new and sample report (app_model_commands.cpp,
+// app_model_sample.cpp); import and the picture picker (app_model_import.cpp); export,
+// announcements and Settings (app_model_export.cpp); address lookup
+// (app_model_lookup.cpp).
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    // What the model is made with. The services may be null in tests that do not use
+    // them: a command that needs a missing one does nothing.
+    struct Options {
+        // The storage folder; empty: the user's data folder + "/Lumograph".
+        QString storageRoot;
+        // Whether the model reads and writes its files (false: a model in memory only).
+        bool persist = true;
+        std::shared_ptr<Desktop> desktop;
+        std::shared_ptr<Geocoder> geocoder;
+        std::shared_ptr<PhotoPicker> photoPicker;
+    };
+
+    explicit AppModel(Options options, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // The default storage folder: the user's data folder + "/Lumograph".
+    static QString defaultStorageRoot();
+
+    // ---- Observed fields --------------------------------------------------------------
+
+    const Report& report() const { return report_; }
+    void setReport(Report report);
+    // Changes the report in place: always a report change (notifies, revision, save).
+    void editReport(const std::function<void(Report&)>& change);
+
+    const CompanyProfile& company() const { return company_; }
+    void setCompany(CompanyProfile company);
+    void editCompany(const std::function<void(CompanyProfile&)>& change);
+
+    const std::vector<ReportTemplate>& userTemplates() const { return userTemplates_; }
+    // Returns whether templates.json was written (always true without persistence).
+    bool setUserTemplates(std::vector<ReportTemplate> templates);
+
+    const Thumbs& thumbs() const { return thumbs_; }
+    void setThumbs(Thumbs thumbs);
+    // The thumbnail of one photo, or null.
+    ImageRef thumb(const Uuid& photoID) const;
+
+    const ImageRef& logo() const { return logo_; }
+    void setLogo(ImageRef logo);
+
+    std::int64_t revision() const { return revision_; }
+
+    const PhotoIDs& selection() const { return selection_; }
+    void setSelection(PhotoIDs selection);
+
+    const std::optional<Uuid>& focusID() const { return focusID_; }
+    void setFocusID(std::optional<Uuid> id);
+
+    ViewMode mode() const { return mode_; }
+    void setMode(ViewMode mode);
+
+    const std::optional<Uuid>& currentSection() const { return currentSection_; }
+    void setCurrentSection(std::optional<Uuid> id);
+
+    bool photosPickerShown() const { return photosPickerShown_; }
+    void setPhotosPickerShown(bool shown);
+
+    const std::vector<PhotoItem>& photoItems() const { return photoItems_; }
+    void setPhotoItems(std::vector<PhotoItem> items);
+
+    bool exportShown() const { return exportShown_; }
+    void setExportShown(bool shown);
+
+    bool templatesShown() const { return templatesShown_; }
+    void setTemplatesShown(bool shown);
+
+    bool sectionsShown() const { return sectionsShown_; }
+    void setSectionsShown(bool shown);
+
+    bool newReportConfirm() const { return newReportConfirm_; }
+    void setNewReportConfirm(bool shown);
+
+    const std::optional<PhotoIDs>& removeConfirm() const { return removeConfirm_; }
+    void setRemoveConfirm(std::optional<PhotoIDs> ids);
+
+    const std::optional<QString>& error() const { return error_; }
+    void setError(std::optional<QString> error);
+
+    const std::optional<QString>& notice() const { return notice_; }
+    void setNotice(std::optional<QString> notice);
+
+    std::int64_t settingsRequest() const { return settingsRequest_; }
+
+    std::int64_t importing() const { return importing_; }
+
+    const std::optional<double>& exportProgress() const { return exportProgress_; }
+    void setExportProgress(std::optional<double> progress);
+
+    const std::optional<QString>& exportedURL() const { return exportedURL_; }
+    void setExportedURL(std::optional<QString> path);
+
+    const std::optional<QString>& lookupStatus() const { return lookupStatus_; }
+    void setLookupStatus(std::optional<QString> status);
+
+    // ---- Derived values ---------------------------------------------------------------
+
+    // The page layout of the current report, laid out again only when `revision` moved.
+    const ReportLayout& layout() const;
+    // The photo named by `focusID`, or none.
+    std::optional<ReportPhoto> focusedPhoto() const;
+    // Everything on-screen page drawing needs, with the thumbnails as they are now.
+    ReportContent content() const;
+    // The photo's date-and-place line as it prints.
+    QString stamp(const ReportPhoto& photo) const;
+    // Exactly two photos selected, or a focused photo in no pair that is not the last.
+    bool canPair() const;
+
+    // ---- Storage ----------------------------------------------------------------------
+
+    // The storage folder; makes sure Report/Originals exists under it.
+    QString directory() const;
+    QString reportFolder() const;
+    QString originalsFolder() const;
+    // The stored copy of a photo, or none when its `file` is not a plain file name.
+    std::optional<std::filesystem::path> copyFile(const ReportPhoto& photo) const;
+    // The stored copy of every photo of the report that has one.
+    std::unordered_map<Uuid, std::filesystem::path> originalFiles() const;
+    // The logo file named by the company profile, or none.
+    std::optional<std::filesystem::path> logoFile() const;
+    // Deletes one stored photo copy (a plain file only); failures are ignored.
+    void deleteCopy(const ReportPhoto& photo);
+
+    // Takes the storage folder's lock file so that a second running copy cannot overwrite
+    // this one's report. False when another process holds it.
+    bool lockStorage();
+
+    // Restarts the 0.4 s timer of the delayed report save.
+    void scheduleSave();
+    bool savePending() const { return saveTimer_.isActive(); }
+    // Writes report.json now. False (and `error` set) when it could not be written.
+    bool saveReport();
+    // Writes company.json now; failures are ignored.
+    void saveCompany();
+    // Writes templates.json now; returns whether it was written.
+    bool saveTemplates();
+
+    // Reads everything stored, in order: company, logo, templates, report; focuses the
+    // first photo and starts the thumbnails.
+    void load();
+    // Makes the 400-pixel thumbnails of the photos in the background, 16 at a time.
+    void loadThumbnails(const std::vector<ReportPhoto>& photos);
+    // Puts each thumbnail into `thumbs`, in list order.
+    void applyThumbs(const std::vector<std::pair<Uuid, ImageRef>>& thumbs);
+
+    // ---- Photo and selection commands ---------------------------------------------------
+
+    void select(const PhotoIDs& ids);
+    void focus(const Uuid& id);
+    void moveFocus(int step);
+    void moveFocusedPhoto(int step);
+    void movePhotos(const Uuid& sectionID, const std::set<int>& fromOffsets, int toOffset);
+    void moveSelection(const Uuid& sectionID);
+    void rotate(int step);
+    void setCaption(const Uuid& photoID, const std::string& caption);
+    void setNote(const Uuid& photoID, const std::string& note);
+    void setAddress(const Uuid& photoID, std::optional<std::string> address);
+    void update(const Uuid& photoID, const std::function<void(ReportPhoto&)>& change);
+    void setStampOverride(const std::string& text, const Uuid& photoID);
+    void clearStampOverride(const Uuid& photoID);
+    // Asks to remove the photos (sets `removeConfirm`).
+    void confirmRemove(PhotoIDs ids);
+    void removePhotos(const PhotoIDs& ids);
+
+    // ---- Arrangement, pairing, templates, company ------------------------------------
+
+    Uuid addSection(const QString& name);
+    void renameSection(const Uuid& sectionID, const QString& name);
+    void moveSections(const std::set<int>& fromOffsets, int toOffset);
+    void deleteSection(const Uuid& sectionID);
+    void pairSelection();
+    void pairInOrder(std::optional<Uuid> sectionID);
+    void pairByName();
+    void swapFocusedPair();
+    void unpairFocused();
+    void applyTemplate(const ReportTemplate& reportTemplate);
+    // Returns whether the templates file was written; "Template saved" is announced only then.
+    bool saveTemplate(const QString& name);
+    void deleteTemplate(const Uuid& templateID);
+    void chooseLogo();
+    // Stores the picture in `file` as the logo (used by chooseLogo()).
+    void useLogo(const QString& file);
+    void removeLogo();
+
+    // ---- New report and sample report ---------------------------------------------------
+
+    void newReport();
+    // Generates the sample report in the background and installs it (`now`: at once, on
+    // this thread).
+    void loadSample(bool now = false);
+
+    // ---- Import -----------------------------------------------------------------------
+
+    void choosePhotos();
+    void importURLs(const QStringList& paths);
+    void importData(std::vector<QByteArray> data);
+    void importPhotoItems(std::vector<PhotoItem> items);
+
+    // ---- Export -----------------------------------------------------------------------
+
+    void requestExport();
+    void exportPDF();
+    void exportOriginals();
+    // The suggested file name of an export, without extension.
+    QString exportBaseName() const;
+    // Whether a PDF or ZIP export is running; photo copies deleted meanwhile wait for it.
+    bool exporting() const { return runningExports_ > 0; }
+    void revealExported();
+    void announce(const QString& message);
+    void openSettings(const QString& tab);
+
+    // ---- Address lookup ---------------------------------------------------------------
+
+    void lookUpAddresses();
+
+    // The services the model was made with (null when not given).
+    Desktop* desktop() const { return options_.desktop.get(); }
+
+    // Runs `work` on the model's thread pool, then `done` with its result on the main
+    // thread (dropped when the model is gone). `work` must not touch the model.
+    template <class Result>
+    void runInBackground(std::function<Result()> work, std::function<void(Result)> done);
+
+    // Runs `count` pieces of work in consecutive slices of `sliceSize`, at most `inFlight`
+    // at once, on the model's pool; each slice's results (in the order they finished) go to
+    // `applySlice` on the main thread before the next slice starts; `finished` follows the
+    // last slice (at once for no work). No pool task ever waits on another.
+    template <class Result>
+    void runSliced(std::size_t count, std::size_t sliceSize, std::size_t inFlight,
+                   std::function<Result(std::size_t index)> work,
+                   std::function<void(std::vector<Result>)> applySlice, std::function<void()> finished);
+
+    void beginBackgroundLoad();
+    void endBackgroundLoad();
+
+Q_SIGNALS:
+    void reportChanged();
+    void companyChanged();
+    void userTemplatesChanged();
+    void thumbsChanged();
+    void logoChanged();
+    void revisionChanged();
+    void selectionChanged();
+    void focusIDChanged();
+    void modeChanged();
+    void currentSectionChanged();
+    void photosPickerShownChanged();
+    void photoItemsChanged();
+    void exportShownChanged();
+    void templatesShownChanged();
+    void sectionsShownChanged();
+    void newReportConfirmChanged();
+    void removeConfirmChanged();
+    void errorChanged();
+    void noticeChanged();
+    void settingsRequestChanged();
+    void importingChanged();
+    void exportProgressChanged();
+    void exportedURLChanged();
+    void lookupStatusChanged();
+
+private:
+    void reportEffect();
+    void bumpRevision();
+    QString storagePath(const QString& name) const;
+    std::optional<QString> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);
+    void postToMain(std::function<void()> job);
+    // Deletes stored copies now, or when the last running export ends.
+    void deleteCopies(const std::vector<std::filesystem::path>& files);
+    void exportEnded();
+
+    Options options_;
+    QString root_;
+
+    Report report_;
+    CompanyProfile company_;
+    std::vector<ReportTemplate> userTemplates_;
+    Thumbs thumbs_;
+    ImageRef logo_;
+    std::int64_t revision_ = 0;
+    PhotoIDs selection_;
+    std::optional<Uuid> focusID_;
+    ViewMode mode_ = ViewMode::photo;
+    std::optional<Uuid> currentSection_;
+    bool photosPickerShown_ = false;
+    std::vector<PhotoItem> photoItems_;
+    bool exportShown_ = false;
+    bool templatesShown_ = false;
+    bool sectionsShown_ = false;
+    bool newReportConfirm_ = false;
+    std::optional<PhotoIDs> removeConfirm_;
+    std::optional<QString> error_;
+    std::optional<QString> notice_;
+    std::int64_t settingsRequest_ = 0;
+    std::int64_t importing_ = 0;
+    std::optional<double> exportProgress_;
+    std::optional<QString> exportedURL_;
+    std::optional<QString> lookupStatus_;
+
+    mutable std::optional<std::pair<std::int64_t, ReportLayout>> cachedLayout_;
+    QTimer saveTimer_;
+    std::unique_ptr<QLockFile> lock_;
+    QThreadPool pool_;
+
+    // Export: how many run, and the copies whose deletion waits for them.
+    int runningExports_ = 0;
+    std::vector<std::filesystem::path> pendingDeletions_;
+
+    // Address lookup (app_model_lookup.cpp).
+    std::shared_ptr<AddressLookup> lookup_;
+    bool lookupRequestedAgain_ = false;
+
+    // Sample report: the report that was open when the sample was asked for.
+    std::optional<Report> sampleBase_;
+};
+
+// ---- Template members -------------------------------------------------------------------
+
+template <class Result>
+void AppModel::runInBackground(std::function<Result()> work, std::function<void(Result)> done) {
+    pool_.start([this, work = std::move(work), done = std::move(done)] {
+        auto result = std::make_shared<std::optional<Result>>();
+        try {
+            result->emplace(work());
+        } catch (...) {
+        }
+        postToMain([result, done] { done(*result ? std::move(**result) : Result{}); });
+    });
+}
+
+template <class Result>
+void AppModel::runSliced(std::size_t count, std::size_t sliceSize, std::size_t inFlight,
+                         std::function<Result(std::size_t)> work,
+                         std::function<void(std::vector<Result>)> applySlice, std::function<void()> finished) {
+    // The state of one run, touched on the main thread only; workers see their index.
+    struct Run {
+        std::size_t count = 0, sliceSize = 1, inFlight = 1;
+        std::function<Result(std::size_t)> work;
+        std::function<void(std::vector<Result>)> applySlice;
+        std::function<void()> finished;
+        std::size_t sliceStart = 0, sliceEnd = 0, next = 0, running = 0;
+        std::vector<Result> results;
+        std::function<void(const std::shared_ptr<Run>&)> step;
+    };
+    auto run = std::make_shared<Run>();
+    run->count = count;
+    run->sliceSize = sliceSize == 0 ? 1 : sliceSize;
+    run->inFlight = inFlight == 0 ? 1 : inFlight;
+    run->work = std::move(work);
+    run->applySlice = std::move(applySlice);
+    run->finished = std::move(finished);
+    // Runs on the main thread at the start and after each finished piece. The run is kept
+    // alive by the pieces in flight and by this call, never by itself.
+    run->step = [this](const std::shared_ptr<Run>& self) {
+        while (self->next < self->sliceEnd && self->running < self->inFlight) {
+            const std::size_t index = self->next++;
+            ++self->running;
+            pool_.start([this, self, index] {
+                auto result = std::make_shared<std::optional<Result>>();
+                try {
+                    result->emplace(self->work(index));
+                } catch (...) {
+                }
+                postToMain([self, result] {
+                    --self->running;
+                    if (*result) self->results.push_back(std::move(**result));
+                    self->step(self);
+                });
+            });
+        }
+        if (self->running > 0 || self->next < self->sliceEnd) return;
+        if (self->sliceEnd > self->sliceStart) {
+            std::vector<Result> results = std::move(self->results);
+            self->results.clear();
+            self->applySlice(std::move(results));
+        }
+        if (self->sliceEnd >= self->count) {
+            if (self->finished) self->finished();
+            return;
+        }
+        self->sliceStart = self->sliceEnd;
+        self->sliceEnd = std::min(self->count, self->sliceStart + self->sliceSize);
+        self->step(self);
+    };
+    run->step(run);
+}
+
+}  // namespace lumograph::app

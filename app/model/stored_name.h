@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace lumograph::app {
+
+// Whether a name read from a stored file may be joined to the storage folder: a plain
+// file name, never empty, ".", "..", or anything with "/" or NUL in it.
+bool isPlainFileName(std::string_view name);
+
+// Removes one regular file (or a symbolic link itself), never a folder; failures are
+// ignored. Returns whether it was removed.
+bool removePlainFile(const std::filesystem::path& file);
+
+}  // namespace lumograph::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app_model.h"
+#include "lumograph/json/json_codec.h"
+#include "qt/qt_test_support.h"
+#include "recording_desktop.h"
+#include "support/report_fixtures.h"
+#include "support/scratch_files.h"
+
+namespace lumograph::app::testing {
+
+using namespace lumograph::testing;
+
+// A model on a scratch storage folder with a recording desktop.
+struct ModelFixture {
+    TemporaryDirectory scratch;
+    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+    std::unique_ptr<AppModel> model;
+
+    explicit ModelFixture(bool persist = true) { model = makeModel(persist); }
+
+    std::unique_ptr<AppModel> makeModel(bool persist = true) {
+        AppModel::Options options;
+        options.storageRoot = root();
+        options.persist = persist;
+        options.desktop = desktop;
+        return std::make_unique<AppModel>(options);
+    }
+
+    QString root() const { return QString::fromStdString((scratch.path() / "Lumograph").string()); }
+    std::filesystem::path path(const std::string& name) const { return scratch.path() / "Lumograph" / name; }
+    std::filesystem::path originals() const { return path("Report/Originals"); }
+
+    // The report as stored now, or none.
+    std::optional<Report> storedReport() const {
+        if (!std::filesystem::exists(path("Report/report.json"))) return std::nullopt;
+        return json::fromJson<Report>(readText(path("Report/report.json")));
+    }
+};
+
+// A report with the given number of photos in one section, each named photo-N.jpg.
+inline Report reportWithPhotos(int count) {
+    Report report = Report::make({}, {testSection(1000, "Photos")});
+    for (int i = 1; i <= count; ++i) report.photos.push_back(testPhoto(i, 1000));
+    return report;
+}
+
+}  // namespace lumograph::app::testing
