@@ -1,6 +1,8 @@
 #include "base/replacement_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,28 +19,91 @@ namespace {
 
 std::error_code lastError() { return {errno, std::system_category()}; }
 
-// ".<destination name>.<8 random hex digits>.part", kept within the 255 bytes a name
-// may have.
+// The start of the temporary names of a destination: "." and the name, within the 255
+// bytes a name may have.
+std::string temporaryStem(const std::filesystem::path& destination) {
+    std::string stem(".");
+    stem.append(text::prefixWithinBytes(destination.filename().string(), 200)).append(".");
+    return stem;
+}
+
+// "<stem><8 random hex digits>.part".
 std::string temporaryName(const std::filesystem::path& destination) {
-    const std::string name = destination.filename().string();
-    const std::string tag = Uuid::random().toString().substr(0, 8);
-    std::string temporary(".");
-    temporary.append(text::prefixWithinBytes(name, 200)).append(".").append(tag).append(".part");
-    return temporary;
+    return temporaryStem(destination) + Uuid::random().toString().substr(0, 8) + ".part";
+}
+
+bool isTemporaryName(std::string_view name, std::string_view stem) {
+    constexpr std::string_view suffix = ".part";
+    if (name.size() != stem.size() + 8 + suffix.size() || !name.starts_with(stem) || !name.ends_with(suffix)) {
+        return false;
+    }
+    for (char c : name.substr(stem.size(), 8)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// The file a destination names, through any symbolic links (a link's relative text is
+// read from the link's folder); the last one need not exist. None for a loop.
+std::optional<std::filesystem::path> resolvedLinks(std::filesystem::path path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::error_code error;
+        std::filesystem::path text = std::filesystem::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = text.is_absolute() ? text : path.parent_path() / text;
+    }
+    return std::nullopt;
+}
+
+// Removes the temporary files a killed writer of the same destination left in `folder`.
+// A writer holds a lock on its file for as long as it lives, so a file that can be locked
+// belongs to no one.
+void removeStaleFiles(const std::filesystem::path& folder, const std::string& stem) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) return;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isTemporaryName(entry->d_name, stem)) continue;
+        const int fd = ::openat(::dirfd(directory), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(directory), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(directory);
 }
 
 }  // namespace
 
 std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::path& destination) {
-    std::filesystem::path folder = destination.parent_path();
+    // Through a symbolic link the file it names is replaced, not the link.
+    const std::optional<std::filesystem::path> target = resolvedLinks(destination);
+    if (!target) return std::nullopt;
+    std::filesystem::path folder = target->parent_path();
     if (folder.empty()) folder = ".";
+    removeStaleFiles(folder, temporaryStem(*target));
     // A clash with another writer's temporary name is astronomically unlikely; a few
     // tries cover it anyway.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        std::filesystem::path temporary = folder / temporaryName(destination);
+        std::filesystem::path temporary = folder / temporaryName(*target);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return ReplacementFile(fd, std::move(temporary), destination);
-        if (errno != EEXIST) return std::nullopt;
+        if (fd < 0) {
+            if (errno != EEXIST) return std::nullopt;
+            continue;
+        }
+        // Locked for the life of the writer. Another writer's clean-up may have removed
+        // the file before it was locked: then it has no name left, and a new one is made.
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return std::nullopt;
+        }
+        if (info.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        return ReplacementFile(fd, std::move(temporary), *target);
     }
     return std::nullopt;
 }
@@ -47,7 +112,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : fd_(other.fd_),
       temporary_(std::move(other.temporary_)),
       destination_(std::move(other.destination_)),
-      size_(other.size_) {
+      size_(other.size_),
+      finished_(other.finished_) {
     other.fd_ = -1;
     other.temporary_.clear();
 }
@@ -67,6 +133,7 @@ std::error_code ReplacementFile::setPermissions(unsigned mode) {
 }
 
 std::error_code ReplacementFile::append(const void* bytes, std::size_t count) {
+    if (finished_) return std::make_error_code(std::errc::bad_file_descriptor);
     const auto* p = static_cast<const char*>(bytes);
     while (count > 0) {
         const ssize_t written = ::write(fd_, p, count);
@@ -82,6 +149,7 @@ std::error_code ReplacementFile::append(const void* bytes, std::size_t count) {
 }
 
 std::error_code ReplacementFile::overwrite(const void* bytes, std::size_t count, std::uint64_t offset) {
+    if (finished_) return std::make_error_code(std::errc::bad_file_descriptor);
     if (offset > size_ || count > size_ - offset) return std::make_error_code(std::errc::invalid_argument);
     const auto* p = static_cast<const char*>(bytes);
     while (count > 0) {
@@ -100,22 +168,24 @@ std::error_code ReplacementFile::overwrite(const void* bytes, std::size_t count,
 std::error_code ReplacementFile::finish() {
     // Flushed before the rename, so that a crash never leaves the destination holding a
     // name with no data behind it.
+    if (finished_) return std::make_error_code(std::errc::bad_file_descriptor);
     if (::fsync(fd_) != 0) {
         std::error_code error = lastError();
         discard();
         return error;
     }
-    ::close(fd_);
-    fd_ = -1;
+    // The file stays open, and so locked, until it has its final name.
+    finished_ = true;
     return {};
 }
 
 bool ReplacementFile::replaceDestination() {
-    if (fd_ >= 0 || temporary_.empty() || std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    if (!finished_ || temporary_.empty() || std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         discard();
         return false;
     }
     temporary_.clear();
+    discard();
     return true;
 }
 

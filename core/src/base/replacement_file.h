@@ -8,13 +8,23 @@
 
 namespace lumograph {
 
-// A new file written beside its destination under a temporary, hidden name, and moved
-// over the destination by replaceDestination(). Until then the destination is
-// untouched; if the object goes away before that, the temporary file is closed and
-// removed, so an interrupted write leaves nothing behind. The new file gets the usual
+// A new file written beside its destination under a temporary, hidden name
+// (".<name>.<8 hex digits>.part"), and moved over the destination by
+// replaceDestination(). Until then the destination is untouched; if the object goes away
+// before that, the temporary file is closed and removed. The new file gets the usual
 // permissions of a created file (0666 less the umask), like any file the user saves.
 //
-// One thread at a time; move-only.
+// A destination that is a symbolic link stays one: the file it names (through any chain
+// of links) is the one replaced, and the temporary file is made beside that file.
+//
+// When the process is killed or the machine stops during a write, the destination keeps
+// its old content (the new one once the rename has happened), and the temporary file
+// stays behind. The next create() for the same destination removes such leftovers: a
+// writer holds an advisory lock (flock) on its temporary file until the file has its
+// final name, so any file of that destination that can be locked has no living writer.
+//
+// One thread at a time; move-only. Several writers, in one process or many, may write
+// the same destination at once; the last rename wins.
 class ReplacementFile {
 public:
     // None when no file can be created in the destination's folder.
@@ -35,8 +45,9 @@ public:
     // The number of bytes appended so far.
     std::uint64_t size() const { return size_; }
 
-    // Flushes the file to the disk and closes it: the last step that may find a write
-    // error (a full disk, a failing device). On failure the temporary file is removed.
+    // Flushes the file to the disk: the last step that may find a write error (a full
+    // disk, a failing device). Nothing can be written after it. On failure the temporary
+    // file is removed.
     std::error_code finish();
     // Moves the finished file over the destination. On failure the temporary file is
     // removed and the destination keeps what it held.
@@ -51,6 +62,7 @@ private:
     std::filesystem::path temporary_;
     std::filesystem::path destination_;
     std::uint64_t size_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace lumograph

@@ -1,0 +1,113 @@
+#include "base/replacement_file.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/scratch_files.h"
+
+namespace lumograph {
+namespace {
+
+using testing::TemporaryDirectory;
+using testing::readText;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+bool writeWhole(const fs::path& destination, std::string_view text) {
+    std::optional<ReplacementFile> file = ReplacementFile::create(destination);
+    return file && !file->append(text.data(), text.size()) && !file->finish() && file->replaceDestination();
+}
+
+std::size_t partFiles(const TemporaryDirectory& folder) {
+    std::size_t count = 0;
+    for (const std::string& name : folder.names()) count += name.ends_with(".part") ? 1 : 0;
+    return count;
+}
+
+// A symbolic link at the destination stays a link: the file it names (through any chain
+// of links, relative or absolute, even one that does not exist yet) gets the content.
+TEST(ReplacementFile, WritesThroughSymbolicLinks) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link name -> link text
+        std::string target;                                      // the file that must change
+        bool targetExists;
+    };
+    TemporaryDirectory folder;
+    fs::create_directory(folder / "real");
+    const std::vector<Case> cases = {
+        {"relative", {{"a.pdf", "real/a.pdf"}}, "real/a.pdf", true},
+        {"absolute", {{"b.pdf", (folder / "real" / "b.pdf").string()}}, "real/b.pdf", true},
+        {"chain", {{"c.pdf", "c2.pdf"}, {"c2.pdf", "real/c.pdf"}}, "real/c.pdf", true},
+        {"into a folder, relative to it", {{"real/d.pdf", "../d-target.pdf"}}, "d-target.pdf", true},
+        {"dangling", {{"e.pdf", "real/e.pdf"}}, "real/e.pdf", false},
+    };
+    for (const Case& c : cases) {
+        if (c.targetExists) writeFile(folder / c.target, "old");
+        for (const auto& [link, text] : c.links) fs::create_symlink(text, folder / link);
+        const fs::path destination = folder / c.links.front().first;
+        ASSERT_TRUE(writeWhole(destination, "new")) << c.what;
+        for (const auto& [link, text] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(folder / link)) << c.what << ": " << link;
+            EXPECT_EQ(fs::read_symlink(folder / link).string(), text) << c.what;
+        }
+        EXPECT_EQ(readText(folder / c.target), "new") << c.what;
+        EXPECT_EQ(readText(destination), "new") << c.what;
+    }
+    EXPECT_EQ(partFiles(folder), 0U);
+
+    // A loop of links cannot be written and is left as it is.
+    fs::create_symlink("loop2", folder / "loop1");
+    fs::create_symlink("loop1", folder / "loop2");
+    EXPECT_FALSE(writeWhole(folder / "loop1", "new"));
+    EXPECT_TRUE(fs::is_symlink(folder / "loop1"));
+}
+
+// A writer killed before it finished leaves its hidden temporary file; the next write of
+// the same destination removes it, but never the file of a writer still at work, nor
+// files of other destinations.
+TEST(ReplacementFile, NextWriteRemovesFilesOfKilledWriters) {
+    TemporaryDirectory folder;
+    const fs::path destination = folder / "report.pdf";
+    for (int killed = 0; killed < 2; ++killed) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::optional<ReplacementFile> file = ReplacementFile::create(destination);
+            if (file) file->append("partial", 7);
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    // The second writer already removed the file of the first.
+    ASSERT_EQ(partFiles(folder), 1U);
+
+    writeFile(folder / ".report.pdf.notes.part", "not ours");
+    writeFile(folder / ".other.pdf.0123abcd.part", "another destination");
+    std::optional<ReplacementFile> working = ReplacementFile::create(destination);
+    ASSERT_TRUE(working);
+    ASSERT_FALSE(working->append("second", 6));
+
+    ASSERT_TRUE(writeWhole(destination, "first"));
+    EXPECT_EQ(readText(destination), "first");
+    // Left: the working writer's file and the two that are not stale files of this destination.
+    EXPECT_EQ(partFiles(folder), 3U);
+    EXPECT_TRUE(fs::exists(folder / ".report.pdf.notes.part"));
+    EXPECT_TRUE(fs::exists(folder / ".other.pdf.0123abcd.part"));
+
+    ASSERT_FALSE(working->finish());
+    ASSERT_TRUE(working->replaceDestination());
+    EXPECT_EQ(readText(destination), "second");
+    EXPECT_EQ(partFiles(folder), 2U);
+}
+
+}  // namespace
+}  // namespace lumograph
