@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QDialog;
+#include <QDialog>
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;

@@ -1,0 +1,345 @@
+#include "updates/framework/software_updater.h"
+
+#include "updates/framework/update_signature.h"
+
+#include "qt/qt_test_support.h"
+#include "recording_user_driver.h"
+#include "test_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace lumograph::updates {
+namespace {
+
+using lumograph::testing::RecordingUserDriver;
+using lumograph::testing::TestHttpServer;
+using lumograph::testing::waitUntil;
+using nlohmann::json;
+
+bool writeFile(const QString& path, const QByteArray& data, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(data);
+    file.close();
+    if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner);
+    return true;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A portable install of version 1.0 in a scratch folder, a signed 2.0 release archive
+// served from 127.0.0.1, and an updater wired to both.
+class SoftwareUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        keys = *UpdateSignature::makeKeyPair();
+        root = scratch.filePath("Lumograph");
+        ASSERT_TRUE(writeFile(root + "/" + PortableInstall::markerName, ""));
+        ASSERT_TRUE(writeFile(root + "/bin/lumograph", "#!/bin/sh\necho 1.0\n", true));
+
+        const QString release = scratch.filePath("release");
+        ASSERT_TRUE(writeFile(release + "/" + PortableInstall::markerName, ""));
+        ASSERT_TRUE(writeFile(release + "/bin/lumograph", "#!/bin/sh\necho 2.0\n", true));
+        const QString archivePath = scratch.filePath("lumograph-2.0.tar.gz");
+        ASSERT_EQ(QProcess::execute("tar", {"-czf", archivePath, "-C", release, "."}), 0);
+        archive = readFile(archivePath);
+        QDir(release).removeRecursively();
+        QFile::remove(archivePath);
+
+        server.set("/lumograph-2.0.tar.gz", {200, archive});
+        serveFeed(feedItem("2.0", UpdateSignature::sign(archive, keys.secretKey)));
+        settings().setValue(SoftwareUpdater::automaticChecksKey, false);
+    }
+
+    json feedItem(const char* version, const QByteArray& signature) {
+        return {{"version", version},
+                {"displayVersion", version},
+                {"releaseNotes", {{"format", "plain"}, {"text", "Faster export."}}},
+                {"downloadPage", "https://example.org/download"},
+                {"download",
+                 {{"url", server.url("/lumograph-2.0.tar.gz").toString().toStdString()},
+                  {"length", archive.size()},
+                  {"signature", signature.toBase64().toStdString()}}}};
+    }
+    void serveFeed(const json& item) {
+        const std::string text = json{{"schema", 1}, {"items", {item}}}.dump();
+        server.set("/feed.json", {200, QByteArray(text.data(), static_cast<qsizetype>(text.size()))});
+    }
+
+    QSettings settings() { return QSettings(scratch.filePath("settings.ini"), QSettings::IniFormat); }
+
+    SoftwareUpdater::Config config() {
+        SoftwareUpdater::Config config;
+        config.appName = "Lumograph";
+        config.currentVersion = "1.0";
+        config.defaultFeedUrl = server.url("/feed.json").toString();
+        config.publicKey = keys.publicKey;
+        config.settingsFile = scratch.filePath("settings.ini");
+        config.programPath = root + "/bin/lumograph";
+        config.cacheFolder = scratch.filePath("cache");
+        config.launch = [this](const QString& program) {
+            launched << program;
+            return true;
+        };
+        config.quit = [this] { ++quits; };
+        config.openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        return config;
+    }
+
+    int requestsFor(const QString& path) const {
+        int count = 0;
+        for (const auto& request : server.requests()) count += request.path == path;
+        return count;
+    }
+
+    // Folders beside the install other than the install itself (left-over staging).
+    QStringList strays() const {
+        QStringList names = QDir(scratch.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeAll("Lumograph");
+        names.removeAll("cache");
+        return names;
+    }
+
+    QTemporaryDir scratch;
+    UpdateSignature::KeyPair keys;
+    QString root;
+    QByteArray archive;
+    TestHttpServer server;
+    RecordingUserDriver driver;
+    QStringList launched;
+    QList<QUrl> opened;
+    int quits = 0;
+};
+
+// A check the user asked for shows the check, then the newest item with the user's flag.
+TEST_F(SoftwareUpdaterTest, UserCheckFindsNewerRelease) {
+    SoftwareUpdater updater(driver, config());
+    QString error;
+    ASSERT_TRUE(updater.start(error)) << error.toStdString();
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("found"); }));
+    EXPECT_EQ(driver.calls, QStringList({"userCheck", "found"}));
+    EXPECT_EQ(driver.items[0].displayVersion, "2.0");
+    EXPECT_FALSE(driver.items[0].isInformationOnly);
+    EXPECT_TRUE(driver.states[0].userInitiated);
+    EXPECT_TRUE(updater.lastCheckTime().has_value());
+}
+
+// Nothing newer: the user is told; a scheduled check says nothing.
+TEST_F(SoftwareUpdaterTest, NothingNewer) {
+    serveFeed(feedItem("1.0.0", QByteArray(64, 'x')));
+    SoftwareUpdater updater(driver, config());
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    updater.checkInBackground();
+    ASSERT_TRUE(waitUntil([&] { return !updater.sessionInProgress(); }));
+    EXPECT_TRUE(driver.calls.isEmpty());
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("notFound"); }));
+    EXPECT_EQ(driver.errors[0].kind, UpdateError::Kind::noUpdate);
+}
+
+// A skipped version is remembered: scheduled checks stay quiet about it, the user's own
+// check still shows it.
+TEST_F(SoftwareUpdaterTest, SkippedVersionIsRemembered) {
+    driver.answerFound = UpdateChoice::skip;
+    SoftwareUpdater updater(driver, config());
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    updater.checkInBackground();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.count("found") == 1 && !updater.sessionInProgress(); }));
+    EXPECT_EQ(updater.skippedVersion(), QString("2.0"));
+    updater.checkInBackground();
+    ASSERT_TRUE(waitUntil([&] { return requestsFor("/feed.json") == 2 && !updater.sessionInProgress(); }));
+    EXPECT_EQ(driver.calls.count("found"), 1);
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.count("found") == 2; }));
+}
+
+// A found update nobody answers does not block the next check: the old session is
+// dismissed, the check runs, and the stale answer does nothing.
+TEST_F(SoftwareUpdaterTest, UnansweredUpdateDoesNotBlockTheNextCheck) {
+    SoftwareUpdater updater(driver, config());
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    updater.checkInBackground();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("found"); }));
+    const UpdateReply stale = driver.foundReply;
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.count("found") == 2; }));
+    EXPECT_EQ(driver.calls, QStringList({"found", "dismiss", "userCheck", "found"}));
+    stale(UpdateChoice::install);
+    stale(UpdateChoice::skip);
+    lumograph::testing::spin(50);
+    EXPECT_EQ(requestsFor("/lumograph-2.0.tar.gz"), 0);
+    EXPECT_FALSE(updater.skippedVersion().has_value());
+}
+
+// Install: download with progress, check, unpack, replace the portable install, start
+// the new copy and quit on acknowledgement.
+TEST_F(SoftwareUpdaterTest, InstallsIntoPortableFolder) {
+    bool saved = false;
+    SoftwareUpdater::Config withSave = config();
+    withSave.saveBeforeInstall = [&] {
+        saved = true;
+        return true;
+    };
+    driver.answerFound = UpdateChoice::install;
+    driver.answerInstall = UpdateChoice::install;
+    SoftwareUpdater updater(driver, withSave);
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    ASSERT_TRUE(updater.canInstall());
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("installed+relaunched") || driver.calls.contains("error"); }));
+    EXPECT_EQ(driver.calls, QStringList({"userCheck", "found", "download", "expected", "extracting", "ready",
+                                         "installing", "installed+relaunched"}));
+    EXPECT_EQ(driver.received, archive.size());
+    EXPECT_EQ(driver.extraction.back(), 1.0);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readFile(root + "/bin/lumograph"), "#!/bin/sh\necho 2.0\n");
+    EXPECT_EQ(launched, QStringList({QFileInfo(root + "/bin/lumograph").absoluteFilePath()}));
+    EXPECT_EQ(strays(), QStringList());
+    EXPECT_TRUE(QDir(scratch.filePath("cache")).isEmpty());
+    EXPECT_EQ(quits, 0);
+    driver.acknowledge();
+    driver.acknowledge();
+    EXPECT_EQ(quits, 1);
+}
+
+// A download signed with another key, or cut short, is refused and the install is untouched.
+TEST_F(SoftwareUpdaterTest, RefusesBadDownloadsAndLeavesInstallUntouched) {
+    const auto stranger = UpdateSignature::makeKeyPair();
+    struct Row { const char* what; QByteArray served; QByteArray signature; };
+    const Row rows[] = {
+        {"foreign signature", archive, UpdateSignature::sign(archive, stranger->secretKey)},
+        {"changed byte", QByteArray(archive).replace(archive.size() / 2, 1, "\x01"),
+         UpdateSignature::sign(archive, keys.secretKey)},
+        {"short", archive.left(archive.size() - 10), UpdateSignature::sign(archive, keys.secretKey)},
+    };
+    for (const Row& row : rows) {
+        RecordingUserDriver recording;
+        recording.answerFound = UpdateChoice::install;
+        recording.answerInstall = UpdateChoice::install;
+        server.set("/lumograph-2.0.tar.gz", {200, row.served});
+        serveFeed(feedItem("2.0", row.signature));
+        SoftwareUpdater updater(recording, config());
+        QString error;
+        ASSERT_TRUE(updater.start(error));
+        updater.checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); })) << row.what;
+        EXPECT_FALSE(recording.calls.contains("extracting")) << row.what;
+        EXPECT_EQ(recording.errors.back().kind, UpdateError::Kind::badDownload) << row.what;
+        EXPECT_EQ(readFile(root + "/bin/lumograph"), "#!/bin/sh\necho 1.0\n") << row.what;
+        EXPECT_EQ(strays(), QStringList()) << row.what;
+        EXPECT_TRUE(QDir(scratch.filePath("cache")).isEmpty()) << row.what;
+        EXPECT_TRUE(launched.isEmpty());
+    }
+}
+
+// Outside a portable install every item is information-only, and installing opens the
+// download page instead of downloading.
+TEST_F(SoftwareUpdaterTest, SystemInstallOpensTheDownloadPage) {
+    ASSERT_TRUE(writeFile(scratch.filePath("usr/bin/lumograph"), "", true));
+    SoftwareUpdater::Config system = config();
+    system.programPath = scratch.filePath("usr/bin/lumograph");
+    driver.answerFound = UpdateChoice::install;
+    SoftwareUpdater updater(driver, system);
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    EXPECT_FALSE(updater.canInstall());
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_TRUE(driver.items[0].isInformationOnly);
+    EXPECT_EQ(opened, QList<QUrl>({QUrl("https://example.org/download")}));
+    EXPECT_EQ(requestsFor("/lumograph-2.0.tar.gz"), 0);
+}
+
+// Feed failures reach the user only from a check they asked for.
+TEST_F(SoftwareUpdaterTest, FeedFailures) {
+    struct Row { const char* what; TestHttpServer::Response response; UpdateError::Kind kind; };
+    const Row rows[] = {
+        {"server error", {500, "oops"}, UpdateError::Kind::network},
+        {"not json", {200, "<html>"}, UpdateError::Kind::invalidFeed},
+        {"oversized", {200, QByteArray(UpdateFeedValidator::maxBytes + 1, ' ')}, UpdateError::Kind::network},
+    };
+    for (const Row& row : rows) {
+        server.set("/feed.json", row.response);
+        RecordingUserDriver recording;
+        SoftwareUpdater updater(recording, config());
+        QString error;
+        ASSERT_TRUE(updater.start(error));
+        updater.checkInBackground();
+        ASSERT_TRUE(waitUntil([&] { return !updater.sessionInProgress(); })) << row.what;
+        EXPECT_TRUE(recording.calls.isEmpty()) << row.what;
+        updater.checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); })) << row.what;
+        EXPECT_EQ(recording.errors.back().kind, row.kind) << row.what;
+    }
+}
+
+// The feed address: a setting overrides the build's; only https, or http to this
+// computer; a bad override stops the start; none configured reports it to the user.
+TEST_F(SoftwareUpdaterTest, FeedAddress) {
+    {
+        SoftwareUpdater::Config none = config();
+        none.defaultFeedUrl = "";
+        SoftwareUpdater updater(driver, none);
+        EXPECT_EQ(updater.feedUrl(), std::nullopt);
+        QString error;
+        ASSERT_TRUE(updater.start(error));
+        updater.checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("error"); }));
+        EXPECT_EQ(driver.errors.back().kind, UpdateError::Kind::noFeed);
+    }
+    settings().setValue(SoftwareUpdater::feedUrlKey, "https://updates.example.org/feed.json");
+    {
+        SoftwareUpdater updater(driver, config());
+        EXPECT_EQ(updater.feedUrl(), QUrl("https://updates.example.org/feed.json"));
+    }
+    settings().setValue(SoftwareUpdater::feedUrlKey, "http://updates.example.org/feed.json");
+    {
+        SoftwareUpdater updater(driver, config());
+        EXPECT_EQ(updater.feedUrl(), std::nullopt);
+        QString error;
+        EXPECT_FALSE(updater.start(error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// The first start asks whether to check on its own, and keeps the answer.
+TEST_F(SoftwareUpdaterTest, AsksPermissionOnce) {
+    settings().remove(SoftwareUpdater::automaticChecksKey);
+    {
+        SoftwareUpdater updater(driver, config());
+        QString error;
+        ASSERT_TRUE(updater.start(error));
+        ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("permission"); }));
+        driver.permissionReply(UpdatePermissionResponse{true});
+        EXPECT_TRUE(settings().value(SoftwareUpdater::automaticChecksKey).toBool());
+    }
+    RecordingUserDriver again;
+    SoftwareUpdater updater(again, config());
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    lumograph::testing::spin(20);
+    EXPECT_FALSE(again.calls.contains("permission"));
+}
+
+}  // namespace
+}  // namespace lumograph::updates
