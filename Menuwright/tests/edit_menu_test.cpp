@@ -98,6 +98,20 @@ TEST_F(EditMenuTest, ItemsActOnTheFocusedLineEdit) {
     EXPECT_EQ(other->text(), "untouched");
 }
 
+// Chosen from the open menu, an item still acts on the field that had focus.
+TEST_F(EditMenuTest, ChosenFromTheOpenMenu) {
+    field->setText("abc");
+    field->deselect();
+    menu->popup(window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    menu->setActiveAction(action("selectAll"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(lumograph::testing::waitUntil([&] { return !menu->isVisible(); }));
+    EXPECT_EQ(field->selectedText(), "abc");
+    EXPECT_TRUE(action("copy")->isEnabled());
+}
+
 // The keys reach the field too, not only the menu.
 TEST_F(EditMenuTest, ShortcutsWorkInTheFocusedLineEdit) {
     field->setText("abc");

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -112,6 +113,20 @@ TEST_F(CloseWindowTest, LeavesAModalDialogAlone) {
     EXPECT_TRUE(main->isVisible());
 }
 
+// A sheet on the main window does not keep another window from closing.
+TEST_F(CloseWindowTest, ClosesAnotherWindowWhileTheMainWindowHasASheet) {
+    ASSERT_TRUE(activate(*main));
+    QDialog sheet(main.get());
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(activate(*settings));
+    QTest::keyClick(settings.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(main->isVisible());
+}
+
 TEST(CloseWindowAction, DoesNothingWithoutAnActiveWindow) {
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     CloseWindowAction::standard().run();
@@ -166,6 +181,30 @@ TEST(MenuBaselineHelp, NoHelpItemNoHelpMenuButStillCloseWindow) {
     EXPECT_EQ(window.menuBar()->actions().size(), 1);
     EXPECT_NE(baseline.addCloseWindow(*file), nullptr);
     EXPECT_EQ(titles(*file), QStringList{"Close Window"});
+}
+
+// The help item opens its https address and nothing else.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST(MenuHelp, OpensOnlyHttpsAddresses) {
+    UrlCatcher catcher;
+    for (const char* scheme : {"https", "http", "file"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    MenuHelp::opening("Lumograph", QUrl("https://example.com/mac/lumograph")).action();
+    MenuHelp::opening("Lumograph", QUrl("http://example.com/mac/lumograph")).action();
+    MenuHelp::opening("Lumograph", QUrl("file:///etc/passwd")).action();
+    MenuHelp::opening("Lumograph", QUrl()).action();
+    for (const char* scheme : {"https", "http", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("https://example.com/mac/lumograph")});
+    EXPECT_FALSE(MenuHelp::opening("Lumograph", QUrl("https://example.com/")).shortcut);
 }
 
 // An application name with "&" is shown as it is, not as a mnemonic.
@@ -224,3 +263,5 @@ TEST(ApplicationMenu, EmptyHooksAreLeftOutButQuitStays) {
 }
 
 }  // namespace
+
+#include "menu_baseline_test.moc"
