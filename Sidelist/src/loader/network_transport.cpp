@@ -39,7 +39,7 @@ std::optional<FeedResponse> send(const Options& options, const FeedRequest& feed
     // refused anyway, and an endless one must not fill the memory.
     const auto drain = [&] {
         const qsizetype room = MoreAppsValidator::maxBytes + 1 - body.size();
-        if (room > 0) body += reply->read(room);
+        if (room > 0 && reply->isOpen()) body += reply->read(room);
         if (body.size() > MoreAppsValidator::maxBytes && reply->isRunning()) reply->abort();
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);

@@ -1,4 +1,4 @@
-#include "views/form_group.h"
+#include "sidelist/views/form_group.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -9,7 +9,8 @@
 
 namespace sidelist {
 
-FormGroup::FormGroup(QWidget* parent) : QWidget(parent) {}
+FormGroup::FormGroup(int separatorIndent, QWidget* parent)
+    : QWidget(parent), separatorIndent_(separatorIndent) {}
 
 void FormGroup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -29,9 +30,8 @@ void FormGroup::paintEvent(QPaintEvent*) {
     }
     std::sort(rows.begin(), rows.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        // Separators start under the text, as in a grouped form.
         const qreal y = (rows[i - 1].bottom() + rows[i].top()) / 2.0 + 0.5;
-        painter.drawLine(QPointF(rows[i].left() + 60, y), QPointF(rows[i].right() + 1, y));
+        painter.drawLine(QPointF(rows[i].left() + separatorIndent_, y), QPointF(rows[i].right() + 1, y));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "sidelist/feed/more_apps_hosts.h"
 #include "sidelist/language/more_apps_strings.h"
 #include "sidelist/views/more_apps_row.h"
-#include "views/form_group.h"
+#include "sidelist/views/form_group.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -53,7 +53,8 @@ MoreAppsListView::MoreAppsListView(MoreAppsList* list, const QString& language, 
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(6);
 
-    group_ = new FormGroup;
+    // Separators start under the text, as in a grouped form.
+    group_ = new FormGroup(60);
     rows_ = new QVBoxLayout(group_);
     rows_->setContentsMargins(0, 4, 0, 4);
     rows_->setSpacing(1);
