@@ -9,6 +9,7 @@
 #include "base/file_bytes.h"
 #include "lumograph/metadata/photo_metadata.h"
 #include "vips/image_header.h"
+#include "vips/jpeg_check.h"
 #include "vips/vips_runtime.h"
 
 namespace lumograph::PhotoImages {
@@ -264,7 +265,10 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
                              maxPixel >= std::max(width, height);
     if (passThrough) {
         header.reset();
-        if (std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file)) {
+        // A viewer decodes the bytes itself: they go in only when they decode cleanly.
+        // A damaged file is re-encoded below from what decodes, or refused.
+        std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file);
+        if (bytes && vips::jpegDecodesCleanly(*bytes)) {
             if (auto image = PageImage::fromJpeg(std::move(*bytes), width, height)) return image;
         }
     }

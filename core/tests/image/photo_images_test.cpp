@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <vips/vips.h>
 
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,78 @@ TEST(PhotoImages, PdfImagePassThroughOrReencode) {
         EXPECT_EQ(jpeg[0], 0xFF);
         EXPECT_EQ(jpeg[1], 0xD8) << c.name << ": a JPEG";
         EXPECT_EQ(jpeg == testing::readFile(dir / c.name), c.passThrough) << c.name;
+    }
+}
+
+// Whether libjpeg decodes the bytes without a warning or an error.
+bool decodesCleanly(const std::vector<std::uint8_t>& jpeg) {
+    VipsImage* image = nullptr;
+    if (vips_jpegload_buffer(const_cast<std::uint8_t*>(jpeg.data()), jpeg.size(), &image, "fail_on",
+                             VIPS_FAIL_ON_WARNING, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    double average = 0;
+    const bool decoded = vips_avg(image, &average, nullptr) == 0;
+    g_object_unref(image);
+    vips_error_clear();
+    return decoded;
+}
+
+// The JPEG with the first symbol of its first DC Huffman table out of range: the header
+// reads, the picture does not decode.
+std::vector<std::uint8_t> withBadHuffmanTable(std::vector<std::uint8_t> jpeg) {
+    for (std::size_t at = 2; at + 4 < jpeg.size();) {
+        if (jpeg[at] != 0xFF) break;
+        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xC4) {
+            for (std::size_t table = at + 4; table + 17 < at + 2 + length;) {
+                std::size_t symbols = 0;
+                for (std::size_t k = 1; k <= 16; ++k) symbols += jpeg[table + k];
+                if ((jpeg[table] >> 4) == 0 && symbols > 0) {
+                    jpeg[table + 17] = 0xF0;
+                    return jpeg;
+                }
+                table += 17 + symbols;
+            }
+        }
+        at += 2 + length;
+    }
+    ADD_FAILURE() << "no DC Huffman table";
+    return jpeg;
+}
+
+// A JPEG goes into a PDF as its own bytes only when it decodes cleanly: a damaged one is
+// re-encoded from what decodes, or refused (the placeholder is drawn) when nothing does.
+TEST(PhotoImages, PdfImageNeverPassesBrokenJpegThrough) {
+    TemporaryDirectory dir;
+    ASSERT_TRUE(writePhoto(dir / "good.jpg", {400, 300, ".jpg", 0, false}));
+    const std::vector<std::uint8_t> good = testing::readFile(dir / "good.jpg");
+    ASSERT_TRUE(decodesCleanly(good));
+
+    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {"truncated.jpg", truncated, true},
+        {"bad-huffman.jpg", withBadHuffmanTable(good), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(decodesCleanly(c.bytes)) << c.name << ": the fixture must be damaged";
+        testing::writeFile(dir / c.name, c.bytes);
+        for (int maxPixel : {400, 4000}) {
+            std::optional<PageImage> image = PhotoImages::pdfImage(dir / c.name, maxPixel, 0.92);
+            ASSERT_EQ(image.has_value(), c.drawn) << c.name;
+            if (!image) continue;
+            const std::vector<std::uint8_t> jpeg = jpegOf(*image);
+            EXPECT_NE(jpeg, c.bytes) << c.name;
+            EXPECT_TRUE(decodesCleanly(jpeg)) << c.name;
+            EXPECT_EQ(image->width(), 400) << c.name;
+            EXPECT_EQ(image->height(), 300) << c.name;
+        }
     }
 }
 

@@ -51,8 +51,9 @@ std::optional<std::vector<std::uint8_t>> encode(const Bitmap& image, ImageType t
 std::optional<Bitmap> image(std::span<const std::uint8_t> data);
 
 // The picture of a photo file for a PDF, as JPEG bytes: an upright 3-component sRGB (or
-// untagged) JPEG no larger than `maxPixel` goes in as its own bytes; anything else is
-// thumbnailed to `maxPixel` and encoded at `quality`.
+// untagged) JPEG no larger than `maxPixel` that decodes cleanly goes in as its own bytes;
+// anything else is thumbnailed to `maxPixel` (from what decodes of a damaged file) and
+// encoded at `quality`. None when nothing decodes.
 std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality);
 
 // The size of a photo file as displayed (after its EXIF orientation), read from its header.

@@ -1,0 +1,27 @@
+#include "vips/jpeg_check.h"
+
+#include "vips/vips_runtime.h"
+
+namespace lumograph::vips {
+
+bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg) {
+    if (jpeg.empty() || !vipsStarted()) return false;
+    VipsImage* loaded = nullptr;
+    // The loader only reads from the buffer.
+    void* data = const_cast<std::uint8_t*>(jpeg.data());
+    if (vips_jpegload_buffer(data, jpeg.size(), &loaded, "shrink", 8, "fail_on", VIPS_FAIL_ON_WARNING, "access",
+                             VIPS_ACCESS_SEQUENTIAL, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    ImagePtr image(loaded);
+    // Decoding happens when pixels are asked for: the average asks for all of them.
+    double average = 0;
+    if (vips_avg(image.get(), &average, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumograph::vips
