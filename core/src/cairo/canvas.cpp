@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <span>
 #include <string>
 
 #include "cairo/page_image_impl.h"
+#include "lumograph/image/photo_images.h"
 
 namespace lumograph::cairo {
 namespace {
@@ -53,6 +56,34 @@ std::string withoutLineFeeds(std::string_view text) {
 }
 
 constexpr double toPoints(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
+
+// The surface that paints the image on `target`. A PDF takes a JPEG image's bytes; any
+// other target needs pixels, decoded from the JPEG on the first such draw. Null when the
+// JPEG does not decode to the image's size.
+cairo_surface_t* paintableSurface(const PageImage::Impl& image, cairo_surface_t* target) {
+    const unsigned char* jpeg = nullptr;
+    unsigned long length = 0;
+    cairo_surface_get_mime_data(image.surface.get(), CAIRO_MIME_TYPE_JPEG, &jpeg, &length);
+    if (jpeg == nullptr || length == 0 || cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF) {
+        return image.surface.get();
+    }
+    std::call_once(image.decodeOnce, [&] {
+        std::optional<Bitmap> bitmap = PhotoImages::image(std::span<const std::uint8_t>(jpeg, length));
+        if (!bitmap || bitmap->width != image.width || bitmap->height != image.height) return;
+        SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap->width, bitmap->height));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
+        cairo_surface_flush(surface.get());
+        std::uint8_t* to = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
+        for (int row = 0; row < bitmap->height; ++row) {
+            std::memcpy(to + static_cast<std::ptrdiff_t>(row) * stride, bitmap->pixels.get() + row * bitmap->stride,
+                        static_cast<std::size_t>(bitmap->width) * 4);
+        }
+        cairo_surface_mark_dirty(surface.get());
+        image.decoded = std::move(surface);
+    });
+    return image.decoded.get();
+}
 
 }  // namespace
 
@@ -110,9 +141,11 @@ void Canvas::strokeLine(Point from, Point to, const Color& color, double lineWid
     cairo_restore(cr_);
 }
 
-void Canvas::drawImage(const PageImage& image, const Rect& rect, int turns) {
+bool Canvas::drawImage(const PageImage& image, const Rect& rect, int turns) {
     const PageImage::Impl& impl = image.impl();
-    if (rect.width <= 0 || rect.height <= 0) return;
+    if (rect.width <= 0 || rect.height <= 0) return true;
+    cairo_surface_t* source = paintableSurface(impl, cairo_get_target(cr_));
+    if (source == nullptr) return false;
     turns = ((turns % 4) + 4) % 4;
     const bool odd = turns % 2 == 1;
     const double w = odd ? rect.height : rect.width;
@@ -125,7 +158,7 @@ void Canvas::drawImage(const PageImage& image, const Rect& rect, int turns) {
     // Image rows run top to bottom: put row 0 at the top edge of the target.
     cairo_translate(cr_, -w / 2, h / 2);
     cairo_scale(cr_, w / impl.width, -h / impl.height);
-    cairo_set_source_surface(cr_, impl.surface.get(), 0, 0);
+    cairo_set_source_surface(cr_, source, 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr_);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     // Clip and paint (no padding, no fill path): the PDF backend then places the image
@@ -134,6 +167,7 @@ void Canvas::drawImage(const PageImage& image, const Rect& rect, int turns) {
     cairo_clip(cr_);
     cairo_paint(cr_);
     cairo_restore(cr_);
+    return true;
 }
 
 LayoutPtr Canvas::makeLayout(const std::vector<TextRun>& runs, bool singleLine) {

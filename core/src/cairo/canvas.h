@@ -48,8 +48,10 @@ public:
 
     // Draws the image stretched into `rect`, turned `turns` quarter turns clockwise about
     // the rectangle's centre (for odd turns the unturned image fills the rectangle with
-    // width and height exchanged), with high-quality interpolation.
-    void drawImage(const PageImage& image, const Rect& rect, int turns);
+    // width and height exchanged), with high-quality interpolation. A JPEG image goes
+    // into a PDF as its bytes and is decoded for any other target; false, with nothing
+    // drawn, when it does not decode.
+    bool drawImage(const PageImage& image, const Rect& rect, int turns);
 
     // The typographic width of one line of text.
     double lineWidth(const std::vector<TextRun>& runs);

@@ -75,11 +75,7 @@ bool drawPhoto(const Uuid& photoID, const Rect& rect, const ReportContent& conte
     const ReportPhoto* photo = content.report.photo(photoID);
     if (photo == nullptr) return false;
     std::optional<PageImage> image = content.image ? content.image(photoID) : std::nullopt;
-    if (image) {
-        canvas.drawImage(*image, rect, photo->turns());
-    } else {
-        canvas.fillRect(rect, placeholder);
-    }
+    if (!image || !canvas.drawImage(*image, rect, photo->turns())) canvas.fillRect(rect, placeholder);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "lumograph/image/photo_images.h"
 #include "lumograph/layout/paginator.h"
 #include "lumograph/render/report_renderer.h"
 #include "render_fixtures.h"
+#include "support/photo_fixtures.h"
+#include "support/scratch_files.h"
 
 namespace lumograph {
 namespace {
@@ -82,6 +85,42 @@ TEST(Bitmap, QuarterTurnsRotateClockwise) {
         EXPECT_EQ(isRed(at(0.25, 0.25)), c.bottomLeft) << c.turns;
         EXPECT_TRUE(isBlue(at(0.25, 0.75)) || isBlue(at(0.75, 0.25))) << c.turns;
     }
+}
+
+// A photo prepared for a PDF (JPEG bytes the PDF embeds as they are, or a re-encoded
+// JPEG) draws its picture into a bitmap too, not black or blank pixels.
+TEST(Bitmap, PdfImagesDrawTheirPictures) {
+    testing::TemporaryDirectory dir;
+    ASSERT_TRUE(testing::writePhoto(dir / "photo.jpg", {400, 300, ".jpg", 0, false}));
+    for (int maxPixel : {400, 200}) {  // passed through, re-encoded
+        std::optional<PageImage> image = PhotoImages::pdfImage(dir / "photo.jpg", maxPixel, 0.92);
+        ASSERT_TRUE(image);
+        ReportContent content = contentFor(photoReport(1, PerPage::one), [&](const Uuid&) { return image; });
+        const ReportPage& page = content.layout.pages.at(0);
+        for (int pass = 0; pass < 2; ++pass) {  // the second draw of the same image too
+            auto bitmap = ReportRenderer::thumbnail(page, content, 612);
+            ASSERT_TRUE(bitmap);
+            Rect rect = Paginator::imageRects(page.slots[0].item, content.report, page.slots[0].imageBox)[0].second;
+            const Size size = content.layout.frame.size;
+            auto at = [&](double fx, double fy) {
+                return probe(*bitmap, size, rect.minX() + fx * rect.width, rect.minY() + fy * rect.height);
+            };
+            EXPECT_TRUE(isRed(at(0.25, 0.75))) << maxPixel << ": top left " << std::hex << at(0.25, 0.75);
+            EXPECT_TRUE(isBlue(at(0.75, 0.25))) << maxPixel << ": bottom right " << std::hex << at(0.75, 0.25);
+            EXPECT_TRUE(isBlue(at(0.75, 0.75))) << maxPixel << ": top right";
+        }
+    }
+    // JPEG bytes that do not decode draw the placeholder.
+    std::optional<PageImage> broken = PageImage::fromJpeg({0xFF, 0xD8, 0xFF, 0x00, 0x12}, 40, 30);
+    ASSERT_TRUE(broken);
+    ReportContent content = contentFor(photoReport(1, PerPage::one), [&](const Uuid&) { return broken; });
+    const ReportPage& page = content.layout.pages.at(0);
+    auto bitmap = ReportRenderer::thumbnail(page, content, 612);
+    ASSERT_TRUE(bitmap);
+    const Slot& slot = page.slots[0];
+    std::uint32_t inside = probe(*bitmap, content.layout.frame.size, slot.imageBox.midX(), slot.imageBox.midY());
+    EXPECT_NEAR(red(inside), 235, 2);  // placeholder 0.92
+    EXPECT_NEAR(blue(inside), 240, 2);  // 0.94
 }
 
 // Header and footer rules appear only where the frame has them; a missing image draws the placeholder.

@@ -23,8 +23,9 @@ public:
                                                const std::uint8_t* pixels);
 
     // JPEG bytes of a picture `width` x `height` pixels, drawn into PDFs as they are
-    // (never re-compressed). Drawn into a bitmap it shows as blank: bitmaps are drawn
-    // from decoded images only.
+    // (never re-compressed). Drawn into a bitmap, the bytes are decoded on the first such
+    // draw and the pixels kept with the image; bytes that do not decode to that size
+    // draw as a missing photo.
     static std::optional<PageImage> fromJpeg(std::vector<std::uint8_t> jpeg, int width, int height);
 
     // Takes the bitmap's pixels over without copying them.
