@@ -240,18 +240,26 @@ TEST(ApplicationMenu, ItemsInOrderCallTheirHooks) {
     EXPECT_EQ(called, (QStringList{"about", "updates", "more", "settings", "quit"}));
 }
 
-// Ctrl+, opens Settings from another window than the one with the menu bar.
-TEST(ApplicationMenu, SettingsShortcutFromAnotherWindow) {
+// Ctrl+, and Ctrl+Q work from another window than the one with the menu bar, also
+// while a text field has focus.
+TEST(ApplicationMenu, ShortcutsFromAnotherWindowsTextField) {
     QMainWindow window;
     int settings = 0;
+    int quit = 0;
     ApplicationMenu app;
     app.appName = "Lumograph";
     app.settings = [&] { ++settings; };
+    app.quit = [&] { ++quit; };
     app.addTo(*window.menuBar());
     QWidget other;
+    auto* field = new QLineEdit(&other);
     ASSERT_TRUE(activate(other));
-    QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(settings, 1);
+    EXPECT_EQ(quit, 1);
+    EXPECT_EQ(field->text(), "");
 }
 
 TEST(ApplicationMenu, EmptyHooksAreLeftOutButQuitStays) {
