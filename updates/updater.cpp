@@ -3,6 +3,7 @@
 #include "updates/banner/update_banner.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,6 +22,10 @@ Updater::Environment& sharedEnvironment() {
 
 UpdaterAppInfo defaultAppInfo() {
     UpdaterAppInfo info;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QString displayName = QGuiApplication::applicationDisplayName();
+        if (!displayName.isEmpty()) info.displayName = displayName;
+    }
     const QString name = QCoreApplication::applicationName();
     if (!name.isEmpty()) info.name = name;
     const QString version = QCoreApplication::applicationVersion();
@@ -28,7 +33,6 @@ UpdaterAppInfo defaultAppInfo() {
     return info;
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("Updater", text); }
 
 }  // namespace
 
@@ -38,12 +42,16 @@ void Updater::setSharedEnvironment(Environment environment) {
 
 Updater& Updater::shared() {
     static Updater* instance = [] {
-        Environment& environment = sharedEnvironment();
-        auto controller = std::make_unique<UpdateBannerController>(
-            true, UpdateBanner::shared(), environment.controllerHooks);
+        const Environment& environment = sharedEnvironment();
+        const UpdaterAppInfo info = environment.appInfo.value_or(defaultAppInfo());
+        UpdateBannerController::Hooks hooks = environment.controllerHooks;
+        // The updater names the application and compares versions like the command does.
+        if (hooks.updater.appName.isEmpty())
+            hooks.updater.appName = info.displayName.value_or(info.name.value_or(QStringLiteral("Lumograph")));
+        if (hooks.updater.currentVersion.isEmpty()) hooks.updater.currentVersion = info.version.value_or(QString());
+        auto controller = std::make_unique<UpdateBannerController>(true, UpdateBanner::shared(), hooks);
         // Lives for the whole process: never released.
-        return new Updater(std::move(controller), environment.appInfo.value_or(defaultAppInfo()),
-                           environment.showAlert);
+        return new Updater(std::move(controller), info, environment.showAlert);
     }();
     return *instance;
 }
@@ -133,6 +141,21 @@ void Updater::showAlert(const QString& title, const QString& text) {
     showModalAlert(title, text);
 }
 
+QMessageBox* Updater::makeAlert(const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, title, title, QMessageBox::NoButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("updateCheckAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(text);
+    // The informative label guesses rich text even when the main text is plain.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    box->addButton(tr("OK"), QMessageBox::AcceptRole);
+    // Modal to the whole application: no further command reaches the updater while it shows.
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
 void Updater::showModalAlert(const QString& title, const QString& text) {
     // Bring the application to the front: its active window, else its first visible one.
     QWidget* front = QApplication::activeWindow();
@@ -144,14 +167,7 @@ void Updater::showModalAlert(const QString& title, const QString& text) {
         front->raise();
         front->activateWindow();
     }
-    QMessageBox box(QMessageBox::Information, title, title, QMessageBox::NoButton);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(text);
-    // The informative label guesses rich text even when the main text is plain.
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
-    box.addButton(tr("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    makeAlert(title, text)->show();
 }
 
 }  // namespace lumograph

@@ -3,6 +3,7 @@
 #include "updates/update_banner_controller.h"
 
 #include <QNetworkAccessManager>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -41,7 +42,9 @@ public:
 
     // How the shared instance is made. Set before its first use; unset fields keep their
     // defaults (the application's name and version from QCoreApplication, a modal message
-    // box, the real updater with the standard dialogs).
+    // box, the real updater with the standard dialogs). The application gives the updater
+    // its hooks here: `controllerHooks.updater.saveBeforeInstall` saves the report before an
+    // install, `quit` ends the application after the new copy has started.
     struct Environment {
         std::optional<UpdaterAppInfo> appInfo;
         AlertFunction showAlert;
@@ -78,8 +81,10 @@ public:
     bool checking() const { return checking_; }
     UpdateBannerController& controller() { return *controller_; }
 
-    // The modal informational alert with plain texts.
+    // The informational alert with plain texts, modal to the application, shown without
+    // blocking; it deletes itself when closed.
     static void showModalAlert(const QString& title, const QString& text);
+    static QMessageBox* makeAlert(const QString& title, const QString& text);
 
 private:
     std::unique_ptr<UpdateBannerController> controller_;

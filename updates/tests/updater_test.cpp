@@ -8,6 +8,9 @@
 #include "recording_user_driver.h"
 #include "test_http_server.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace lumograph {
@@ -158,6 +161,33 @@ TEST_F(UpdaterTest, NameIsInsertedVerbatim) {
     updater->checkForUpdates();
     ASSERT_TRUE(waitUntil([&] { return !alerts.empty(); }));
     EXPECT_TRUE(alerts[0].text.startsWith("Photo %2 Report 3 is the newest version."));
+}
+
+}  // namespace
+}  // namespace lumograph
+
+namespace lumograph {
+namespace {
+
+// The alert shows both texts as plain text (a name like "<b>Pro</b>" stays as typed),
+// with one "OK" button, modal to the application.
+TEST(UpdaterAlertTest, AlertIsPlainAndModal) {
+    QMessageBox* box = Updater::makeAlert("You’re up to date", "<b>Pro</b> 1.4 is the newest version.");
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(box->text(), "You’re up to date");
+    EXPECT_EQ(box->informativeText(), "<b>Pro</b> 1.4 is the newest version.");
+    const QList<QLabel*> labels = box->findChildren<QLabel*>();
+    int texts = 0;
+    for (QLabel* label : labels) {
+        if (label->text().isEmpty()) continue;
+        ++texts;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(texts, 2);
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons()[0]->text(), "OK");
+    delete box;
 }
 
 }  // namespace
