@@ -106,10 +106,10 @@ public:
     }
 };
 
-bool hasTopToolBars(QMainWindow* main) {
+bool hasOtherTopToolBars(QMainWindow* main, QToolBar* own) {
     const auto bars = main->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
-    return std::any_of(bars.begin(), bars.end(), [main](QToolBar* t) {
-        return main->toolBarArea(t) == Qt::TopToolBarArea && !t->isHidden();
+    return std::any_of(bars.begin(), bars.end(), [main, own](QToolBar* t) {
+        return t != own && main->toolBarArea(t) == Qt::TopToolBarArea;
     });
 }
 
@@ -153,8 +153,8 @@ void UpdateBannerHost::attach(QWidget* window) {
             bar->toggleViewAction()->setVisible(false);
             bar->layout()->setContentsMargins(0, 0, 0, 0);
             bar->addWidget(view);
-            if (hasTopToolBars(main)) main->addToolBarBreak(Qt::TopToolBarArea);
             main->addToolBar(Qt::TopToolBarArea, bar);
+            if (hasOtherTopToolBars(main, bar)) main->insertToolBarBreak(bar);
             toolBar_ = bar;
         } else {
             // Push the window's content down and put the bar in the space freed.

@@ -39,7 +39,7 @@ UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
     : QFrame(parent, Qt::Popup), banner_(banner) {
     setObjectName(QStringLiteral("updateBannerNotes"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -75,7 +75,7 @@ UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
     notesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     notesArea_->viewport()->setAutoFillBackground(false);
     notes->setAutoFillBackground(false);
-    const int inner = width - 28;
+    const int inner = fixedWidth - 28;
     const int scrollBar = notesArea_->verticalScrollBar()->sizeHint().width();
     int full = notes->heightForWidth(inner);
     if (full > maximumNotesHeight) full = notes->heightForWidth(inner - scrollBar);
@@ -115,10 +115,10 @@ UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
 
 void UpdateBannerNotesPopover::popUp(QWidget* anchor) {
     adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width / 2, anchor->height()));
+    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - fixedWidth / 2, anchor->height()));
     if (const QScreen* screen = anchor->screen()) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width)));
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - fixedWidth)));
     }
     move(at);
     show();

@@ -18,7 +18,7 @@ class UpdateBannerNotesPopover final : public QFrame {
     Q_OBJECT
 
 public:
-    static constexpr int width = 380;
+    static constexpr int fixedWidth = 380;
     static constexpr int maximumNotesHeight = 320;
 
     UpdateBannerNotesPopover(UpdateBanner& banner, const UpdateBanner::Offer& offer,

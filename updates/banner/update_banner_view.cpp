@@ -234,7 +234,7 @@ void UpdateBannerView::showWhatsNew(const UpdateBanner::Offer& offer) {
         banner_.openURL(*offer.openableNotesURL());
         return;
     }
-    if (popover_) return;
+    if (showNotes()) return;
     auto* anchor = findChild<QPushButton*>(QStringLiteral("updateBannerWhatsNew"));
     popover_ = new UpdateBannerNotesPopover(banner_, offer, this);
     popover_->popUp(anchor != nullptr ? static_cast<QWidget*>(anchor) : this);

@@ -42,7 +42,7 @@ public:
     // "What's New": opens the notes address when there is no notes text, otherwise the
     // popover.
     void showWhatsNew(const UpdateBanner::Offer& offer);
-    bool showNotes() const { return popover_ != nullptr; }
+    bool showNotes() const { return popover_ && popover_->isVisible(); }
     UpdateBannerNotesPopover* popover() const { return popover_; }
     FirstFitStack* message() const { return message_; }
 
