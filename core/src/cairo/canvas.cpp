@@ -9,6 +9,7 @@
 
 #include "cairo/page_image_impl.h"
 #include "lumograph/image/photo_images.h"
+#include "lumograph/text/text_rules.h"
 
 namespace lumograph::cairo {
 namespace {
@@ -49,9 +50,28 @@ guint16 channel(double component) {
 
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
-std::string withoutLineFeeds(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '\n', ' ');
+// The text as Pango is given it: every line break (CR LF, CR, LF, U+2028 and the others
+// of text::lines) becomes `lineBreak`, and other control characters (C0 but the tab, DEL
+// and C1), which Pango would show as boxes, are left out.
+std::string printable(std::string_view text, char lineBreak) {
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    for (std::string_view line : text::lines(text)) {
+        if (!first) out.push_back(lineBreak);
+        first = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            if ((c < 0x20 && c != '\t') || c == 0x7F) continue;
+            // C1 controls: U+0080...U+009F, "\xC2\x80"..."\xC2\x9F" in UTF-8.
+            if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F &&
+                static_cast<unsigned char>(line[i + 1]) >= 0x80) {
+                ++i;
+                continue;
+            }
+            out.push_back(line[i]);
+        }
+    }
     return out;
 }
 
@@ -178,7 +198,7 @@ LayoutPtr Canvas::makeLayout(const std::vector<TextRun>& runs, bool singleLine) 
     std::string text;
     AttrListPtr attributes(pango_attr_list_new());
     for (const TextRun& run : runs) {
-        std::string piece = singleLine ? withoutLineFeeds(run.text) : std::string(run.text);
+        std::string piece = printable(run.text, singleLine ? ' ' : '\n');
         auto start = static_cast<guint>(text.size());
         text += piece;
         auto end = static_cast<guint>(text.size());

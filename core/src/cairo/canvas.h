@@ -56,14 +56,16 @@ public:
     // The typographic width of one line of text.
     double lineWidth(const std::vector<TextRun>& runs);
 
-    // One line with its baseline at `anchor`: line feeds become spaces; nothing when the
+    // One line with its baseline at `anchor`: every line break (CR LF, CR, LF, U+2028,
+    // ...) becomes a space and other control characters draw nothing; nothing when the
     // width is 4 points or less; a line wider than `width` is cut at its end with "…" in
     // the first run's style. `align` places the line's start at, before or around anchor.x.
     void drawLine(const std::vector<TextRun>& runs, Point anchor, double width, ReportRenderer::Align align);
     void drawLine(std::string_view text, Face face, double size, const ReportRenderer::Color& color, Point anchor,
                   double width, ReportRenderer::Align align);
 
-    // Wrapped text (line feeds break lines) shrunk by 8% steps from `size` down to
+    // Wrapped text (every line break breaks the line; other control characters draw
+    // nothing) shrunk by 8% steps from `size` down to
     // `minimumSize` until it fits `rect`. The block hangs from the top of the rectangle,
     // or stands on its bottom with `fromBottom`; lines that still do not fit are not drawn.
     void drawFitted(std::string_view text, Face face, double size, double minimumSize,

@@ -48,6 +48,34 @@ std::string composed(std::string_view utf8) {
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) { return lowercased(a) == lowercased(b); }
 
+std::vector<std::string_view> lines(std::string_view utf8) {
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t length = 0;
+        const char c = utf8[at];
+        if (c == '\r') {
+            length = at + 1 < utf8.size() && utf8[at + 1] == '\n' ? 2 : 1;
+        } else if (c == '\n' || c == '\v' || c == '\f') {
+            length = 1;
+        } else if (utf8.substr(at, 2) == "\u0085") {
+            length = 2;
+        } else if (utf8.substr(at, 3) == "\u2028" || utf8.substr(at, 3) == "\u2029") {
+            length = 3;
+        }
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        result.push_back(utf8.substr(start, at - start));
+        at += length;
+        start = at;
+    }
+    result.push_back(utf8.substr(start));
+    return result;
+}
+
 std::string_view trimmedSpacesAndTabs(std::string_view utf8) {
     auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     while (!utf8.empty() && isBlank(utf8.front())) utf8.remove_prefix(1);

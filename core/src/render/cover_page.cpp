@@ -48,11 +48,8 @@ void drawCover(const ReportContent& content, cairo::Canvas& canvas) {
         y -= 15;
     }
     int printed = 0;
-    std::string_view details = content.company.details;
-    while (printed < 4 && !details.empty()) {
-        std::size_t end = details.find('\n');
-        std::string_view line = details.substr(0, end);
-        details = end == std::string_view::npos ? std::string_view() : details.substr(end + 1);
+    for (std::string_view line : text::lines(content.company.details)) {
+        if (printed == 4) break;
         if (line.empty()) continue;
         canvas.drawLine(line, Face::regular, 9, secondary, {c.company.maxX(), y}, c.company.width, Align::right);
         y -= 12;

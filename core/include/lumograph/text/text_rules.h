@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode text rules used across the report model: case mapping, characters as the user
 // sees them (grapheme clusters) and character classes. All functions take and give
@@ -26,6 +27,10 @@ std::string_view trimmedSpacesAndTabs(std::string_view utf8);
 
 // Removes Unicode white space and line breaks at both ends.
 std::string_view trimmedWhitespaceAndNewlines(std::string_view utf8);
+
+// The lines of a text, split at every line break: CR LF, CR, LF, vertical tab, form feed,
+// NEL, U+2028 and U+2029. A text with n line breaks has n + 1 lines, empty ones included.
+std::vector<std::string_view> lines(std::string_view utf8);
 
 // Calls `visit` for each grapheme cluster with its bytes and its first code point.
 void forEachCharacter(std::string_view utf8,
