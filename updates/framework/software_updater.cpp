@@ -288,10 +288,10 @@ void SoftwareUpdater::downloadFinished(quint64 session) {
     const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
     const bool fetched = reply && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
     download_->close();
-    if (received_ != item_->downloadLength) {
-        fail(fetched ? UpdateError::Kind::badDownload : UpdateError::Kind::network,
-             fetched ? tr("The downloaded update does not have the expected size.")
-                     : tr("The update could not be downloaded."));
+    // More bytes than announced, or a complete answer of the wrong size, is a bad download;
+    // a transfer that broke off is a network failure.
+    if (received_ > item_->downloadLength || (fetched && received_ != item_->downloadLength)) {
+        fail(UpdateError::Kind::badDownload, tr("The downloaded update does not have the expected size."));
         return;
     }
     if (!fetched) {

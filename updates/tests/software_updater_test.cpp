@@ -231,6 +231,7 @@ TEST_F(SoftwareUpdaterTest, RefusesBadDownloadsAndLeavesInstallUntouched) {
         {"changed byte", QByteArray(archive).replace(archive.size() / 2, 1, "\x01"),
          UpdateSignature::sign(archive, keys.secretKey)},
         {"short", archive.left(archive.size() - 10), UpdateSignature::sign(archive, keys.secretKey)},
+        {"long", archive + QByteArray(10, 'x'), UpdateSignature::sign(archive, keys.secretKey)},
     };
     for (const Row& row : rows) {
         RecordingUserDriver recording;
