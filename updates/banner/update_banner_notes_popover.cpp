@@ -105,7 +105,7 @@ UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
     install->setObjectName(QStringLiteral("updateBannerNotesInstall"));
     install->setToolTip(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText));
     QPalette p = install->palette();
-    p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+    p.setColor(QPalette::Button, p.color(QPalette::Highlight).darker(125));
     p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
     install->setPalette(p);
     connect(install, &QPushButton::clicked, this, &UpdateBannerNotesPopover::install);

@@ -27,6 +27,17 @@ namespace {
 
 constexpr int iconSize = 16;
 
+// Text of lesser weight: the window's text colour, faded halfway to the window.
+QColor secondaryColor(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    QColor mixed;
+    mixed.setRgbF(text.redF() * 0.55f + window.redF() * 0.45f,
+                  text.greenF() * 0.55f + window.greenF() * 0.45f,
+                  text.blueF() * 0.55f + window.blueF() * 0.45f);
+    return mixed;
+}
+
 QFont calloutFont(QFont font) {
     font.setPointSizeF(font.pointSizeF() * 12.0 / 13.0);
     return font;
@@ -125,7 +136,7 @@ void UpdateBannerView::rebuild() {
 
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("updateBannerIcon"));
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = secondaryColor(palette());
     icon->setPixmap(arrowIcon(secondary, devicePixelRatioF()));
     icon->setFixedSize(iconSize, iconSize);
     icon->setAccessibleName(QString());
@@ -149,8 +160,10 @@ void UpdateBannerView::rebuild() {
     auto* currentLabel = plainLabel(current, font());
     QPalette dim = currentLabel->palette();
     dim.setColor(QPalette::WindowText, secondary);
+    dim.setColor(QPalette::ButtonText, secondary);  // the role labels take in a tool bar
     currentLabel->setPalette(dim);
     longLayout->addWidget(currentLabel);
+    longLayout->addStretch(1);
     message_->addVariant(longRow, available + u' ' + current);
     message_->addVariant(plainLabel(available, medium), available);
     message_->addVariant(plainLabel(shortest, medium), shortest);
@@ -207,7 +220,7 @@ QPushButton* UpdateBannerView::button(UpdateBannerAction action, const UpdateBan
         b->setCursor(Qt::PointingHandCursor);
         p.setColor(QPalette::ButtonText, p.color(QPalette::Link));
     } else if (action == UpdateBannerAction::install) {
-        p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+        p.setColor(QPalette::Button, p.color(QPalette::Highlight).darker(125));
         p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
     }
     b->setPalette(p);

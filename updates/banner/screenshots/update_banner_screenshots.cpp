@@ -132,21 +132,33 @@ int main(int argc, char** argv) {
         settle();
     }
 
-    // The popover, drawn over the window where it opens.
+    // The popover, drawn over the window where it opens: short notes, then long notes with
+    // an address to read them in full.
+    QString longNotes;
+    for (int i = 1; i <= 40; ++i)
+        longNotes += QStringLiteral("• Change number %1 in this release, described at some length\n").arg(i);
+    auto withAddress = offerFor(UpdateBannerStage::downloaded, longNotes);
+    withAddress.notesURL = QUrl(QStringLiteral("https://example.com/lumograph/2.1"));
+    const std::pair<const char*, UpdateBanner::Offer> popovers[] = {
+        {"bar-popover", offerFor(UpdateBannerStage::notDownloaded, notes)},
+        {"bar-popover-long-notes", withAddress},
+    };
     window->resize(1100, 700);
-    banner.present(offerFor(UpdateBannerStage::notDownloaded, notes), {});
-    settle();
-    auto* view = qobject_cast<lumograph::UpdateBannerView*>(banner.host().bar());
-    view->showWhatsNew(*banner.offer());
-    settle();
-    QPixmap composed = window->grab();
-    if (auto* popover = view->popover()) {
-        QPainter painter(&composed);
-        painter.drawPixmap(window->mapFromGlobal(popover->pos()), popover->grab());
+    for (const auto& [name, offer] : popovers) {
+        banner.present(offer, {});
+        settle();
+        auto* view = qobject_cast<lumograph::UpdateBannerView*>(banner.host().bar());
+        view->showWhatsNew(*banner.offer());
+        settle();
+        QPixmap composed = window->grab();
+        if (auto* popover = view->popover()) {
+            QPainter painter(&composed);
+            painter.drawPixmap(window->mapFromGlobal(popover->pos()), popover->grab());
+        }
+        ok &= save(composed, folder + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+        banner.finish(lumograph::UpdateBannerChoice::later);
+        settle();
     }
-    ok &= save(composed, folder + QStringLiteral("/bar-popover.png"));
-    banner.finish(lumograph::UpdateBannerChoice::later);
-    settle();
 
     // A fixed-size window without a main window's layout.
     QWidget settings;
