@@ -35,6 +35,7 @@ class Desktop;
 class Geocoder;
 class PhotoPicker;
 class AddressLookup;
+class Sleeper;
 
 using PhotoIDs = std::set<Uuid>;
 using Thumbs = std::unordered_map<Uuid, ImageRef>;
@@ -81,6 +82,8 @@ public:
         bool persist = true;
         std::shared_ptr<Desktop> desktop;
         std::shared_ptr<Geocoder> geocoder;
+        // The pause between geocoder requests; null: a real timer.
+        std::shared_ptr<Sleeper> lookupSleeper;
         std::shared_ptr<PhotoPicker> photoPicker;
     };
 
@@ -386,6 +389,14 @@ private:
     // Address lookup (app_model_lookup.cpp).
     std::shared_ptr<AddressLookup> lookup_;
     bool lookupRequestedAgain_ = false;
+    // -- Address lookup helpers (app_model_lookup.cpp) --
+    // The model's lookup, made on first use and kept for the life of the model.
+    AddressLookup& addressLookup();
+    // Runs one lookup over the photos and shows its outcome in `lookupStatus`.
+    void runAddressLookup(const std::vector<ReportPhoto>& photos);
+    // Writes the address into every photo of the current report at that position.
+    void applyAddress(const std::string& key, const std::string& address);
+    // -- end of address lookup helpers --
 
     // Sample report: the report that was open when the sample was asked for.
     std::optional<Report> sampleBase_;
