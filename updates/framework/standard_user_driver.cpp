@@ -101,6 +101,7 @@ QDialog* StandardUserDriver::makeWindow(const QString& title) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("updaterWindow"));
     dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(360);
     markAsUpdaterWindow(dialog);
     return dialog;
 }
