@@ -19,6 +19,7 @@ struct FieldRow {
 };
 
 TEST(AppModelFields, EqualWritesNotifyNoOneButEffectsAlwaysRun) {
+    const ImageRef picture = StoredImage::make(*Bitmap::make(2, 2));
     const std::vector<FieldRow> rows = {
         {"report", [](AppModel& m) { m.setReport(m.report()); },
          [](AppModel& m) { Report r = m.report(); r.settings.title = "T"; m.setReport(r); },
@@ -29,7 +30,7 @@ TEST(AppModelFields, EqualWritesNotifyNoOneButEffectsAlwaysRun) {
          [](AppModel& m) { m.setUserTemplates({ReportTemplate::builtIns().front()}); },
          &AppModel::userTemplatesChanged, 0, false},
         {"logo", [](AppModel& m) { m.setLogo(m.logo()); },
-         [](AppModel& m) { m.setLogo(StoredImage::make(*Bitmap::make(2, 2))); }, &AppModel::logoChanged, 1, false},
+         [&](AppModel& m) { m.setLogo(picture); }, &AppModel::logoChanged, 1, false},
         {"selection", [](AppModel& m) { m.setSelection(m.selection()); },
          [](AppModel& m) { m.setSelection({testID(1)}); }, &AppModel::selectionChanged, 0, false},
         {"focusID", [](AppModel& m) { m.setFocusID(std::nullopt); },

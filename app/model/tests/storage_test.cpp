@@ -46,16 +46,13 @@ TEST(Storage, SaveReportWritesAtOnceAndCancelsThePendingSave) {
 }
 
 // A failed save is reported, both to the caller and the user.
-TEST(Storage, AnUnwritableFolderFailsTheSaveWithAMessage) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+TEST(Storage, AReportThatCannotBeWrittenFailsTheSaveWithAMessage) {
     ModelFixture fixture;
-    fixture.model->directory();
-    std::filesystem::permissions(fixture.path("Report"), std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_exec);
+    // A folder where the file should be stops any writer, root included.
+    std::filesystem::create_directories(fixture.path("Report/report.json"));
     EXPECT_FALSE(fixture.model->saveReport());
     ASSERT_TRUE(fixture.model->error());
     EXPECT_TRUE(fixture.model->error()->startsWith("Couldn't save the report: "));
-    std::filesystem::permissions(fixture.path("Report"), std::filesystem::perms::owner_all);
 }
 
 TEST(Storage, TheFolderIsPrivateAndHoldsTheOriginalsFolder) {

@@ -1,0 +1,396 @@
+// The editing commands: photo edits, selection and focus, arrangement, pairing, templates
+// and the company logo. Every command runs on the main thread and never fails: an
+// identifier that matches nothing changes no photo.
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#include "app_model.h"
+#include "desktop.h"
+#include "list_move.h"
+#include "lumograph/image/photo_images.h"
+
+namespace lumograph::app {
+
+namespace {
+
+std::vector<Uuid> orderedIDs(const Report& report) {
+    std::vector<Uuid> ids;
+    for (const ReportPhoto& photo : report.orderedPhotos()) ids.push_back(photo.id);
+    return ids;
+}
+
+// The photos a command on "the selection" acts on: the selection, else the focused photo.
+PhotoIDs targetsOf(const PhotoIDs& selection, const std::optional<Uuid>& focus) {
+    if (!selection.empty()) return selection;
+    if (focus) return {*focus};
+    return {};
+}
+
+std::optional<Uuid> sectionOf(const Report& report, const Uuid& photoID) {
+    const ReportPhoto* photo = report.photo(photoID);
+    if (photo == nullptr) return std::nullopt;
+    return photo->sectionID;
+}
+
+bool lowerEqual(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
+
+}  // namespace
+
+// ---- Photo edits ----------------------------------------------------------------------------
+
+void AppModel::update(const Uuid& photoID, const std::function<void(ReportPhoto&)>& change) {
+    if (report_.photo(photoID) == nullptr) return;
+    editReport([&](Report& report) { change(*report.photo(photoID)); });
+}
+
+void AppModel::setCaption(const Uuid& photoID, const std::string& caption) {
+    update(photoID, [&](ReportPhoto& photo) { photo.caption = caption; });
+}
+
+void AppModel::setNote(const Uuid& photoID, const std::string& note) {
+    update(photoID, [&](ReportPhoto& photo) { photo.note = note; });
+}
+
+void AppModel::setAddress(const Uuid& photoID, std::optional<std::string> address) {
+    update(photoID, [&](ReportPhoto& photo) { photo.address = address; });
+}
+
+void AppModel::setStampOverride(const std::string& text, const Uuid& photoID) {
+    update(photoID, [&](ReportPhoto& photo) { photo.stampOverride = text; });
+}
+
+void AppModel::clearStampOverride(const Uuid& photoID) {
+    update(photoID, [](ReportPhoto& photo) { photo.stampOverride.reset(); });
+}
+
+void AppModel::rotate(int step) {
+    const PhotoIDs targets = targetsOf(selection_, focusID_);
+    Report copy = report_;
+    for (ReportPhoto& photo : copy.photos) {
+        // turns() is already 0...3 for any stored value, so nothing here can overflow.
+        if (targets.count(photo.id) != 0) photo.quarterTurns = (photo.turns() + (step % 4) + 4) & 3;
+    }
+    setReport(std::move(copy));
+}
+
+// ---- Selection and focus --------------------------------------------------------------------
+
+void AppModel::select(const PhotoIDs& ids) {
+    setSelection(ids);
+    if (ids.size() != 1) return;
+    const Uuid id = *ids.begin();
+    setFocusID(id);
+    setCurrentSection(sectionOf(report_, id));
+    setMode(ViewMode::photo);
+}
+
+void AppModel::focus(const Uuid& id) {
+    setSelection({id});
+    setFocusID(id);
+    setCurrentSection(sectionOf(report_, id));
+    setMode(ViewMode::photo);
+}
+
+void AppModel::moveFocus(int step) {
+    const std::vector<Uuid> order = orderedIDs(report_);
+    if (order.empty()) return;
+    const auto count = static_cast<std::int64_t>(order.size());
+    std::int64_t index = step > 0 ? -1 : count;
+    if (focusID_) {
+        if (auto found = std::find(order.begin(), order.end(), *focusID_); found != order.end()) {
+            index = found - order.begin();
+        }
+    }
+    const std::int64_t target = std::clamp<std::int64_t>(index + step, 0, count - 1);
+    focus(order[static_cast<std::size_t>(target)]);
+}
+
+void AppModel::confirmRemove(PhotoIDs ids) { setRemoveConfirm(std::move(ids)); }
+
+// ---- Arrangement ----------------------------------------------------------------------------
+
+void AppModel::moveFocusedPhoto(int step) {
+    if (!focusID_ || report_.photo(*focusID_) == nullptr) return;
+    Report copy = report_;
+    const Uuid id = *focusID_;
+    const Uuid sectionID = copy.photo(id)->sectionID;
+    const std::vector<ReportPhoto> inSection = copy.photosIn(sectionID);
+    const auto position = std::find_if(inSection.begin(), inSection.end(),
+                                       [&](const ReportPhoto& p) { return p.id == id; }) - inSection.begin();
+    const std::int64_t target = position + static_cast<std::int64_t>(step);
+    auto placeOf = [&](const Uuid& photoID) {
+        return std::find_if(copy.photos.begin(), copy.photos.end(),
+                            [&](const ReportPhoto& p) { return p.id == photoID; });
+    };
+    if (target >= 0 && target < static_cast<std::int64_t>(inSection.size())) {
+        std::iter_swap(placeOf(id), placeOf(inSection[static_cast<std::size_t>(target)].id));
+    } else {
+        auto sectionAt = std::find_if(copy.sections.begin(), copy.sections.end(),
+                                      [&](const ReportSection& s) { return s.id == sectionID; });
+        const std::int64_t next = (sectionAt - copy.sections.begin()) + (step < 0 ? -1 : 1);
+        if (sectionAt != copy.sections.end() && next >= 0 && next < static_cast<std::int64_t>(copy.sections.size())) {
+            const Uuid into = copy.sections[static_cast<std::size_t>(next)].id;
+            auto place = placeOf(id);
+            ReportPhoto moved = std::move(*place);
+            copy.photos.erase(place);
+            moved.sectionID = into;
+            auto isInto = [&](const ReportPhoto& p) { return p.sectionID == into; };
+            auto insertAt = copy.photos.end();
+            if (step < 0) {
+                auto last = std::find_if(copy.photos.rbegin(), copy.photos.rend(), isInto);
+                if (last != copy.photos.rend()) insertAt = last.base();
+            } else {
+                auto first = std::find_if(copy.photos.begin(), copy.photos.end(), isInto);
+                if (first != copy.photos.end()) insertAt = first;
+            }
+            copy.photos.insert(insertAt, std::move(moved));
+            copy.unpair(id);
+        }
+    }
+    setReport(std::move(copy));
+}
+
+void AppModel::movePhotos(const Uuid& sectionID, const std::set<int>& fromOffsets, int toOffset) {
+    Report copy = report_;
+    std::vector<ReportPhoto> inSection = copy.photosIn(sectionID);
+    if (listMove(inSection, fromOffsets, toOffset)) {
+        std::size_t next = 0;
+        for (ReportPhoto& photo : copy.photos) {
+            if (photo.sectionID == sectionID) photo = inSection[next++];
+        }
+    }
+    setReport(std::move(copy));
+}
+
+void AppModel::moveSelection(const Uuid& sectionID) {
+    // Photos moved into a section that does not exist would vanish from every page.
+    if (report_.section(sectionID) == nullptr) return;
+    const PhotoIDs targets = targetsOf(selection_, focusID_);
+    Report copy = report_;
+    std::vector<ReportPhoto> taken;
+    std::vector<ReportPhoto> kept;
+    for (ReportPhoto& photo : copy.photos) {
+        if (targets.count(photo.id) != 0) {
+            photo.sectionID = sectionID;
+            taken.push_back(std::move(photo));
+        } else {
+            kept.push_back(std::move(photo));
+        }
+    }
+    auto last = std::find_if(kept.rbegin(), kept.rend(), [&](const ReportPhoto& p) { return p.sectionID == sectionID; });
+    auto insertAt = last == kept.rend() ? kept.end() : last.base();
+    kept.insert(insertAt, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+    copy.photos = std::move(kept);
+    for (const Uuid& id : targets) {
+        const PhotoPair* pair = copy.pairContaining(id);
+        if (pair == nullptr) continue;
+        if (targets.count(pair->before) != 0 && targets.count(pair->after) != 0) continue;
+        copy.unpair(id);
+    }
+    setReport(std::move(copy));
+    setCurrentSection(sectionID);
+}
+
+void AppModel::removePhotos(const PhotoIDs& ids) {
+    const std::vector<Uuid> order = orderedIDs(report_);
+    auto first = std::find_if(order.begin(), order.end(), [&](const Uuid& id) { return ids.count(id) != 0; });
+    const std::size_t position = first == order.end() ? 0 : static_cast<std::size_t>(first - order.begin());
+
+    std::vector<std::filesystem::path> copies;
+    for (const ReportPhoto& photo : report_.photos) {
+        if (ids.count(photo.id) == 0) continue;
+        if (auto file = copyFile(photo)) copies.push_back(*file);
+    }
+    Report copy = report_;
+    std::erase_if(copy.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
+    copy.repair();
+    setReport(std::move(copy));
+    // The report that no longer names the copies is stored before they go, so that no
+    // moment leaves a stored report pointing at deleted files.
+    saveReport();
+    deleteCopies(copies);
+
+    Thumbs thumbs = thumbs_;
+    for (const Uuid& id : ids) thumbs.erase(id);
+    setThumbs(std::move(thumbs));
+    PhotoIDs selection = selection_;
+    for (const Uuid& id : ids) selection.erase(id);
+    setSelection(std::move(selection));
+    if (focusID_ && ids.count(*focusID_) != 0) {
+        const std::vector<Uuid> remaining = orderedIDs(report_);
+        if (remaining.empty()) {
+            setFocusID(std::nullopt);
+        } else {
+            const Uuid next = remaining[std::min(position, remaining.size() - 1)];
+            setFocusID(next);
+            setSelection({next});
+        }
+    }
+}
+
+Uuid AppModel::addSection(const QString& name) {
+    const QString chosen = name.isEmpty() ? QStringLiteral("Section %1").arg(report_.sections.size() + 1) : name;
+    const Uuid id = Uuid::random();
+    editReport([&](Report& report) { report.sections.push_back({id, chosen.toStdString()}); });
+    setCurrentSection(id);
+    return id;
+}
+
+void AppModel::renameSection(const Uuid& sectionID, const QString& name) {
+    if (report_.section(sectionID) == nullptr) return;
+    editReport([&](Report& report) { report.section(sectionID)->name = name.toStdString(); });
+}
+
+void AppModel::moveSections(const std::set<int>& fromOffsets, int toOffset) {
+    editReport([&](Report& report) { listMove(report.sections, fromOffsets, toOffset); });
+}
+
+void AppModel::deleteSection(const Uuid& sectionID) {
+    if (report_.sections.size() <= 1) return;
+    auto at = std::find_if(report_.sections.begin(), report_.sections.end(),
+                           [&](const ReportSection& s) { return s.id == sectionID; });
+    if (at == report_.sections.end()) return;
+    const std::size_t index = static_cast<std::size_t>(at - report_.sections.begin());
+    const Uuid receiver = report_.sections[index == 0 ? 1 : index - 1].id;
+    Report copy = report_;
+    for (ReportPhoto& photo : copy.photos) {
+        if (photo.sectionID == sectionID) photo.sectionID = receiver;
+    }
+    copy.sections.erase(copy.sections.begin() + static_cast<std::ptrdiff_t>(index));
+    setReport(std::move(copy));
+    if (currentSection_ == sectionID) setCurrentSection(receiver);
+}
+
+// ---- Pairing --------------------------------------------------------------------------------
+
+void AppModel::pairSelection() {
+    std::vector<Uuid> chosen;
+    const std::vector<Uuid> order = orderedIDs(report_);
+    for (const Uuid& id : order) {
+        if (selection_.count(id) != 0) chosen.push_back(id);
+    }
+    if (chosen.size() <= 1 && focusID_) {
+        auto at = std::find(order.begin(), order.end(), *focusID_);
+        if (at != order.end() && at + 1 != order.end()) chosen = {*at, *(at + 1)};
+    }
+    if (chosen.size() != 2) {
+        setNotice(QStringLiteral("Select two photos (Ctrl+click) to pair them as before and after."));
+        return;
+    }
+    editReport([&](Report& report) { report.pair(chosen[0], chosen[1]); });
+}
+
+void AppModel::pairInOrder(std::optional<Uuid> sectionID) {
+    Report copy = report_;
+    const int made = copy.pairInOrder(sectionID);
+    setReport(std::move(copy));
+    if (made > 0) {
+        setNotice(QStringLiteral("Made %1 before/after pair%2.").arg(made).arg(made == 1 ? "" : "s"));
+    } else {
+        setNotice(QStringLiteral("Nothing to pair: every photo there is already paired (or there's only one)."));
+    }
+}
+
+void AppModel::pairByName() {
+    Report copy = report_;
+    const int made = copy.pairByName();
+    setReport(std::move(copy));
+    if (made > 0) {
+        setNotice(QStringLiteral("Paired %1 by name.").arg(made));
+    } else {
+        setNotice(QStringLiteral("No photos with matching \u201Cbefore\u201D and \u201Cafter\u201D names."));
+    }
+}
+
+void AppModel::swapFocusedPair() {
+    if (!focusID_) return;
+    const Uuid id = *focusID_;
+    editReport([&](Report& report) { report.swapPair(id); });
+}
+
+void AppModel::unpairFocused() {
+    if (!focusID_) return;
+    const Uuid id = *focusID_;
+    editReport([&](Report& report) { report.unpair(id); });
+}
+
+// ---- Templates ------------------------------------------------------------------------------
+
+void AppModel::applyTemplate(const ReportTemplate& reportTemplate) {
+    Report copy = report_;
+    copy.apply(reportTemplate);
+    setReport(std::move(copy));
+    setNotice(QStringLiteral("Applied \u201C%1\u201D.").arg(QString::fromStdString(reportTemplate.name)));
+}
+
+bool AppModel::saveTemplate(const QString& name) {
+    ReportTemplate made = ReportTemplate::fromReport(name.toStdString(), report_);
+    std::vector<ReportTemplate> templates = userTemplates_;
+    auto same = std::find_if(templates.begin(), templates.end(), [&](const ReportTemplate& t) {
+        return lowerEqual(QString::fromStdString(t.name), name);
+    });
+    if (same != templates.end()) {
+        made.id = same->id;
+        *same = std::move(made);
+    } else {
+        templates.push_back(std::move(made));
+    }
+    const bool written = setUserTemplates(std::move(templates));
+    if (!written) setError(QStringLiteral("Couldn't save the template."));
+    return written;
+}
+
+void AppModel::deleteTemplate(const Uuid& templateID) {
+    std::vector<ReportTemplate> templates = userTemplates_;
+    std::erase_if(templates, [&](const ReportTemplate& t) { return t.id == templateID; });
+    setUserTemplates(std::move(templates));
+}
+
+// ---- Company logo ---------------------------------------------------------------------------
+
+void AppModel::chooseLogo() {
+    if (!desktop()) return;
+    Desktop::OpenPanel panel;
+    panel.message = QStringLiteral("Choose your logo (PNG with a transparent background looks best).");
+    panel.prompt = QStringLiteral("Use Logo");
+    panel.nameFilters = {QStringLiteral("Images (*.jpg *.jpeg *.png *.heic *.heif *.tif *.tiff *.gif *.bmp *.webp)")};
+    const QStringList chosen = desktop()->chooseToOpen(panel);
+    if (chosen.isEmpty()) return;
+    useLogo(chosen.front());
+}
+
+void AppModel::useLogo(const QString& file) {
+    static constexpr char logoName[] = "logo.png";
+    std::optional<Bitmap> picture = PhotoImages::thumbnail(std::filesystem::path(file.toStdString()), 600);
+    if (!picture) {
+        setError(QStringLiteral("That file isn't an image Lumograph can read."));
+        return;
+    }
+    std::optional<std::vector<std::uint8_t>> png =
+        PhotoImages::encode(*picture, PhotoImages::ImageType::png, ImageProperties{}, 1.0);
+    // Written beside and renamed, so that a failed write leaves the earlier logo whole.
+    QSaveFile out(storagePath(logoName));
+    const bool written = png && out.open(QIODevice::WriteOnly) &&
+                         out.write(reinterpret_cast<const char*>(png->data()), static_cast<qint64>(png->size())) ==
+                             static_cast<qint64>(png->size()) &&
+                         out.commit();
+    if (!written) {
+        setError(QStringLiteral("Couldn't save the logo."));
+        return;
+    }
+    setLogo(StoredImage::make(std::move(*picture)));
+    editCompany([](CompanyProfile& company) { company.logoFile = logoName; });
+}
+
+void AppModel::removeLogo() {
+    if (std::optional<std::filesystem::path> file = logoFile()) {
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(*file, ignored)) std::filesystem::remove(*file, ignored);
+    }
+    editCompany([](CompanyProfile& company) { company.logoFile.reset(); });
+    setLogo(nullptr);
+}
+
+}  // namespace lumograph::app

@@ -1,0 +1,133 @@
+// The exports of the open report: the PDF and the ZIP of the photo copies, written in the
+// background with their progress posted to the main thread; announcements and the
+// request to open the Settings window.
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+#include <QTimeZone>
+
+#include "app_model.h"
+#include "desktop.h"
+#include "lumograph/archive/originals_archive.h"
+#include "lumograph/export/report_export.h"
+
+namespace lumograph::app {
+
+QString AppModel::exportBaseName() const {
+    const ReportSettings& settings = report_.settings;
+    std::string name = settings.title.empty() ? "Photo Report" : settings.title;
+    const std::string& other = settings.client.empty() ? settings.siteAddress : settings.client;
+    if (!other.empty()) name += " \u2013 " + other;
+    return QString::fromStdString(OriginalsArchive::safeName(name));
+}
+
+void AppModel::requestExport() {
+    if (report_.photos.empty()) return;
+    setExportedURL(std::nullopt);
+    setExportShown(true);
+}
+
+namespace {
+
+// What a writer reports from its thread: (done, total) as a fraction for the main thread.
+double fraction(std::int64_t done, std::int64_t total) {
+    return static_cast<double>(done) / static_cast<double>(std::max<std::int64_t>(total, 1));
+}
+
+}  // namespace
+
+void AppModel::exportPDF() {
+    if (!desktop()) return;
+    Desktop::SavePanel panel;
+    panel.message = QStringLiteral("Save the photo report as a PDF.");
+    panel.suggestedName = exportBaseName() + ".pdf";
+    panel.defaultSuffix = QStringLiteral("pdf");
+    panel.nameFilters = {QStringLiteral("PDF documents (*.pdf)")};
+    const std::optional<QString> chosen = desktop()->chooseToSave(panel);
+    if (!chosen || chosen->isEmpty()) return;
+    const QString destination = *chosen;
+
+    // Taken now, so that edits made while it runs do not reach this export. The captions
+    // use the user's locale, like every caption on screen.
+    auto job = std::make_shared<const ReportExport>(
+        ReportExport::make(report_, company_, originalFiles(), logoFile(), report_.settings.quality, "",
+                           QTimeZone::systemTimeZoneId().toStdString()));
+    setExportProgress(0.0);
+    setExportedURL(std::nullopt);
+    ++runningExports_;
+    runInBackground<bool>(
+        [this, job, destination] {
+            return job->write(std::filesystem::path(destination.toStdString()),
+                              [this](std::int64_t done, std::int64_t total) {
+                                  const double value = fraction(done, total);
+                                  postToMain([this, value] { setExportProgress(value); });
+                              });
+        },
+        [this, destination](bool written) {
+            setExportProgress(std::nullopt);
+            if (written) {
+                setExportedURL(destination);
+                announce(QStringLiteral("PDF saved"));
+            } else {
+                setError(QStringLiteral("Couldn't write the PDF there."));
+            }
+            exportEnded();
+        });
+}
+
+void AppModel::exportOriginals() {
+    if (!desktop()) return;
+    Desktop::SavePanel panel;
+    panel.message = QStringLiteral("The original photos, in a folder for each section, renamed in report order.");
+    panel.suggestedName = exportBaseName() + QStringLiteral(" \u2013 originals.zip");
+    panel.defaultSuffix = QStringLiteral("zip");
+    panel.nameFilters = {QStringLiteral("ZIP archives (*.zip)")};
+    const std::optional<QString> chosen = desktop()->chooseToSave(panel);
+    if (!chosen || chosen->isEmpty()) return;
+    const QString destination = *chosen;
+
+    auto report = std::make_shared<const Report>(report_);
+    auto files = std::make_shared<const std::unordered_map<Uuid, std::filesystem::path>>(originalFiles());
+    setExportProgress(0.0);
+    setExportedURL(std::nullopt);
+    ++runningExports_;
+    using Outcome = std::optional<std::string>;  // the failure's description, none on success
+    runInBackground<Outcome>(
+        [this, report, files, destination]() -> Outcome {
+            std::optional<ZipWriter::Failure> failure = OriginalsArchive::write(
+                *report, *files, std::filesystem::path(destination.toStdString()),
+                [this](std::int64_t done, std::int64_t total) {
+                    const double value = fraction(done, total);
+                    postToMain([this, value] { setExportProgress(value); });
+                });
+            if (failure) return failure->message;
+            return std::nullopt;
+        },
+        [this, destination](Outcome failure) {
+            setExportProgress(std::nullopt);
+            if (failure) {
+                setError(QStringLiteral("Couldn't write the ZIP: ") + QString::fromStdString(*failure));
+            } else {
+                setExportedURL(destination);
+                announce(QStringLiteral("ZIP saved"));
+            }
+            exportEnded();
+        });
+}
+
+void AppModel::revealExported() {
+    if (exportedURL_ && desktop()) desktop()->revealFile(*exportedURL_);
+}
+
+void AppModel::announce(const QString& message) {
+    if (desktop()) desktop()->announce(message);
+}
+
+void AppModel::openSettings(const QString& tab) {
+    QSettings().setValue("settingsTab", tab);
+    if (desktop()) desktop()->activate();
+    ++settingsRequest_;
+    Q_EMIT settingsRequestChanged();
+}
+
+}  // namespace lumograph::app

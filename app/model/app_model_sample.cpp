@@ -1,0 +1,106 @@
+// Replacing the report as a whole: a new empty report, and the generated sample report.
+#include <QTimeZone>
+
+#include "app_model.h"
+#include "lumograph/image/photo_images.h"
+#include "lumograph/sample/sample_report.h"
+
+namespace lumograph::app {
+
+namespace {
+
+constexpr double samplePictureWidth = 2016;
+constexpr double samplePictureHeight = 1512;
+
+}  // namespace
+
+void AppModel::newReport() {
+    std::vector<std::filesystem::path> copies;
+    for (const ReportPhoto& photo : report_.photos) {
+        if (auto file = copyFile(photo)) copies.push_back(*file);
+    }
+    ReportSettings settings = report_.settings;
+    settings.title = ReportSettings{}.title;
+    settings.client.clear();
+    settings.siteAddress.clear();
+    settings.reportDate = DateTime::now();
+    settings.coverPhoto.reset();
+    setReport(Report::make(std::move(settings)));
+    // The report that no longer names the copies is stored before they go.
+    saveReport();
+    deleteCopies(copies);
+    setThumbs({});
+    setSelection({});
+    setFocusID(std::nullopt);
+    setCurrentSection(std::nullopt);
+    setMode(ViewMode::photo);
+}
+
+namespace {
+
+// The sample as made in the background, with the thumbnails of its photos.
+struct MadeSample {
+    SampleReport::Sample sample;
+    std::vector<std::pair<Uuid, ImageRef>> thumbs;
+};
+
+}  // namespace
+
+void AppModel::loadSample(bool now) {
+    const std::filesystem::path folder(originalsFolder().toStdString());
+    beginBackgroundLoad();
+    // The sample replaces only the report that was open when it was asked for: work the
+    // user did meanwhile is never thrown away for it.
+    auto asked = std::make_shared<const Report>(report_);
+    auto make = [folder] {
+        auto made = std::make_shared<MadeSample>();
+        made->sample = SampleReport::make(folder, PhotoImages::ImageType::jpeg, samplePictureWidth, samplePictureHeight);
+        for (const ReportPhoto& photo : made->sample.report.photos) {
+            auto file = made->sample.files.find(photo.id);
+            if (file == made->sample.files.end()) continue;
+            if (std::optional<Bitmap> bitmap = PhotoImages::thumbnail(file->second, PhotoImages::previewPixels)) {
+                made->thumbs.emplace_back(photo.id, StoredImage::make(std::move(*bitmap)));
+            }
+        }
+        return made;
+    };
+    auto install = [this, asked](std::shared_ptr<MadeSample> made) {
+        if (made) {
+            if (report_ == *asked) {
+                std::vector<std::filesystem::path> copies;
+                for (const ReportPhoto& photo : report_.photos) {
+                    if (auto file = copyFile(photo)) copies.push_back(*file);
+                }
+                setReport(made->sample.report);
+                saveReport();
+                deleteCopies(copies);
+                if (company_.name.empty()) setCompany(made->sample.company);
+                Thumbs thumbs;
+                for (const auto& [id, image] : made->thumbs) {
+                    if (image) thumbs[id] = image;
+                }
+                setThumbs(std::move(thumbs));
+                const std::vector<ReportPhoto> ordered = report_.orderedPhotos();
+                if (ordered.empty()) {
+                    setFocusID(std::nullopt);
+                    setSelection({});
+                } else {
+                    setFocusID(ordered.front().id);
+                    setSelection({ordered.front().id});
+                }
+            } else {
+                std::vector<std::filesystem::path> files;
+                for (const auto& [id, file] : made->sample.files) files.push_back(file);
+                deleteCopies(files);
+            }
+        }
+        endBackgroundLoad();
+    };
+    if (now) {
+        install(make());
+        return;
+    }
+    runInBackground<std::shared_ptr<MadeSample>>(make, install);
+}
+
+}  // namespace lumograph::app

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include "model_fixture.h"
+#include "support/photo_fixtures.h"
+#include "support/programs.h"
+
+namespace lumograph::app::testing {
+namespace {
+
+TEST(Export, BaseName) {
+    struct Row {
+        std::string title, client, site, expected;
+    };
+    const std::vector<Row> rows = {
+        {"Inspection", "Acme", "Main St", "Inspection \u2013 Acme"},
+        {"Inspection", "", "Main St", "Inspection \u2013 Main St"},
+        {"", "", "Main St", "Photo Report \u2013 Main St"},
+        {"", "", "", "Photo Report"},
+        {"  ", "", "", "Section"},  // a title of spaces counts as set; nothing of it is safe
+        {"A/B: C", "", "", "A-B- C"},
+    };
+    for (const Row& row : rows) {
+        ModelFixture fixture(false);
+        fixture.model->editReport([&](Report& r) {
+            r.settings.title = row.title;
+            r.settings.client = row.client;
+            r.settings.siteAddress = row.site;
+        });
+        EXPECT_EQ(fixture.model->exportBaseName().toStdString(), row.expected) << row.title;
+    }
+}
+
+// A report of `count` photos whose copies exist, four to a page, without cover and index.
+void fillReport(ModelFixture& fixture, int count) {
+    Report report = reportWithPhotos(count);
+    report.settings.includeCover = false;
+    report.settings.includeIndex = false;
+    report.settings.perPage = PerPage::one;
+    fixture.model->setReport(report);
+    fixture.model->directory();
+    for (const ReportPhoto& photo : report.photos) {
+        ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
+    }
+}
+
+TEST(Export, RequestOpensTheSheetOnlyWithPhotos) {
+    ModelFixture fixture;
+    fixture.model->requestExport();
+    EXPECT_FALSE(fixture.model->exportShown());
+    fillReport(fixture, 1);
+    fixture.model->setExportedURL("/old.pdf");
+    fixture.model->requestExport();
+    EXPECT_TRUE(fixture.model->exportShown());
+    EXPECT_FALSE(fixture.model->exportedURL());
+}
+
+TEST(Export, APdfExportReportsEveryPageThenSaysSaved) {
+    ModelFixture fixture;
+    fillReport(fixture, 5);
+    const auto destination = fixture.scratch / "report.pdf";
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+    std::vector<double> progress;
+    QObject::connect(fixture.model.get(), &AppModel::exportProgressChanged, [&] {
+        progress.push_back(fixture.model->exportProgress().value_or(-1));
+    });
+    fixture.model->exportPDF();
+    ASSERT_EQ(fixture.desktop->savePanels.size(), 1u);
+    EXPECT_EQ(fixture.desktop->savePanels[0].suggestedName, QString("Photo Report.pdf"));
+    EXPECT_EQ(fixture.desktop->savePanels[0].defaultSuffix, QString("pdf"));
+    EXPECT_TRUE(fixture.model->exporting());
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_EQ(progress, (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8, 1.0, -1}));
+    EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(destination.string()));
+    EXPECT_EQ(fixture.desktop->announcements, QStringList{"PDF saved"});
+    EXPECT_TRUE(run({"qpdf", "--check", destination.string()}).exitCode == 0);
+}
+
+TEST(Export, ACancelledPanelChangesNothing) {
+    ModelFixture fixture;
+    fillReport(fixture, 1);
+    fixture.model->setExportedURL("/old.pdf");
+    fixture.model->exportPDF();
+    fixture.model->exportOriginals();
+    EXPECT_FALSE(fixture.model->exportProgress());
+    EXPECT_EQ(fixture.model->exportedURL(), QString("/old.pdf"));
+    EXPECT_FALSE(fixture.model->exporting());
+}
+
+// A destination that cannot be written ends in the error sentence, with nothing left
+// there and an earlier file untouched.
+TEST(Export, AnUnwritableDestinationFailsWithItsSentence) {
+    ModelFixture fixture;
+    fillReport(fixture, 1);
+    const auto missingFolder = fixture.scratch / "gone" / "report.pdf";
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(missingFolder.string()));
+    fixture.model->exportPDF();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_EQ(fixture.model->error(), QString("Couldn't write the PDF there."));
+    EXPECT_FALSE(fixture.model->exportedURL());
+    EXPECT_FALSE(fixture.model->exportProgress());
+
+    fixture.model->setError(std::nullopt);
+    std::filesystem::create_directories(fixture.scratch / "blocked.zip");
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString((fixture.scratch / "blocked.zip").string()));
+    fixture.model->exportOriginals();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    ASSERT_TRUE(fixture.model->error());
+    EXPECT_TRUE(fixture.model->error()->startsWith("Couldn't write the ZIP: ")) << fixture.model->error()->toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(fixture.scratch / "blocked.zip"));
+}
+
+TEST(Export, AZipAndAPdfOneAfterTheOther) {
+    ModelFixture fixture;
+    fillReport(fixture, 3);
+    const auto zip = fixture.scratch / "originals.zip";
+    const auto pdf = fixture.scratch / "report.pdf";
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(zip.string()));
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(pdf.string()));
+    fixture.model->exportOriginals();
+    EXPECT_EQ(fixture.desktop->savePanels[0].suggestedName, QString::fromUtf8("Photo Report \u2013 originals.zip"));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(zip.string()));
+    fixture.model->exportPDF();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(pdf.string()));
+    EXPECT_EQ(fixture.desktop->announcements, (QStringList{"ZIP saved", "PDF saved"}));
+    EXPECT_EQ(run({"unzip", "-tq", zip.string()}).exitCode, 0);
+    EXPECT_EQ(run({"qpdf", "--check", pdf.string()}).exitCode, 0);
+}
+
+// A photo removed while an export runs is still drawn in that export; its copy goes after.
+TEST(Export, APhotoRemovedDuringAnExportIsInThatExportAndGoneAfter) {
+    ModelFixture fixture;
+    fillReport(fixture, 40);
+    const auto pdf = fixture.scratch / "report.pdf";
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(pdf.string()));
+    fixture.model->exportPDF();
+    fixture.model->removePhotos({testID(40)});
+    EXPECT_TRUE(std::filesystem::exists(fixture.originals() / "photo-40.jpg"));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 120000));
+    EXPECT_FALSE(std::filesystem::exists(fixture.originals() / "photo-40.jpg"));
+    EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(pdf.string()));
+    // Every page holds a photo: the last page's image is no placeholder.
+    std::optional<std::string> images = runProgram({"pdfimages", "-list", pdf.string()});
+    ASSERT_TRUE(images);
+    EXPECT_EQ(std::count(images->begin(), images->end(), '\n'), 2 + 40);
+}
+
+TEST(Export, OpenSettingsStoresTheTabAndAsksEveryTime) {
+    ModelFixture fixture;
+    fixture.model->openSettings("moreApps");
+    fixture.model->openSettings("moreApps");
+    EXPECT_EQ(fixture.model->settingsRequest(), 2);
+    EXPECT_EQ(QSettings().value("settingsTab").toString(), QString("moreApps"));
+    EXPECT_EQ(fixture.desktop->activations, 2);
+}
+
+}  // namespace
+}  // namespace lumograph::app::testing
