@@ -2,20 +2,40 @@
 
 #include <algorithm>
 
+#include "base/file_bytes.h"
+
 namespace lumograph {
 
-ImagePipeline::ImagePipeline(std::vector<std::vector<ImageRequest>> pages, Load load, int threads)
-    : load_(std::move(load)) {
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        firstJob_.push_back(jobs_.size());
-        for (ImageRequest& request : pages[p]) jobs_.push_back({p, std::move(request)});
+ImagePipeline::ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vector<PictureUse>> pages, Load load,
+                             int threads)
+    : loads_(std::move(loads)), pages_(std::move(pages)), load_(std::move(load)), slots_(loads_.size()) {
+    std::vector<bool> used(loads_.size(), false);
+    std::vector<std::array<bool, 2>> kindUsed(loads_.size(), {false, false});
+    for (std::size_t p = 0; p < pages_.size(); ++p) {
+        for (const PictureUse& use : pages_[p]) {
+            if (use.load >= slots_.size()) continue;
+            Slot& slot = slots_[use.load];
+            Held& held = slot.held[use.index ? 1 : 0];
+            if (!used[use.load]) slot.firstPage = p;
+            if (!kindUsed[use.load][use.index ? 1 : 0]) held.firstUse = p;
+            held.lastUse = p;
+            used[use.load] = true;
+            kindUsed[use.load][use.index ? 1 : 0] = true;
+        }
     }
-    firstJob_.push_back(jobs_.size());
-    done_.resize(jobs_.size());
-    finished_.assign(jobs_.size(), false);
+    // Loads never drawn are never run.
+    for (std::size_t i = 0; i < loads_.size(); ++i) {
+        if (used[i]) order_.push_back(i);
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::size_t a, std::size_t b) { return slots_[a].firstPage < slots_[b].firstPage; });
+    pageBegin_.assign(pages_.size() + 1, order_.size());
+    for (std::size_t k = order_.size(); k-- > 0;) pageBegin_[slots_[order_[k]].firstPage] = k;
+    for (std::size_t p = pages_.size(); p-- > 0;) pageBegin_[p] = std::min(pageBegin_[p], pageBegin_[p + 1]);
+
     if (threads <= 1) return;
     // Enough loads ahead to keep every worker busy, few enough that only a handful of
-    // pages' pictures are ever held at once.
+    // photos' pictures are ever held in memory at once.
     limit_ = static_cast<std::size_t>(threads) * 2;
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -29,49 +49,99 @@ ImagePipeline::~ImagePipeline() {
     for (std::thread& worker : workers_) worker.join();
 }
 
+// Loads one photo and puts its pictures where they wait for their pages: in memory when
+// drawn on the load's first page, otherwise in the temporary file. Called without the lock.
+void ImagePipeline::runLoad(std::size_t load) {
+    LoadedPhoto loaded = load_(loads_[load]);
+    Slot& slot = slots_[load];
+    std::array<std::optional<HeldPicture>, 2> pictures{std::move(loaded.page), std::move(loaded.index)};
+    std::array<std::optional<SpillFile::Extent>, 2> spilled;
+    std::array<PdfPicture, 2> shapes;
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (!pictures[k] || slot.held[k].firstUse <= slot.firstPage) continue;
+        auto* encoded = std::get_if<PdfPicture>(&*pictures[k]);
+        if (encoded == nullptr || encoded->wholeFile) continue;
+        // A full disk keeps the picture in memory: the PDF comes out the same.
+        if ((spilled[k] = spill_.append(encoded->jpeg))) {
+            shapes[k] = PdfPicture{{}, encoded->width, encoded->height, false};
+            pictures[k].reset();
+        }
+    }
+    std::lock_guard lock(mutex_);
+    for (std::size_t k = 0; k < 2; ++k) {
+        slot.held[k].picture = std::move(pictures[k]);
+        slot.held[k].spilled = spilled[k];
+        slot.held[k].spilledShape = std::move(shapes[k]);
+    }
+    slot.finished = true;
+}
+
 void ImagePipeline::work() {
     std::unique_lock lock(mutex_);
     while (true) {
         // The current page's loads may always start; later ones only within the limit.
         workAvailable_.wait(lock, [this] {
-            return stopping_ || (nextJob_ < jobs_.size() &&
-                                 (jobs_[nextJob_].page <= currentPage_ || outstanding_ < limit_));
+            return stopping_ || (nextLoad_ < order_.size() &&
+                                 (slots_[order_[nextLoad_]].firstPage <= currentPage_ || outstanding_ < limit_));
         });
         if (stopping_) return;
-        const std::size_t job = nextJob_++;
+        const std::size_t load = order_[nextLoad_++];
         ++outstanding_;
         lock.unlock();
-        std::optional<PageImage> image = load_(jobs_[job].request);
+        runLoad(load);
         lock.lock();
-        done_[job] = std::move(image);
-        finished_[job] = true;
-        jobFinished_.notify_all();
+        loadFinished_.notify_all();
     }
 }
 
-PageImages ImagePipeline::take(std::size_t page) {
+std::optional<PageImage> ImagePipeline::imageOf(const PhotoLoad& load, const Held& held) const {
+    if (held.spilled) {
+        std::optional<std::vector<std::uint8_t>> bytes = spill_.read(*held.spilled);
+        if (!bytes) return std::nullopt;
+        return PageImage::fromJpeg(std::move(*bytes), held.spilledShape.width, held.spilledShape.height);
+    }
+    if (!held.picture) return std::nullopt;
+    if (const auto* image = std::get_if<PageImage>(&*held.picture)) return *image;
+    const auto& encoded = std::get<PdfPicture>(*held.picture);
+    if (!encoded.wholeFile) return PageImage::fromJpeg(encoded.jpeg, encoded.width, encoded.height);
+    std::optional<std::vector<std::uint8_t>> bytes = files::readAll(load.file);
+    if (!bytes) return std::nullopt;
+    return PageImage::fromJpeg(std::move(*bytes), encoded.width, encoded.height);
+}
+
+std::optional<PageImages> ImagePipeline::take(std::size_t page) {
     PageImages images;
-    if (page + 1 >= firstJob_.size()) return images;
-    const std::size_t first = firstJob_[page];
-    const std::size_t last = firstJob_[page + 1];
+    if (page >= pages_.size()) return images;
+    const std::size_t first = pageBegin_[page];
+    const std::size_t last = pageBegin_[page + 1];
     if (workers_.empty()) {
-        for (std::size_t job = first; job < last; ++job) images.emplace(jobs_[job].request.photo, load_(jobs_[job].request));
-        return images;
+        for (std::size_t k = first; k < last; ++k) runLoad(order_[k]);
+    } else {
+        std::unique_lock lock(mutex_);
+        currentPage_ = page;
+        workAvailable_.notify_all();
+        loadFinished_.wait(lock, [&] {
+            return std::all_of(pages_[page].begin(), pages_[page].end(),
+                               [this](const PictureUse& use) { return slots_[use.load].finished; });
+        });
+        outstanding_ -= last - first;
+        // The next page becomes current at the next take(); meanwhile loads within the limit go on.
+        workAvailable_.notify_all();
     }
 
-    std::unique_lock lock(mutex_);
-    currentPage_ = page;
-    workAvailable_.notify_all();
-    jobFinished_.wait(lock, [&] { return std::all_of(finished_.begin() + static_cast<std::ptrdiff_t>(first),
-                                                     finished_.begin() + static_cast<std::ptrdiff_t>(last),
-                                                     [](bool f) { return f; }); });
-    for (std::size_t job = first; job < last; ++job) {
-        images.emplace(jobs_[job].request.photo, std::move(done_[job]));
-        done_[job].reset();
+    // Every picture of this page is finished and no worker touches its slot again.
+    bool readable = true;
+    for (const PictureUse& use : pages_[page]) {
+        Held& held = slots_[use.load].held[use.index ? 1 : 0];
+        std::optional<PageImage> image = imageOf(loads_[use.load], held);
+        if (held.spilled && !image) readable = false;
+        images.emplace(loads_[use.load].photo, std::move(image));
+        if (held.lastUse == page) {
+            held.picture.reset();
+            held.spilled.reset();
+        }
     }
-    outstanding_ -= last - first;
-    // The next page becomes current at the next take(); meanwhile loads within the limit go on.
-    workAvailable_.notify_all();
+    if (!readable) return std::nullopt;
     return images;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
@@ -8,64 +9,108 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
+#include "export/spill_file.h"
 #include "lumograph/base/uuid.h"
+#include "lumograph/image/pdf_pictures.h"
 #include "lumograph/render/page_image.h"
 
 namespace lumograph {
 
-// One picture a page needs: which photo, from which file, at what size and quality.
-struct ImageRequest {
+// One photo an export loads, once, with the pictures its pages need of it.
+struct PhotoLoad {
     Uuid photo;
     std::filesystem::path file;
-    int maxPixel = 0;
-    double quality = 0;
+    bool onPages = false;  // drawn on the cover or a photo page, at the page size
+    int pageMaxPixel = 0;
+    double pageQuality = 0;
+    bool inIndex = false;  // drawn in the photo index
+
+    friend bool operator==(const PhotoLoad&, const PhotoLoad&) = default;
+};
+
+// A picture between its load and its pages: an image ready to draw, or JPEG bytes (or the
+// photo file itself) that become one when a page needs it.
+using HeldPicture = std::variant<PageImage, PdfPicture>;
+
+// What loading a photo gave: its page picture and its index picture, where asked for;
+// none for a picture that could not be made.
+struct LoadedPhoto {
+    std::optional<HeldPicture> page;
+    std::optional<HeldPicture> index;
+};
+
+// Which picture of which load a page draws.
+struct PictureUse {
+    std::size_t load = 0;
+    bool index = false;
+
+    friend bool operator==(const PictureUse&, const PictureUse&) = default;
 };
 
 // The pictures of one page, by photo id; none for a photo that could not be loaded.
 using PageImages = std::unordered_map<Uuid, std::optional<PageImage>>;
 
-// Prepares the pictures of the coming pages on worker threads while the caller draws the
-// pages in order. take() hands out one page's pictures; a bounded number of finished or
-// running loads ahead of it keeps memory flat however many pages there are.
+// Loads every photo once, on worker threads, in the order its pictures are first drawn,
+// while the caller draws the pages in order. take() hands out one page's pictures. A
+// picture needed first on a later page than its load's first page (a page picture made
+// together with an index picture) waits in an unnamed temporary file, and a bounded
+// number of loads runs ahead of the current page: memory stays flat however many photos.
 //
 // Threads: construct, take() and destroy on one thread (the drawing thread); `load` runs on
 // the workers and must be safe to call from several threads at once. With one thread
-// nothing runs in the background: take() loads on the caller's thread.
+// nothing runs in the background: take() loads on the caller's thread. The pictures are
+// the same, byte for byte, whatever the number of threads.
 class ImagePipeline {
 public:
-    using Load = std::function<std::optional<PageImage>(const ImageRequest&)>;
+    using Load = std::function<LoadedPhoto(const PhotoLoad&)>;
 
-    ImagePipeline(std::vector<std::vector<ImageRequest>> pages, Load load, int threads);
+    ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vector<PictureUse>> pages, Load load, int threads);
     ImagePipeline(const ImagePipeline&) = delete;
     ImagePipeline& operator=(const ImagePipeline&) = delete;
     ~ImagePipeline();
 
-    // The pictures of `page`, waiting for them if needed. Pages are taken in order.
-    PageImages take(std::size_t page);
+    // The pictures of `page`, waiting for them if needed. Pages are taken in order, each
+    // once. None when a picture set aside could not be read back.
+    std::optional<PageImages> take(std::size_t page);
 
 private:
-    struct Job {
-        std::size_t page;
-        ImageRequest request;
+    // One picture of a load, from its load until its last page.
+    struct Held {
+        std::optional<HeldPicture> picture;       // in memory
+        std::optional<SpillFile::Extent> spilled;  // or in the temporary file
+        PdfPicture spilledShape;                   // the size of a spilled picture (no bytes)
+        std::size_t firstUse = 0;
+        std::size_t lastUse = 0;
+    };
+    struct Slot {
+        std::size_t firstPage = 0;
+        std::array<Held, 2> held;  // page picture, index picture
+        bool finished = false;
     };
 
     void work();
+    void runLoad(std::size_t load);
+    // The picture as an image; none when it cannot be made.
+    std::optional<PageImage> imageOf(const PhotoLoad& load, const Held& held) const;
 
+    std::vector<PhotoLoad> loads_;
+    std::vector<std::vector<PictureUse>> pages_;
     Load load_;
-    std::vector<Job> jobs_;                       // every load, page after page
-    std::vector<std::optional<PageImage>> done_;  // results, by job
-    std::vector<bool> finished_;
-    std::vector<std::size_t> firstJob_;           // index of each page's first job, then the end
-    std::size_t nextJob_ = 0;                     // the next job a worker takes
-    std::size_t currentPage_ = 0;                 // the page the caller waits for or draws
-    std::size_t outstanding_ = 0;                 // loads started and not yet taken
-    std::size_t limit_ = 0;                       // loads allowed ahead of the current page
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> order_;       // loads by first page
+    std::vector<std::size_t> pageBegin_;   // per page: where its loads start in order_, then the end
+    SpillFile spill_;
+    std::size_t nextLoad_ = 0;             // the next position of order_ a worker takes
+    std::size_t currentPage_ = 0;          // the page the caller waits for or draws
+    std::size_t outstanding_ = 0;          // loads started whose first page was not yet taken
+    std::size_t limit_ = 0;                // loads allowed ahead of the current page
     bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
-    std::condition_variable jobFinished_;
+    std::condition_variable loadFinished_;
     std::vector<std::thread> workers_;
 };
 

@@ -1,14 +1,16 @@
 #include "lumograph/export/report_export.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
-#include <unordered_set>
 
 #include "base/replacement_file.h"
 #include "cairo/canvas.h"
 #include "cairo/pdf_document.h"
 #include "export/image_pipeline.h"
 #include "lumograph/captions/caption_style.h"
+#include "lumograph/image/pdf_pictures.h"
 #include "lumograph/image/photo_images.h"
 #include "lumograph/layout/paginator.h"
 #include "lumograph/render/report_content.h"
@@ -53,45 +55,64 @@ std::vector<Uuid> photosDrawnOn(const ReportPage& page, const Report& report, co
     return ids;
 }
 
-class RequestPlanner {
+// What each photo is loaded at, and which of its pictures each page draws. Every photo is
+// loaded once: a photo drawn in the index and on pages gets both pictures from one decode.
+class LoadPlanner {
 public:
-    RequestPlanner(const ReportExport& e, const ReportLayout& layout)
-        : export_(e), boxes_(layout.imageBoxes(e.report)) {}
+    LoadPlanner(const ReportExport& e, const ReportLayout& layout)
+        : export_(e), layout_(layout), boxes_(layout.imageBoxes(e.report)) {}
 
-    // What to load for a photo on a page of this kind; none when it has no file.
-    std::optional<ImageRequest> request(const Uuid& id, bool indexPage) {
-        auto file = export_.files.find(id);
-        const ReportPhoto* photo = export_.report.photo(id);
-        if (file == export_.files.end() || photo == nullptr) return std::nullopt;
-        if (indexPage) {
-            return ImageRequest{id, file->second, ReportExport::indexThumbnailPixels,
-                                ReportExport::indexThumbnailQuality};
+    void plan(std::vector<PhotoLoad>& loads, std::vector<std::vector<PictureUse>>& pages) {
+        std::unordered_map<Uuid, std::size_t> loadOf;
+        for (const ReportPage& page : layout_.pages) {
+            std::vector<PictureUse>& uses = pages.emplace_back();
+            const bool index = page.kind == ReportPage::Kind::index;
+            for (const Uuid& id : photosDrawnOn(page, export_.report, layout_)) {
+                auto known = loadOf.find(id);
+                if (known == loadOf.end()) {
+                    std::optional<PhotoLoad> load = photoLoad(id);
+                    if (!load) continue;
+                    known = loadOf.emplace(id, loads.size()).first;
+                    loads.push_back(std::move(*load));
+                }
+                PhotoLoad& load = loads[known->second];
+                (index ? load.inIndex : load.onPages) = true;
+                uses.push_back({known->second, index});
+            }
         }
-        auto box = boxes_.find(id);
-        const Size boxSize = box != boxes_.end() ? box->second : Size{300, 225};
-        const std::int64_t pixels = PhotoImages::pixelSize(dpi(export_.quality), boxSize, orientedSize(*photo, file->second));
-        return ImageRequest{id, file->second, static_cast<int>(std::min<std::int64_t>(pixels, 1 << 30)),
-                            jpegQuality(export_.quality)};
     }
 
 private:
+    // A photo's file and its page size; none when it has no file.
+    std::optional<PhotoLoad> photoLoad(const Uuid& id) {
+        auto file = export_.files.find(id);
+        const ReportPhoto* photo = export_.report.photo(id);
+        if (file == export_.files.end() || photo == nullptr) return std::nullopt;
+        auto box = boxes_.find(id);
+        const Size boxSize = box != boxes_.end() ? box->second : Size{300, 225};
+        const std::int64_t pixels =
+            PhotoImages::pixelSize(dpi(export_.quality), boxSize, orientedSize(*photo, file->second));
+        PhotoLoad load;
+        load.photo = id;
+        load.file = file->second;
+        load.pageMaxPixel = static_cast<int>(std::min<std::int64_t>(pixels, 1 << 30));
+        load.pageQuality = jpegQuality(export_.quality);
+        return load;
+    }
+
     // The photo's size as shown. A photo whose size was never recorded (a report file
     // without metadata) is measured from its file rather than loaded at 16 pixels.
     PixelSize orientedSize(const ReportPhoto& photo, const std::filesystem::path& file) {
         PixelSize size = photo.orientedPixelSize();
         if (size.width > 0 && size.height > 0) return size;
-        auto known = measured_.find(photo.id);
-        if (known == measured_.end()) {
-            PixelSize fromFile = PhotoImages::orientedPixelSize(file).value_or(PixelSize{});
-            if (photo.turns() % 2 == 1) std::swap(fromFile.width, fromFile.height);
-            known = measured_.emplace(photo.id, fromFile).first;
-        }
-        return known->second;
+        PixelSize fromFile = PhotoImages::orientedPixelSize(file).value_or(PixelSize{});
+        if (photo.turns() % 2 == 1) std::swap(fromFile.width, fromFile.height);
+        return fromFile;
     }
 
     const ReportExport& export_;
+    const ReportLayout& layout_;
     std::unordered_map<Uuid, Size> boxes_;
-    std::unordered_map<Uuid, PixelSize> measured_;
 };
 
 std::optional<PageImage> loadLogo(const std::optional<std::filesystem::path>& file) {
@@ -101,8 +122,34 @@ std::optional<PageImage> loadLogo(const std::optional<std::filesystem::path>& fi
     return PageImage::fromARGB32(bitmap->width, bitmap->height, bitmap->stride, bitmap->pixels.get());
 }
 
-std::optional<PageImage> loadRequest(const ImageRequest& request) {
-    return PhotoImages::pdfImage(request.file, request.maxPixel, request.quality);
+std::optional<HeldPicture> held(std::optional<PageImage> image) {
+    if (!image) return std::nullopt;
+    return HeldPicture(std::move(*image));
+}
+
+// Both pictures of a photo drawn in the index and on pages come from one decode; a photo
+// drawn in one place only is loaded as that place needs.
+LoadedPhoto loadPhoto(const PhotoLoad& load) {
+    if (load.inIndex && load.onPages) {
+        std::optional<PdfPictures> pictures =
+            PhotoImages::pdfPictures(load.file, load.pageMaxPixel, load.pageQuality,
+                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality);
+        if (!pictures) return {};
+        return {HeldPicture(std::move(pictures->page)), HeldPicture(std::move(pictures->index))};
+    }
+    if (load.inIndex) {
+        return {std::nullopt, held(PhotoImages::pdfImage(load.file, ReportExport::indexThumbnailPixels,
+                                                         ReportExport::indexThumbnailQuality))};
+    }
+    return {held(PhotoImages::pdfImage(load.file, load.pageMaxPixel, load.pageQuality)), std::nullopt};
+}
+
+// The processors this process may run on.
+int processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace
@@ -125,16 +172,9 @@ ReportExport ReportExport::make(Report report, CompanyProfile company,
 bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress) const {
     const ReportLayout layout = Paginator::layout(report);
 
-    std::vector<std::vector<ImageRequest>> requests;
-    RequestPlanner planner(*this, layout);
-    for (const ReportPage& page : layout.pages) {
-        std::vector<ImageRequest>& pageRequests = requests.emplace_back();
-        for (const Uuid& id : photosDrawnOn(page, report, layout)) {
-            if (auto request = planner.request(id, page.kind == ReportPage::Kind::index)) {
-                pageRequests.push_back(std::move(*request));
-            }
-        }
-    }
+    std::vector<PhotoLoad> loads;
+    std::vector<std::vector<PictureUse>> uses;
+    LoadPlanner(*this, layout).plan(loads, uses);
 
     std::optional<ReplacementFile> file = ReplacementFile::create(destination);
     if (!file) return false;
@@ -156,11 +196,13 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
             return it != current.end() ? it->second : std::nullopt;
         });
 
-    const int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    ImagePipeline pipeline(std::move(requests), &loadRequest, workers);
+    const int workers = threads > 0 ? threads : processors();
+    ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers);
     const auto total = static_cast<std::int64_t>(layout.pages.size());
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
-        current = pipeline.take(i);
+        std::optional<PageImages> images = pipeline.take(i);
+        if (!images) return false;
+        current = std::move(*images);
         {
             cairo::Canvas canvas(document->context(), layout.frame.size);
             ReportRenderer::draw(layout.pages[i], content, canvas);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace lumograph {
+
+// One picture of a photo for a PDF: JPEG bytes and their pixel size, or the photo file
+// itself when its own bytes go into the PDF unchanged.
+struct PdfPicture {
+    std::vector<std::uint8_t> jpeg;  // empty when `wholeFile`
+    int width = 0;
+    int height = 0;
+    bool wholeFile = false;
+
+    friend bool operator==(const PdfPicture&, const PdfPicture&) = default;
+};
+
+// The two pictures a PDF export needs of a photo that is drawn both on pages and in the
+// photo index: the page picture and the small index picture, made from one decode.
+struct PdfPictures {
+    PdfPicture page;
+    PdfPicture index;
+
+    friend bool operator==(const PdfPictures&, const PdfPictures&) = default;
+};
+
+namespace PhotoImages {
+
+// Both pictures of a photo file from one decode. The page picture is what pdfImage() gives
+// for `pageMaxPixel` and `pageQuality`: the file itself for an upright 3-component sRGB
+// (or untagged) JPEG no larger than that, otherwise the photo thumbnailed with its
+// orientation applied, in sRGB, on white and encoded at `pageQuality`. The index picture,
+// at most `indexMaxPixel` on its long side and encoded at `indexQuality`, is made from the
+// decoded page picture (from a reduced decode of the file when the file itself is used).
+// None when the file cannot be read or decoded. Synchronous, safe from any thread.
+std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
+                                       int indexMaxPixel, double indexQuality);
+
+}  // namespace PhotoImages
+}  // namespace lumograph

@@ -1,0 +1,150 @@
+#include "vips/picture_steps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "lumograph/image/photo_images.h"
+
+namespace lumograph::vips {
+namespace {
+
+// The description text of an ICC profile, from its 'desc' tag (ICC v2 text or v4 mluc).
+std::string profileDescription(const std::uint8_t* data, std::size_t size) {
+    auto u32 = [&](std::size_t at) -> std::uint32_t {
+        if (at + 4 > size) return 0;
+        return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+               (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+    };
+    const std::uint32_t count = u32(128);
+    for (std::uint32_t i = 0; i < count && i < 256; ++i) {
+        const std::size_t entry = 132 + static_cast<std::size_t>(i) * 12;
+        if (entry + 12 > size) break;
+        if (std::memcmp(data + entry, "desc", 4) != 0) continue;
+        const std::size_t offset = u32(entry + 4);
+        const std::size_t length = u32(entry + 8);
+        if (offset + length > size || length < 12) return {};
+        const std::uint8_t* tag = data + offset;
+        if (std::memcmp(tag, "desc", 4) == 0) {
+            const std::size_t textLength = std::min<std::size_t>(u32(offset + 8), length - 12);
+            return std::string(reinterpret_cast<const char*>(tag + 12), textLength);
+        }
+        if (std::memcmp(tag, "mluc", 4) == 0 && length >= 28) {
+            // The first record's UTF-16BE text; keep its ASCII characters.
+            const std::size_t textLength = u32(offset + 20);
+            const std::size_t textOffset = u32(offset + 24);
+            std::string text;
+            for (std::size_t k = 0; k + 1 < textLength && textOffset + k + 1 < length; k += 2) {
+                if (tag[textOffset + k] == 0) text.push_back(static_cast<char>(tag[textOffset + k + 1]));
+            }
+            return text;
+        }
+        return {};
+    }
+    return {};
+}
+
+ImagePtr failed() {
+    vips_error_clear();
+    return nullptr;
+}
+
+}  // namespace
+
+SourcePtr openFileSource(const std::filesystem::path& file) {
+    if (!vipsStarted()) return nullptr;
+    SourcePtr source(vips_source_new_from_file(file.c_str()));
+    if (!source) vips_error_clear();
+    return source;
+}
+
+ImagePtr openPictureHeader(VipsSource* source) {
+    if (source == nullptr) return nullptr;
+    ImagePtr image(vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!image) return failed();
+    const std::int64_t pixels =
+        static_cast<std::int64_t>(vips_image_get_width(image.get())) * vips_image_get_height(image.get());
+    if (pixels <= 0 || pixels > PhotoImages::maximumPixels) return nullptr;
+    return image;
+}
+
+std::string_view loaderName(VipsImage* image) {
+    const char* loader = nullptr;
+    if (vips_image_get_typeof(image, VIPS_META_LOADER) == 0 ||
+        vips_image_get_string(image, VIPS_META_LOADER, &loader) != 0 || loader == nullptr) {
+        return {};
+    }
+    return loader;
+}
+
+int orientation(VipsImage* image) {
+    int value = 1;
+    if (vips_image_get_typeof(image, VIPS_META_ORIENTATION) == 0 ||
+        vips_image_get_int(image, VIPS_META_ORIENTATION, &value) != 0) {
+        return 1;
+    }
+    return value;
+}
+
+bool hasSRGBColours(VipsImage* image) {
+    if (vips_image_get_typeof(image, VIPS_META_ICC_NAME) == 0) return true;
+    const void* data = nullptr;
+    std::size_t size = 0;
+    if (vips_image_get_blob(image, VIPS_META_ICC_NAME, &data, &size) != 0 || data == nullptr) return false;
+    return profileDescription(static_cast<const std::uint8_t*>(data), size).find("sRGB") != std::string::npos;
+}
+
+ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {
+    ImagePtr header = openPictureHeader(source);
+    if (!header) return nullptr;
+    const int size = std::max(maxPixel, 1);
+    VipsImage* out = nullptr;
+    int status = 0;
+    if (loaderName(header.get()).starts_with("heifload")) {
+        status = vips_thumbnail_image(header.get(), &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
+    } else {
+        header.reset();
+        status = vips_thumbnail_source(source, &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
+    }
+    ImagePtr thumbnail(out);
+    if (status != 0 || !thumbnail) return failed();
+    return thumbnail;
+}
+
+ImagePtr toSRGBOnWhite(VipsImage* image) {
+    VipsImage* out = nullptr;
+    if (vips_colourspace(image, &out, VIPS_INTERPRETATION_sRGB, nullptr) != 0) return failed();
+    ImagePtr srgb(out);
+    if (vips_cast_uchar(srgb.get(), &out, nullptr) != 0) return failed();
+    ImagePtr result(out);
+    const int bands = vips_image_get_bands(result.get());
+    if (bands != 3 && bands != 4) {
+        if (vips_extract_band(result.get(), &out, 0, "n", bands > 4 ? 4 : 3, nullptr) != 0) return failed();
+        result.reset(out);
+    }
+    if (vips_image_get_bands(result.get()) == 4) {
+        // JPEG has no alpha: composite on white, as the page behind it is.
+        VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
+        const int status = vips_flatten(result.get(), &out, "background", white, nullptr);
+        vips_area_unref(VIPS_AREA(white));
+        if (status != 0) return failed();
+        result.reset(out);
+    }
+    return result;
+}
+
+std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double quality) {
+    const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    if (vips_jpegsave_buffer(image, &buffer, &length, "Q", q, "strip", TRUE, "optimize_coding", TRUE, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    return bytes;
+}
+
+}  // namespace lumograph::vips

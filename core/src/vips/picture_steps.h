@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vips/vips_runtime.h"
+
+// The steps photo pictures are made of, on libvips: opening a file, reading what its header
+// says, thumbnailing, conversion to 8-bit sRGB on white and JPEG encoding. Every function
+// is safe from any thread and clears the libvips error it caused.
+namespace lumograph::vips {
+
+using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
+
+// A source on the file that takes its name as it is (never as load options).
+SourcePtr openFileSource(const std::filesystem::path& file);
+
+// The header of the first picture of the source; pixels are decoded only when asked for.
+// None when no allowed loader reads it or it has more pixels than photos may have.
+ImagePtr openPictureHeader(VipsSource* source);
+
+// What the header says: the loader's name, the EXIF orientation (1 when none).
+std::string_view loaderName(VipsImage* image);
+int orientation(VipsImage* image);
+
+// Untagged, or tagged with an sRGB profile: the picture's colours need no conversion.
+bool hasSRGBColours(VipsImage* image);
+
+// A thumbnail at most `maxPixel` (at least 1) on its long side, never enlarged, with the
+// orientation applied. HEIF pictures are decoded whole, so their small embedded previews
+// are never used.
+ImagePtr thumbnailOf(VipsSource* source, int maxPixel);
+
+// 8-bit sRGB with three bands, any alpha composited on white.
+ImagePtr toSRGBOnWhite(VipsImage* image);
+
+// Baseline JPEG at `quality` (0...1) without metadata.
+std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double quality);
+
+}  // namespace lumograph::vips
