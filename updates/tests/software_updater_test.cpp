@@ -342,5 +342,65 @@ TEST_F(SoftwareUpdaterTest, AsksPermissionOnce) {
     EXPECT_FALSE(again.calls.contains("permission"));
 }
 
+// Scheduled checks: one is due at start when the last check is a day old, and waits
+// when the last check was just now.
+TEST_F(SoftwareUpdaterTest, ChecksAboutOnceADay) {
+    settings().setValue(SoftwareUpdater::automaticChecksKey, true);
+    settings().setValue(SoftwareUpdater::lastCheckKey, QDateTime::currentDateTimeUtc().addSecs(-25 * 3600));
+    {
+        SoftwareUpdater updater(driver, config());
+        QString error;
+        ASSERT_TRUE(updater.start(error));
+        ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("found"); }));
+        EXPECT_FALSE(driver.states[0].userInitiated);
+        EXPECT_GT(*updater.lastCheckTime(), QDateTime::currentDateTimeUtc().addSecs(-60));
+    }
+    const int requests = requestsFor("/feed.json");
+    SoftwareUpdater updater(driver, config());
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    lumograph::testing::spin(50);
+    EXPECT_EQ(requestsFor("/feed.json"), requests);
+}
+
+// A portable install is found from the program in its folder or one below; a program
+// outside one is not.
+TEST(PortableInstallTest, Detects) {
+    QTemporaryDir scratch;
+    const QString root = scratch.filePath("Portable");
+    ASSERT_TRUE(writeFile(root + "/" + PortableInstall::markerName, ""));
+    ASSERT_TRUE(writeFile(root + "/lumograph", "", true));
+    ASSERT_TRUE(writeFile(root + "/bin/lumograph", "", true));
+    ASSERT_TRUE(writeFile(root + "/lib/deep/lumograph", "", true));
+    ASSERT_TRUE(writeFile(scratch.filePath("elsewhere/lumograph"), "", true));
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    EXPECT_EQ(PortableInstall::detect(root + "/lumograph"), (PortableInstall{canonical, "lumograph"}));
+    EXPECT_EQ(PortableInstall::detect(root + "/bin/lumograph"), (PortableInstall{canonical, "bin/lumograph"}));
+    EXPECT_EQ(PortableInstall::detect(root + "/lib/deep/lumograph"), std::nullopt);
+    EXPECT_EQ(PortableInstall::detect(scratch.filePath("elsewhere/lumograph")), std::nullopt);
+    EXPECT_EQ(PortableInstall::detect(scratch.filePath("missing")), std::nullopt);
+}
+
+// An archive without the program or the marker is refused before anything is replaced.
+TEST(PortableInstallTest, RefusesArchivesOfAnotherLayout) {
+    QTemporaryDir scratch;
+    const QString root = scratch.filePath("Portable");
+    ASSERT_TRUE(writeFile(root + "/" + PortableInstall::markerName, ""));
+    ASSERT_TRUE(writeFile(root + "/bin/lumograph", "old", true));
+    const auto install = PortableInstall::detect(root + "/bin/lumograph");
+    ASSERT_TRUE(install.has_value());
+    ASSERT_TRUE(writeFile(scratch.filePath("other/bin/lumograph"), "new", true));
+    const QString archive = scratch.filePath("other.tar");
+    ASSERT_EQ(QProcess::execute("tar", {"-cf", archive, "-C", scratch.filePath("other"), "."}), 0);
+    QString error;
+    EXPECT_EQ(install->unpack(archive, error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(install->unpack(scratch.filePath("missing.tar"), error), std::nullopt);
+    EXPECT_EQ(readFile(root + "/bin/lumograph"), "old");
+    QStringList folders = QDir(scratch.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    folders.sort();
+    EXPECT_EQ(folders, QStringList({"Portable", "other"}));  // no staging folder left
+}
+
 }  // namespace
 }  // namespace lumograph::updates
