@@ -31,7 +31,7 @@ void FormGroup::paintEvent(QPaintEvent*) {
     std::sort(rows.begin(), rows.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const qreal y = (rows[i - 1].bottom() + rows[i].top()) / 2.0 + 0.5;
-        painter.drawLine(QPointF(rows[i].left() + separatorIndent_, y), QPointF(rows[i].right() + 1, y));
+        painter.drawLine(QPointF(rows[i].left() + separatorIndent_, y), QPointF(qMin(rows[i].right() + 1, width() - 1), y));
     }
 }
 
