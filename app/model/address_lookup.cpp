@@ -64,7 +64,7 @@ AddressLookup::AddressLookup(std::shared_ptr<Geocoder> geocoder, std::shared_ptr
       sleeper_(sleeper ? std::move(sleeper) : std::make_shared<BootClockSleeper>()),
       self_(std::make_shared<AddressLookup*>(this)) {}
 
-AddressLookup::~AddressLookup() = default;
+AddressLookup::~AddressLookup() { *self_ = nullptr; }
 
 void AddressLookup::resolve(const std::vector<ReportPhoto>& photos, OnResolve onResolve, OnFinish onFinish,
                             MayRequest mayRequest) {
@@ -92,13 +92,15 @@ void AddressLookup::resolve(const std::vector<ReportPhoto>& photos, OnResolve on
 }
 
 void AddressLookup::next(const std::shared_ptr<Run>& run) {
+    // Held for the whole call: a callback that destroys the lookup clears it.
+    const std::shared_ptr<AddressLookup*> token = self_;
     const std::weak_ptr<AddressLookup*> alive = self_;
     while (run->index < run->entries.size()) {
         const Run::Entry& entry = run->entries[run->index];
         if (auto cached = cache_.find(entry.key); cached != cache_.end()) {
             ++run->index;
             if (run->onResolve) run->onResolve(cached->first, cached->second);
-            if (alive.expired()) return;
+            if (*token == nullptr) return;
             continue;
         }
         if (!geocoder_) {
@@ -111,9 +113,9 @@ void AddressLookup::next(const std::shared_ptr<Run>& run) {
         }
         const std::string key = entry.key;
         geocoder_->reverse(entry.point.latitude, entry.point.longitude, [alive, run, key](Geocoder::Answer answer) {
-            const auto self = alive.lock();
-            if (!self) return;
-            AddressLookup& lookup = **self;
+            const auto token = alive.lock();
+            if (!token || *token == nullptr) return;
+            AddressLookup& lookup = **token;
             switch (answer.kind) {
             case Geocoder::Answer::Kind::unreachable:
                 lookup.finish(run, Outcome::unreachable());
@@ -127,7 +129,7 @@ void AddressLookup::next(const std::shared_ptr<Run>& run) {
                         lookup.cache_[key] = *address;
                         ++run->resolved;
                         if (run->onResolve) run->onResolve(key, *address);
-                        if (alive.expired()) return;
+                        if (*token == nullptr) return;
                     }
                 }
                 break;
@@ -136,7 +138,8 @@ void AddressLookup::next(const std::shared_ptr<Run>& run) {
             }
             ++run->index;
             lookup.sleeper_->sleep(pause, [alive, run] {
-                if (const auto again = alive.lock()) (**again).next(run);
+                const auto token = alive.lock();
+                if (token && *token != nullptr) (**token).next(run);
             });
         });
         return;

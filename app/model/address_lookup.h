@@ -95,7 +95,8 @@ private:
     std::shared_ptr<Sleeper> sleeper_;
     std::map<std::string, std::string> cache_;
     bool running_ = false;
-    // Callbacks hold this weakly and do nothing once it is gone.
+    // Points at this lookup until it is destroyed; callbacks hold it weakly and do
+    // nothing once it is gone or cleared.
     std::shared_ptr<AddressLookup*> self_;
 };
 

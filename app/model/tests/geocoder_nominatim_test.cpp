@@ -177,6 +177,22 @@ TEST(NominatimGeocoder, RequestCarriesQueryAndHeaders) {
     EXPECT_EQ(headers.value("accept-encoding"), "identity");
 }
 
+// A redirect to a loopback or https address is followed.
+TEST(NominatimGeocoder, FollowsAllowedRedirects) {
+    FakeMapServer server;
+    server.respond = [&](const FakeMapServer::Received& request) {
+        if (request.target.startsWith("/reverse")) {
+            return FakeMapServer::Response{301, "", false, "Location: " + server.endpoint().toUtf8() + "/moved\r\n"};
+        }
+        return ok(R"({"name":"Moved Place"})");
+    };
+    NominatimGeocoder geocoder(optionsFor(server.endpoint()));
+    Placemark moved;
+    moved.name = "Moved Place";
+    EXPECT_EQ(ask(geocoder), Answer::found(moved));
+    EXPECT_EQ(server.received.size(), 2u);
+}
+
 // A closed port is unreachable.
 TEST(NominatimGeocoder, ClosedPortIsUnreachable) {
     QTcpServer probe;

@@ -189,6 +189,25 @@ TEST(AddressLookupRun, AnswersAfterDestructionAreDropped) {
     EXPECT_FALSE(f.outcome.has_value());
 }
 
+// A callback that destroys the lookup ends the run there, whether the address came
+// from the cache or from the geocoder.
+TEST(AddressLookupRun, DestroyedFromItsOwnCallback) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "asked");
+        LookupFixture f;
+        const std::vector<ReportPhoto> photos = {photoAt(1, 1, 1), photoAt(2, 2, 2)};
+        if (cached) f.run(photos);
+        const auto requests = f.geocoder->requests.size();
+        int delivered = 0;
+        f.lookup->resolve(
+            photos, [&](const std::string&, const std::string&) { ++delivered, f.lookup.reset(); },
+            [&](AddressLookup::Outcome) { ADD_FAILURE() << "finished after destruction"; });
+        lumograph::testing::spin(30);
+        EXPECT_EQ(delivered, 1);
+        EXPECT_EQ(f.geocoder->requests.size(), cached ? requests : requests + 1);
+    }
+}
+
 // The service's texts are untrusted: control characters, line breaks and direction
 // overrides go, the address is capped; a field with nothing left counts as absent.
 TEST(AddressLookupRun, AnswersAreCleanedBeforeUse) {
