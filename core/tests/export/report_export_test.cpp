@@ -185,6 +185,33 @@ TEST(ReportExport, ParallelOutputEqualsSerial) {
               withoutDates(std::string(parallel.begin(), parallel.end())));
 }
 
+// The same at other layouts and qualities (without the slow HEIC photo): photos drawn on
+// the cover, in the index and on pages come out the same from one thread and from several.
+TEST(ReportExport, ParallelOutputEqualsSerialAcrossLayouts) {
+    struct Case {
+        PerPage perPage;
+        ImageQuality quality;
+    };
+    for (const Case& c : std::vector<Case>{{PerPage::one, ImageQuality::high}, {PerPage::four, ImageQuality::standard}}) {
+        auto f = mixedReport();
+        std::erase_if(f->job.report.photos, [](const ReportPhoto& p) { return p.id == testID(5); });
+        f->job.report.settings.perPage = c.perPage;
+        f->job.quality = c.quality;
+        f->job.threads = 1;
+        ASSERT_TRUE(f->job.write(f->dir / "serial.pdf"));
+        f->job.threads = 3;
+        ASSERT_TRUE(f->job.write(f->dir / "parallel.pdf"));
+        const auto serial = testing::readFile(f->dir / "serial.pdf");
+        const auto parallel = testing::readFile(f->dir / "parallel.pdf");
+        EXPECT_EQ(withoutDates(std::string(serial.begin(), serial.end())),
+                  withoutDates(std::string(parallel.begin(), parallel.end())))
+            << static_cast<int>(c.perPage);
+        for (const ListedImage& image : listImages(f->dir / "parallel.pdf")) {
+            EXPECT_EQ(image.encoding, "jpeg") << "page " << image.page;
+        }
+    }
+}
+
 // A write that fails leaves no file behind and the previous file untouched.
 TEST(ReportExport, FailureLeavesNothingBehind) {
     auto f = mixedReport();

@@ -18,10 +18,16 @@ namespace lumograph {
 // Writes a whole report as one PDF file, with its photos loaded at the size and JPEG
 // quality that the chosen image quality needs where each is drawn.
 //
+// Every photo is decoded once per export: a photo drawn in the photo index and on pages gets
+// its index picture from the decode of its page picture, and the page picture waits in an
+// unnamed temporary file until its page, so memory stays flat however many photos.
+//
 // Threads: write() runs on the caller's thread, where pages are drawn strictly in order;
-// a pool of worker threads decodes, shrinks and encodes the photos of the coming pages
-// meanwhile, a bounded number of pages ahead. The progress callback is called on the
-// caller's thread. A ReportExport is a value made for one export; it is not shared.
+// a pool of worker threads (one per processor the process may run on) loads the photos in
+// the order they are first drawn, a bounded number ahead. The PDF is the same, byte for
+// byte apart from its creation date, whatever the number of threads. The progress callback
+// is called on the caller's thread. A ReportExport is a value made for one export; it is
+// not shared.
 struct ReportExport {
     static constexpr int indexThumbnailPixels = 160;
     static constexpr double indexThumbnailQuality = 0.70;
