@@ -78,15 +78,14 @@ QByteArray documentOf(const QStringList& idList) {
 
 class MoreAppsListTest : public ::testing::Test {
 protected:
-    void SetUp() override { MoreAppsList::resetProcessFeed(); }
-    void TearDown() override { MoreAppsList::resetProcessFeed(); }
+    MoreAppsLastFeed lastFeed;
 };
 
 }  // namespace
 
 TEST_F(MoreAppsListTest, FilterDropsTheHostAndItsBundleId) {
     FakeSources sources;
-    MoreAppsList list(config(), sources.loader(), false);
+    MoreAppsList list(config(), sources.loader(), false, lastFeed);
     const QString maker = MoreAppsHosts::makerSite();
     const std::vector<MoreAppsEntry> feed{
         entry(QStringLiteral("lumograph"), maker),
@@ -98,24 +97,24 @@ TEST_F(MoreAppsListTest, FilterDropsTheHostAndItsBundleId) {
     };
     EXPECT_EQ(ids(list.filter(feed)), (QStringList{"other-case", "no-bundle", "store", "front"}));
 
-    MoreAppsList storeBuild(config(false), sources.loader(), false);
+    MoreAppsList storeBuild(config(false), sources.loader(), false, lastFeed);
     EXPECT_EQ(ids(storeBuild.filter(feed)), (QStringList{"store"}));
 
     // Without a bundle identifier of the host, entries are compared by id alone.
     MoreAppsList noBundle(MoreAppsConfig::make(QStringLiteral("lumograph"), std::nullopt, true, std::nullopt, false),
-                          sources.loader(), false);
+                          sources.loader(), false, lastFeed);
     EXPECT_EQ(ids(noBundle.filter(feed)).size(), 5);
 }
 
 TEST_F(MoreAppsListTest, StartsFromCacheThenFallbackThenNothing) {
     FakeSources empty;
-    MoreAppsList none(config(), empty.loader(), true);
+    MoreAppsList none(config(), empty.loader(), true, lastFeed);
     EXPECT_TRUE(none.apps().empty());
     EXPECT_EQ(none.source(), MoreAppsSource::none);
 
     FakeSources withFallback;
     withFallback.bundledBytes = documentOf({QStringLiteral("a"), QStringLiteral("lumograph"), QStringLiteral("b")});
-    MoreAppsList fallback(config(), withFallback.loader(), false);
+    MoreAppsList fallback(config(), withFallback.loader(), false, lastFeed);
     EXPECT_EQ(ids(fallback.apps()), (QStringList{"a", "b"}));
     EXPECT_EQ(fallback.source(), MoreAppsSource::bundled);
 }
@@ -125,20 +124,20 @@ TEST_F(MoreAppsListTest, StartsFromCacheThenFallbackThenNothing) {
 TEST_F(MoreAppsListTest, SharedModelsSkipTheDisk) {
     FakeSources sources;
     sources.bundledBytes = documentOf({QStringLiteral("a")});
-    MoreAppsList first(config(), sources.loader(), true);
+    MoreAppsList first(config(), sources.loader(), true, lastFeed);
     EXPECT_EQ(*sources.bundledReads, 1);
-    MoreAppsList second(config(), sources.loader(), true);
+    MoreAppsList second(config(), sources.loader(), true, lastFeed);
     EXPECT_EQ(*sources.bundledReads, 1);
     EXPECT_EQ(second.apps(), first.apps());
     EXPECT_EQ(second.source(), MoreAppsSource::bundled);
-    MoreAppsList unshared(config(), sources.loader(), false);
+    MoreAppsList unshared(config(), sources.loader(), false, lastFeed);
     EXPECT_EQ(*sources.bundledReads, 2);
 }
 
 // An equal list does not notify; a new source does.
 TEST_F(MoreAppsListTest, EqualListsDoNotNotify) {
     FakeSources sources;
-    MoreAppsList list(config(), sources.loader(), false);
+    MoreAppsList list(config(), sources.loader(), false, lastFeed);
     QSignalSpy appsSpy(&list, &MoreAppsList::appsChanged);
     QSignalSpy sourceSpy(&list, &MoreAppsList::sourceChanged);
     const MoreAppsFeed feed{1, {entry(QStringLiteral("a"), MoreAppsHosts::makerSite())}};
@@ -155,7 +154,7 @@ TEST_F(MoreAppsListTest, RefreshWithoutNetworkDoesNothing) {
     FakeSources sources;
     sources.response = FeedResponse{QUrl(QStringLiteral("https://") + MoreAppsHosts::makerSite()), 200, {},
                                     documentOf({QStringLiteral("a")})};
-    MoreAppsList list(config(true, false), sources.loader(), true);
+    MoreAppsList list(config(true, false), sources.loader(), true, lastFeed);
     list.refresh();
     EXPECT_FALSE(list.isRefreshing());
     lumograph::testing::spin(50);
@@ -168,14 +167,14 @@ TEST_F(MoreAppsListTest, RefreshAppliesTheNetworkCopy) {
     FakeSources sources;
     sources.response = FeedResponse{QUrl(QStringLiteral("https://") + MoreAppsHosts::makerSite() + QStringLiteral("/mac/more-apps.json")),
                                     200, {}, documentOf({QStringLiteral("fresh"), QStringLiteral("lumograph")})};
-    MoreAppsList list(config(true, true), sources.loader(), false);
+    MoreAppsList list(config(true, true), sources.loader(), false, lastFeed);
     list.refresh();
     ASSERT_TRUE(lumograph::testing::waitUntil([&] { return !list.isRefreshing(); }));
     EXPECT_EQ(*sources.requests, 1);
     EXPECT_EQ(ids(list.apps()), (QStringList{"fresh"}));
     EXPECT_EQ(list.source(), MoreAppsSource::network);
 
-    MoreAppsList later(config(), sources.loader(), true);
+    MoreAppsList later(config(), sources.loader(), true, lastFeed);
     EXPECT_EQ(ids(later.apps()), (QStringList{"fresh"}));
     EXPECT_EQ(later.source(), MoreAppsSource::cache);
 
@@ -191,7 +190,7 @@ TEST_F(MoreAppsListTest, LateResultAfterTheModelIsGone) {
     FakeSources sources;
     sources.response = FeedResponse{QUrl(QStringLiteral("https://") + MoreAppsHosts::makerSite()), 200, {},
                                     documentOf({QStringLiteral("a")})};
-    auto list = std::make_unique<MoreAppsList>(config(true, true), sources.loader(), false);
+    auto list = std::make_unique<MoreAppsList>(config(true, true), sources.loader(), false, lastFeed);
     list->refresh();
     list.reset();
     lumograph::testing::spin(100);

@@ -10,17 +10,6 @@ namespace sidelist {
 
 namespace {
 
-// The last feed any model of the process showed. Main thread only.
-struct ProcessFeed {
-    std::optional<MoreAppsFeed> feed;
-    MoreAppsSource source = MoreAppsSource::none;
-};
-
-ProcessFeed& processFeed() {
-    static ProcessFeed shared;
-    return shared;
-}
-
 bool isAppStoreLink(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
     return parsed.isValid() && !parsed.host().isEmpty() &&
@@ -29,10 +18,15 @@ bool isAppStoreLink(const QString& url) {
 
 }  // namespace
 
+MoreAppsLastFeed& MoreAppsLastFeed::process() {
+    static MoreAppsLastFeed shared;
+    return shared;
+}
+
 MoreAppsList::MoreAppsList(MoreAppsConfig config, MoreAppsLoader loader, bool sharesProcessCache,
-                           QObject* parent)
-    : QObject(parent), config_(std::move(config)), loader_(std::move(loader)) {
-    ProcessFeed& shared = processFeed();
+                           MoreAppsLastFeed& lastFeed, QObject* parent)
+    : QObject(parent), config_(std::move(config)), loader_(std::move(loader)), lastFeed_(lastFeed) {
+    MoreAppsLastFeed& shared = lastFeed_;
     if (sharesProcessCache && shared.feed) {
         apply(*shared.feed, shared.source);
         return;
@@ -45,8 +39,6 @@ MoreAppsList::MoreAppsList(MoreAppsConfig config, MoreAppsLoader loader, bool sh
         }
     }
 }
-
-void MoreAppsList::resetProcessFeed() { processFeed() = {}; }
 
 std::vector<MoreAppsEntry> MoreAppsList::filter(const std::vector<MoreAppsEntry>& entries) const {
     std::vector<MoreAppsEntry> kept;
@@ -80,7 +72,7 @@ void MoreAppsList::refresh() {
         --refreshing_;
         if (auto feed = watcher->result()) {
             apply(*feed, MoreAppsSource::network);
-            ProcessFeed& shared = processFeed();
+            MoreAppsLastFeed& shared = lastFeed_;
             shared.feed = std::move(*feed);
             shared.source = MoreAppsSource::cache;
         }

@@ -11,6 +11,16 @@
 
 namespace sidelist {
 
+// The last feed a model of the process showed, with its source, so that a model made
+// later (a view rebuilt, the list shown in its second place) starts without reading the
+// disk. One per process; main thread only.
+struct MoreAppsLastFeed {
+    std::optional<MoreAppsFeed> feed;
+    MoreAppsSource source = MoreAppsSource::none;
+
+    static MoreAppsLastFeed& process();
+};
+
 // The entries the other-apps list shows, filtered for the host application, and where
 // they came from. Fills itself from disk (or from the process-wide last feed) when made;
 // refresh() fetches a new copy from the network when the loader finds one due.
@@ -22,10 +32,11 @@ class MoreAppsList : public QObject {
     Q_OBJECT
 
 public:
-    // With `sharesProcessCache` the model starts from the process-wide last feed when
-    // there is one and leaves its disk feed there.
+    // With `sharesProcessCache` the model starts from `lastFeed` when it holds a feed and
+    // leaves its disk feed there; a network copy goes there in any case. `lastFeed` must
+    // outlive the model.
     MoreAppsList(MoreAppsConfig config, MoreAppsLoader loader, bool sharesProcessCache,
-                 QObject* parent = nullptr);
+                 MoreAppsLastFeed& lastFeed = MoreAppsLastFeed::process(), QObject* parent = nullptr);
 
     const std::vector<MoreAppsEntry>& apps() const { return apps_; }
     MoreAppsSource source() const { return source_; }
@@ -41,11 +52,8 @@ public:
     // The entries of a feed to show, in feed order.
     std::vector<MoreAppsEntry> filter(const std::vector<MoreAppsEntry>& entries) const;
 
-    // Whether a refresh is on its way (for tests and busy indicators).
+    // Whether a refresh is on its way.
     bool isRefreshing() const { return refreshing_ > 0; }
-
-    // Forgets the process-wide last feed (tests start from nothing).
-    static void resetProcessFeed();
 
 Q_SIGNALS:
     void appsChanged();
@@ -57,6 +65,7 @@ private:
     MoreAppsSource source_ = MoreAppsSource::none;
     MoreAppsConfig config_;
     MoreAppsLoader loader_;
+    MoreAppsLastFeed& lastFeed_;
     int refreshing_ = 0;
 };
 
