@@ -53,6 +53,11 @@ private:
     void serve(QTcpSocket* socket) {
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
+        if (buffer.startsWith('\x16')) {  // a TLS handshake: answer in plain text
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+            socket->disconnectFromHost();
+            return;
+        }
         const auto end = buffer.indexOf("\r\n\r\n");
         if (end < 0) return;
         Received request;
@@ -200,6 +205,19 @@ TEST(NominatimGeocoder, ClosedPortIsUnreachable) {
     const quint16 port = probe.serverPort();
     probe.close();
     NominatimGeocoder geocoder(optionsFor(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    EXPECT_EQ(ask(geocoder), Answer::unreachable());
+}
+
+// A service that does not speak TLS where TLS is expected is unreachable, not a failure
+// of the lookup itself.
+TEST(NominatimGeocoder, FailedTLSIsUnreachable) {
+    FakeMapServer server;
+    server.respond = [](const FakeMapServer::Received&) { return ok("{}"); };
+    QString endpoint = server.endpoint();
+    endpoint.replace("http://", "https://");
+    auto options = optionsFor(endpoint);
+    options.timeout = 60s;  // so that only the handshake can end it
+    NominatimGeocoder geocoder(options);
     EXPECT_EQ(ask(geocoder), Answer::unreachable());
 }
 
