@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cairo/page_image_impl.h"
+#include "icu/text_direction.h"
 #include "lumograph/image/photo_images.h"
 #include "lumograph/text/text_rules.h"
 
@@ -224,6 +225,7 @@ LayoutPtr Canvas::makeLayout(const std::vector<TextRun>& runs, bool singleLine) 
     }
     // Text is set as given, never parsed as markup.
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    textBytesLaidOut_ += text.size();
     pango_layout_set_attributes(layout.get(), attributes.get());
     if (!runs.empty()) {
         // The fallback font of the layout (used for the "…" of a cut line) is the first run's.
@@ -296,13 +298,51 @@ void Canvas::showLayoutLines(PangoLayout* layout, double left, double top, doubl
 void Canvas::drawFitted(std::string_view text, Face face, double size, double minimumSize, const Color& color,
                         const Rect& rect, bool fromBottom) {
     if (rect.width <= 4 || rect.height <= 4) return;
+    // A long text is laid out only as far as the box can show: Pango's cost grows faster
+    // than the length of a paragraph, and the lines of a cut text are those of the whole
+    // text but for the last few, which never show.
+    const std::string all = printable(text, '\n');
+    const bool rightToLeft = unicode::hasRightToLeft(all);
+    // The end of a prefix of at least `bytes` bytes: a character's end, and where
+    // right-to-left text is about, one that keeps the order of what comes before.
+    auto cutAfter = [&](std::size_t bytes) {
+        if (bytes >= all.size()) return all.size();
+        if (rightToLeft) return unicode::afterStrongCharacter(all, bytes);
+        while (bytes < all.size() && (static_cast<unsigned char>(all[bytes]) & 0xC0) == 0x80) ++bytes;
+        return bytes;
+    };
+    constexpr int untrustedLines = 3;
+    // Lines whose bottom is below this may be drawn.
+    const double drawLimit = rect.height + 1 + 1e-6;
+
+    // The layout at `fontSize` and the height the whole text needs; for a cut text, a
+    // height that is known to be exceeded and is beyond what can be drawn.
     auto measured = [&](double fontSize, LayoutPtr& layout) {
-        layout = makeLayout({TextRun{text, face, fontSize, color}}, false);
-        pango_layout_set_width(layout.get(), static_cast<int>(std::floor(rect.width * PANGO_SCALE)));
-        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-        PangoRectangle logical;
-        pango_layout_get_extents(layout.get(), nullptr, &logical);
-        return toPoints(logical.height);
+        const double lines = rect.height / fontSize + untrustedLines + 2;
+        const double perLine = rect.width / (0.25 * fontSize) + 2;
+        std::size_t bytes = static_cast<std::size_t>(std::min(2.0 * lines * perLine, 1e9));
+        for (;;) {
+            const std::size_t cut = cutAfter(bytes);
+            layout = makeLayout({TextRun{std::string_view(all).substr(0, cut), face, fontSize, color}}, false);
+            pango_layout_set_width(layout.get(), static_cast<int>(std::floor(rect.width * PANGO_SCALE)));
+            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+            if (cut == all.size()) {
+                PangoRectangle logical;
+                pango_layout_get_extents(layout.get(), nullptr, &logical);
+                return toPoints(logical.height);
+            }
+            const int trusted = pango_layout_get_line_count(layout.get()) - untrustedLines;
+            if (trusted > 0) {
+                PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+                for (int line = 1; line < trusted; ++line) pango_layout_iter_next_line(iter);
+                PangoRectangle logical;
+                pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+                pango_layout_iter_free(iter);
+                const double bottom = toPoints(logical.y + logical.height);
+                if (bottom > drawLimit) return bottom;
+            }
+            bytes = std::max<std::size_t>(cut, 1) * 2;
+        }
     };
     LayoutPtr layout;
     double needed = measured(size, layout);

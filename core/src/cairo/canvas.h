@@ -71,11 +71,16 @@ public:
     void drawFitted(std::string_view text, Face face, double size, double minimumSize,
                     const ReportRenderer::Color& color, const Rect& rect, bool fromBottom = false);
 
+    // The bytes of text laid out by Pango on this canvas so far: the cost of its text
+    // drawing, which follows what fits in the boxes, not the length of the texts.
+    std::size_t textBytesLaidOut() const { return textBytesLaidOut_; }
+
 private:
     LayoutPtr makeLayout(const std::vector<TextRun>& runs, bool singleLine);
     void showLayoutLines(PangoLayout* layout, double left, double top, double maxHeight);
 
     cairo_t* cr_;
+    std::size_t textBytesLaidOut_ = 0;
 };
 
 }  // namespace lumograph::cairo
