@@ -25,7 +25,9 @@
 #include "lumograph/model/report.h"
 #include "lumograph/model/report_template.h"
 #include "lumograph/render/report_content.h"
+#include "import_job.h"
 #include "photo_item.h"
+#include "processed_job.h"
 #include "stored_image.h"
 #include "view_mode.h"
 
@@ -276,6 +278,13 @@ public:
     void importData(std::vector<QByteArray> data);
     void importPhotoItems(std::vector<PhotoItem> items);
 
+    // Import (app_model_import.cpp): the job and result types, the start of an import of
+    // ready jobs (`completion` runs on the main thread when it has ended), and the picker.
+    using ImportJob = app::ImportJob;
+    using Processed = app::ProcessedJob;
+    void runImport(std::vector<ImportJob> jobs, std::function<void()> completion);
+    PhotoPicker* photoPicker() const { return options_.photoPicker.get(); }
+
     // ---- Export -----------------------------------------------------------------------
 
     void requestExport();
@@ -397,6 +406,10 @@ private:
     // Writes the address into every photo of the current report at that position.
     void applyAddress(const std::string& key, const std::string& address);
     // -- end of address lookup helpers --
+
+    // Import (app_model_import.cpp): one slice of results into the report, and the end.
+    void add(const std::vector<Processed>& results);
+    void finishImport(const std::function<void()>& completion, std::int64_t failed);
 
     // Sample report: the report that was open when the sample was asked for.
     std::optional<Report> sampleBase_;

@@ -1,0 +1,175 @@
+// Import: photos from chosen files and folders, from the picture picker and from dropped
+// picture bytes, copied into the storage folder and added to the report slice by slice.
+#include <QFile>
+#include <QPointer>
+
+#include <filesystem>
+#include <memory>
+
+#include "app_model.h"
+#include "desktop.h"
+#include "import_pipeline.h"
+#include "photo_picker.h"
+
+namespace lumograph::app {
+
+namespace {
+
+constexpr const char* openPanelMessage = "Choose photos, or a folder of them. Subfolders become sections.";
+
+}  // namespace
+
+void AppModel::choosePhotos() {
+    Desktop* shell = desktop();
+    if (shell == nullptr) return;
+    Desktop::OpenPanel panel;
+    panel.message = QString::fromUtf8(openPanelMessage);
+    panel.prompt = QStringLiteral("Add");
+    panel.files = true;
+    panel.folders = true;
+    panel.multiple = true;
+    panel.nameFilters = ImportPipeline::imageNameFilters();
+    const QStringList chosen = shell->chooseToOpen(panel);
+    if (chosen.isEmpty()) return;
+    importURLs(chosen);
+}
+
+void AppModel::importURLs(const QStringList& paths) {
+    // The chosen folders are walked on a worker so that a large or slow folder does not
+    // stop the window; `importing` rises only once there are jobs.
+    runInBackground<std::vector<ImportJob>>(
+        [paths] { return ImportPipeline::collectJobs(paths); },
+        [this](std::vector<ImportJob> jobs) {
+            if (jobs.empty()) {
+                setError(ImportPipeline::noPhotosMessage());
+                return;
+            }
+            runImport(std::move(jobs), {});
+        });
+}
+
+void AppModel::importData(std::vector<QByteArray> data) { runImport(ImportPipeline::dataJobs(data), {}); }
+
+void AppModel::importPhotoItems(std::vector<PhotoItem> items) {
+    if (items.empty()) return;
+    PhotoPicker* picker = photoPicker();
+    if (picker == nullptr) return;
+    setPhotoItems({});
+    beginBackgroundLoad();
+
+    // The items are loaded one after the other; a failed item's number is not reused.
+    struct Loading {
+        std::vector<PhotoItem> items;
+        std::size_t next = 0;
+        std::vector<ImportJob> jobs;
+        std::int64_t failed = 0;
+        std::function<void(const std::shared_ptr<Loading>&)> step;
+    };
+    auto loading = std::make_shared<Loading>();
+    loading->items = std::move(items);
+    QPointer<AppModel> model(this);
+    loading->step = [model, picker](const std::shared_ptr<Loading>& self) {
+        if (!model) return;
+        if (self->next >= self->items.size()) {
+            // The import's own count is taken before the loading's is given up, so that
+            // `importing` never drops to 0 between the two.
+            if (self->failed > 0) model->setError(ImportPipeline::pickerFailureMessage(self->failed));
+            if (!self->jobs.empty()) model->runImport(std::move(self->jobs), {});
+            model->endBackgroundLoad();
+            self->step = nullptr;  // ends the cycle between the state and this function
+            return;
+        }
+        const std::size_t index = self->next++;
+        picker->load(self->items[index], [self, index](std::optional<QByteArray> bytes) {
+            if (bytes) {
+                self->jobs.push_back(ImportJob{"/", std::nullopt, std::move(*bytes), "Photo " + QString::number(index + 1)});
+            } else {
+                ++self->failed;
+            }
+            if (self->step) self->step(self);
+        });
+    };
+    loading->step(loading);
+}
+
+void AppModel::runImport(std::vector<ImportJob> jobs, std::function<void()> completion) {
+    const std::filesystem::path folder(QFile::encodeName(originalsFolder()).toStdString());
+    beginBackgroundLoad();
+    const std::int64_t total = static_cast<std::int64_t>(jobs.size());
+
+    // Reads the capture times and orders the jobs on a worker, then copies the photos in
+    // slices; every slice is in the report before the next one starts.
+    runInBackground<std::optional<std::vector<ImportJob>>>(
+        [jobs = std::move(jobs)]() mutable -> std::optional<std::vector<ImportJob>> {
+            return ImportPipeline::ordered(std::move(jobs));
+        },
+        [this, folder, total, completion = std::move(completion)](std::optional<std::vector<ImportJob>> ordered) {
+            if (!ordered) {
+                finishImport(completion, total);
+                return;
+            }
+            auto sorted = std::make_shared<const std::vector<ImportJob>>(std::move(*ordered));
+            struct Progress {
+                std::size_t sliceStart = 0;
+                std::int64_t failed = 0;
+            };
+            auto progress = std::make_shared<Progress>();
+            using Done = std::pair<std::size_t, std::optional<Processed>>;
+            runSliced<Done>(
+                sorted->size(), ImportPipeline::sliceSize, ImportPipeline::photosInFlight,
+                [sorted, folder](std::size_t index) {
+                    return Done{index, ImportPipeline::processJob((*sorted)[index], folder)};
+                },
+                [this, sorted, progress](std::vector<Done> done) {
+                    // The results come as they finished; the report takes them in import order.
+                    std::sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return a.first < b.first; });
+                    const std::size_t length =
+                        std::min(ImportPipeline::sliceSize, sorted->size() - progress->sliceStart);
+                    progress->sliceStart += length;
+                    std::vector<Processed> results;
+                    for (Done& entry : done) {
+                        if (entry.second) results.push_back(std::move(*entry.second));
+                    }
+                    progress->failed += static_cast<std::int64_t>(length - results.size());
+                    add(results);
+                },
+                [this, progress, completion] { finishImport(completion, progress->failed); });
+        });
+}
+
+void AppModel::add(const std::vector<Processed>& results) {
+    if (results.empty()) return;
+    Report working = report_;
+    bool newThumbs = false;
+    for (const Processed& result : results) {
+        const Uuid sectionID = ImportPipeline::sectionFor(working, result.section, currentSection_);
+        ReportPhoto photo;
+        photo.id = result.id;
+        photo.file = result.file;
+        photo.originalName = result.name;
+        photo.sectionID = sectionID;
+        photo.meta = result.meta;
+        working.photos.push_back(std::move(photo));
+        if (result.thumb) {
+            thumbs_[result.id] = result.thumb;
+            newThumbs = true;
+        } else if (thumbs_.erase(result.id) > 0) {
+            newThumbs = true;
+        }
+    }
+    if (newThumbs) Q_EMIT thumbsChanged();
+    setReport(std::move(working));
+    if (!focusID_) {
+        setFocusID(results.front().id);
+        setSelection({results.front().id});
+    }
+}
+
+void AppModel::finishImport(const std::function<void()>& completion, std::int64_t failed) {
+    endBackgroundLoad();
+    if (completion) completion();
+    if (failed > 0) setError(ImportPipeline::failureMessage(failed));
+    if (report_.settings.lookUpAddresses) lookUpAddresses();
+}
+
+}  // namespace lumograph::app

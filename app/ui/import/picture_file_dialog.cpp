@@ -1,0 +1,28 @@
+#include "picture_file_dialog.h"
+
+#include <QFileDialog>
+#include <QTimer>
+
+namespace lumograph::app {
+
+void PictureFileDialog::choose(const QString& startFolder, const QStringList& nameFilters,
+                               std::function<void(QStringList)> done) {
+    if (*open_) {
+        QTimer::singleShot(0, [done = std::move(done)] { done({}); });
+        return;
+    }
+    auto* dialog = new QFileDialog(parent_.data(), QStringLiteral("Add from Pictures Folder"), startFolder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(nameFilters);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    *open_ = true;
+    QObject::connect(dialog, &QDialog::finished, dialog, [open = open_, dialog, done = std::move(done)](int result) {
+        *open = false;
+        done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    dialog->open();
+}
+
+}  // namespace lumograph::app
