@@ -1,6 +1,6 @@
 #include "vips/jpeg_check.h"
 
-#include "vips/vips_runtime.h"
+#include <algorithm>
 
 namespace lumograph::vips {
 
@@ -22,6 +22,18 @@ bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg) {
         return false;
     }
     return true;
+}
+
+ImagePtr strictJpegThumbnail(VipsSource* source, int maxPixel) {
+    if (source == nullptr || !vipsStarted()) return nullptr;
+    const int size = std::max(maxPixel, 1);
+    VipsImage* out = nullptr;
+    if (vips_thumbnail_source(source, &out, size, "height", size, "size", VIPS_SIZE_DOWN, "option_string",
+                              "fail_on=warning", nullptr) != 0) {
+        vips_error_clear();
+        return nullptr;
+    }
+    return ImagePtr(out);
 }
 
 }  // namespace lumograph::vips

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "vips/vips_runtime.h"
+
 // Whether JPEG bytes may go into a PDF as they are.
 namespace lumograph::vips {
 
@@ -12,5 +14,12 @@ namespace lumograph::vips {
 // decodes instead. Decodes at 1/8 scale, which still reads every coded block. Safe from
 // any thread.
 bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg);
+
+// A thumbnail of the JPEG in `source`, at most `maxPixel` on its long side, whose pixels
+// fail to compute (so that anything made from them fails too) unless the JPEG decodes
+// cleanly. It decodes the whole picture at a reduced scale, so it serves as the check of
+// a JPEG whose bytes go into a PDF and whose pixels are needed anyway. Null when the
+// header cannot be read.
+ImagePtr strictJpegThumbnail(VipsSource* source, int maxPixel);
 
 }  // namespace lumograph::vips

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "vips/jpeg_check.h"
 #include "vips/picture_steps.h"
 
 namespace lumograph::PhotoImages {
@@ -46,12 +47,12 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
 
     if (wholeFile) {
         // The page takes the file's own bytes; only the index needs pixels, and the
-        // reduced decode that makes them also shows that the file decodes at all.
-        vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), indexMaxPixel);
+        // reduced decode that makes them also shows that the file decodes cleanly, as a
+        // viewer must decode it. A damaged file is re-encoded below from what decodes.
+        vips::ImagePtr thumbnail = vips::strictJpegThumbnail(source.get(), indexMaxPixel);
         vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
         std::optional<PdfPicture> index = srgb ? encoded(srgb.get(), indexQuality) : std::nullopt;
-        if (!index) return std::nullopt;
-        return PdfPictures{PdfPicture{{}, width, height, true}, std::move(*index)};
+        if (index) return PdfPictures{PdfPicture{{}, width, height, true}, std::move(*index)};
     }
 
     vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel);

@@ -10,6 +10,7 @@
 
 #include "cairo/page_image_impl.h"
 #include "lumograph/archive/crc32.h"
+#include "lumograph/image/pdf_pictures.h"
 #include "support/photo_fixtures.h"
 #include "support/test_images.h"
 
@@ -187,6 +188,16 @@ TEST(PhotoImages, PdfImageNeverPassesBrokenJpegThrough) {
             EXPECT_TRUE(decodesCleanly(jpeg)) << c.name;
             EXPECT_EQ(image->width(), 400) << c.name;
             EXPECT_EQ(image->height(), 300) << c.name;
+        }
+        // The same for the export's page and index pictures made from one decode.
+        for (int maxPixel : {400, 4000}) {
+            std::optional<PdfPictures> pictures = PhotoImages::pdfPictures(dir / c.name, maxPixel, 0.92, 100, 0.8);
+            ASSERT_EQ(pictures.has_value(), c.drawn) << c.name;
+            if (!pictures) continue;
+            EXPECT_FALSE(pictures->page.wholeFile) << c.name;
+            EXPECT_TRUE(decodesCleanly(pictures->page.jpeg)) << c.name;
+            EXPECT_EQ(pictures->page.width, 400) << c.name;
+            EXPECT_TRUE(decodesCleanly(pictures->index.jpeg)) << c.name;
         }
     }
 }
