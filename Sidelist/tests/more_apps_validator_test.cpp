@@ -93,6 +93,9 @@ TEST(MoreAppsValidator, NullOptionalsAndUnknownKeys) {
 }
 
 TEST(MoreAppsValidator, SchemaAndCount) {
+    const auto big = V::decode(QByteArray(R"({"schema":10000000000,"apps":[]})"));
+    ASSERT_TRUE(std::holds_alternative<MoreAppsError>(big));
+    EXPECT_EQ(std::get<MoreAppsError>(big), MoreAppsError::schema(10000000000LL));
     EXPECT_EQ(V::validate(MoreAppsFeed{2, {validEntry()}}), MoreAppsError::schema(2));
     EXPECT_EQ(V::validate(feedOf({})), MoreAppsError::count(0));
     std::vector<MoreAppsEntry> apps;
@@ -194,6 +197,10 @@ TEST(MoreAppsValidator, URLRule) {
         {QStringLiteral("https:/") + m + QStringLiteral("/x"), false},
         {QStringLiteral("https://") + m + QStringLiteral("/") + QString(200 - 9 - m.size(), QLatin1Char('p')), true},
         {QStringLiteral("https://") + m + QStringLiteral("/") + QString(201 - 9 - m.size(), QLatin1Char('p')), false},
+        {QStringLiteral("https://") + m + QStringLiteral("/caf\u00E9"), false},
+        {QStringLiteral("https://") + m + QStringLiteral("/a%20b"), true},
+        {QStringLiteral("https://") + m + QStringLiteral("/a%zz"), false},
+        {QStringLiteral("https://") + m.toUpper() + QStringLiteral("/x"), true},
         {QString(), false},
     };
     for (const auto& [url, ok] : cases) {

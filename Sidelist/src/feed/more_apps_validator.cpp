@@ -115,6 +115,11 @@ bool isAcceptableURL(const QString& url) {
     for (const uint scalar : url.toUcs4()) {
         if (scalar < 0x20 || QChar::isSpace(scalar)) return false;
     }
+    // An address in URL components is ASCII (RFC 3986); Qt's parser would also take the
+    // international form, which the feed does not use.
+    for (const QChar c : url) {
+        if (c.unicode() > 0x7E) return false;
+    }
     // The scheme is checked on the raw text: the parser lower-cases it.
     const QString prefix = QStringLiteral("https://");
     if (!url.startsWith(prefix)) return false;

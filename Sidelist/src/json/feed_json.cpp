@@ -87,12 +87,9 @@ std::optional<MoreAppsFeed> decodeFeed(const QByteArray& bytes) {
     const auto apps = document.find("apps");
     if (schema == document.end() || apps == document.end() || !apps->is_array()) return std::nullopt;
     const auto schemaNumber = wholeNumber(*schema);
-    if (!schemaNumber || *schemaNumber < std::numeric_limits<int>::min() ||
-        *schemaNumber > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
+    if (!schemaNumber) return std::nullopt;
     MoreAppsFeed feed;
-    feed.schema = static_cast<int>(*schemaNumber);
+    feed.schema = *schemaNumber;
     feed.apps.reserve(apps->size());
     for (const auto& item : *apps) {
         auto entry = decodeEntry(item);

@@ -8,7 +8,7 @@ namespace sidelist {
 
 // The other-apps feed: a format version and the applications in display order.
 struct MoreAppsFeed {
-    int schema = 0;
+    long long schema = 0;
     std::vector<MoreAppsEntry> apps;
 
     bool operator==(const MoreAppsFeed&) const = default;
