@@ -7,6 +7,10 @@
 
 namespace lumograph {
 
+AccessibleAlertAnnouncer::AccessibleAlertAnnouncer(Post post) : post_(std::move(post)) {
+    if (!post_) post_ = [](QAccessibleEvent* event) { QAccessible::updateAccessibility(event); };
+}
+
 void AccessibleAlertAnnouncer::announce(const QString& text) {
     QWidget* window = QApplication::activeWindow();
     if (window == nullptr) return;
@@ -18,7 +22,7 @@ void AccessibleAlertAnnouncer::announce(const QString& text) {
         }
     }
     QAccessibleEvent event(target, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    post_(&event);
 }
 
 }  // namespace lumograph

@@ -2,6 +2,10 @@
 
 #include "updates/banner/announcer.h"
 
+#include <functional>
+
+class QAccessibleEvent;
+
 namespace lumograph {
 
 // Announcements as accessible alerts. The text is shown in the status bar of the active
@@ -12,7 +16,15 @@ namespace lumograph {
 // Threading: main thread only.
 class AccessibleAlertAnnouncer final : public Announcer {
 public:
+    using Post = std::function<void(QAccessibleEvent*)>;
+
+    // `post` delivers the alert; QAccessible::updateAccessibility unless given.
+    explicit AccessibleAlertAnnouncer(Post post = {});
+
     void announce(const QString& text) override;
+
+private:
+    Post post_;
 };
 
 }  // namespace lumograph
