@@ -40,8 +40,8 @@ Placemark tidied(const Placemark& p) {
     const auto clean = [](const std::optional<std::string>& field) -> std::optional<std::string> {
         return field ? AddressLookup::tidy(*field) : std::nullopt;
     };
-    return {clean(p.subThoroughfare), clean(p.thoroughfare), clean(p.locality),
-            clean(p.administrativeArea), clean(p.postalCode), clean(p.name)};
+    return {clean(p.subThoroughfare),    clean(p.thoroughfare), clean(p.locality),
+            clean(p.administrativeArea), clean(p.postalCode),   clean(p.name)};
 }
 
 }  // namespace
@@ -153,8 +153,7 @@ void AddressLookup::finish(const std::shared_ptr<Run>& run, Outcome outcome) {
 }
 
 std::optional<std::string> AddressLookup::formatPlacemark(const Placemark& placemark) {
-    const std::optional<std::string> street =
-        joinPresent({&placemark.subThoroughfare, &placemark.thoroughfare}, " ");
+    const std::optional<std::string> street = joinPresent({&placemark.subThoroughfare, &placemark.thoroughfare}, " ");
     const std::optional<std::string> region = joinPresent({&placemark.administrativeArea, &placemark.postalCode}, " ");
     std::string address = joinPresent({&street, &placemark.locality, &region}, ", ");
     if (!address.empty()) return address;

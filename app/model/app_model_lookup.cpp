@@ -18,9 +18,8 @@ AddressLookup& AppModel::addressLookup() {
 
 void AppModel::lookUpAddresses() {
     if (!report_.settings.lookUpAddresses || !options_.geocoder) return;
-    const bool needed = std::any_of(report_.photos.begin(), report_.photos.end(), [](const ReportPhoto& photo) {
-        return photo.meta.gps && !photo.address;
-    });
+    const bool needed = std::any_of(report_.photos.begin(), report_.photos.end(),
+                                    [](const ReportPhoto& photo) { return photo.meta.gps && !photo.address; });
     if (!needed) return;
     setLookupStatus(QStringLiteral("Looking up addresses\u2026"));
     QMetaObject::invokeMethod(

@@ -23,8 +23,8 @@ namespace {
 // "12.3456789": seven decimals (about a centimetre), "." whatever the locale.
 QString coordinate(double degrees) {
     std::array<char, 64> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), degrees,
-                                       std::chars_format::fixed, 7);
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), degrees, std::chars_format::fixed, 7);
     return QString::fromLatin1(buffer.data(), written.ptr - buffer.data());
 }
 
@@ -158,11 +158,11 @@ Geocoder::Answer NominatimGeocoder::parse(const QByteArray& body) {
 
 void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) {
     const auto later = [this](Reply reply, Answer answer) {
-        QTimer::singleShot(0, context_.get(), [reply = std::move(reply), answer = std::move(answer)] { reply(answer); });
+        QTimer::singleShot(0, context_.get(),
+                           [reply = std::move(reply), answer = std::move(answer)] { reply(answer); });
     };
     // A position no map has (read from a damaged report file) has no address.
-    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 ||
-        std::abs(longitude) > 180) {
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 || std::abs(longitude) > 180) {
         later(std::move(reply), Answer::none());
         return;
     }
@@ -186,14 +186,15 @@ void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) 
     QNetworkReply* networkReply = network_.get(request);
     auto tooLarge = std::make_shared<bool>(false);
     auto badRedirect = std::make_shared<bool>(false);
-    QObject::connect(networkReply, &QNetworkReply::redirected, context_.get(), [networkReply, badRedirect](const QUrl& to) {
-        if (allowedURL(to)) {
-            Q_EMIT networkReply->redirectAllowed();
-        } else {
-            *badRedirect = true;
-            networkReply->abort();
-        }
-    });
+    QObject::connect(networkReply, &QNetworkReply::redirected, context_.get(),
+                     [networkReply, badRedirect](const QUrl& to) {
+                         if (allowedURL(to)) {
+                             Q_EMIT networkReply->redirectAllowed();
+                         } else {
+                             *badRedirect = true;
+                             networkReply->abort();
+                         }
+                     });
     QObject::connect(networkReply, &QNetworkReply::downloadProgress, context_.get(),
                      [this, networkReply, tooLarge](qint64 received, qint64 total) {
                          if (received > options_.maxReplyBytes || total > options_.maxReplyBytes) {
@@ -209,8 +210,8 @@ void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) 
                              return;
                          }
                          if (*badRedirect) {
-                             reply(Answer::failed(
-                                 QStringLiteral("The map service sent the request on to an address that is not secure.")));
+                             reply(Answer::failed(QStringLiteral(
+                                 "The map service sent the request on to an address that is not secure.")));
                              return;
                          }
                          finished(networkReply, reply);

@@ -31,7 +31,7 @@ public:
         QByteArray extraHeaders;
     };
     struct Received {
-        QByteArray target;  // path and query
+        QByteArray target;                     // path and query
         QMap<QByteArray, QByteArray> headers;  // names lower-cased
     };
 
@@ -66,7 +66,8 @@ private:
         request.target = requestLine.value(1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const auto colon = lines[i].indexOf(':');
-            if (colon > 0) request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+            if (colon > 0)
+                request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
         }
         buffers_.remove(socket);
         received.push_back(request);
@@ -124,16 +125,21 @@ TEST(NominatimGeocoder, RepliesAndTheirAnswers) {
         Answer expected;
     } rows[] = {
         {"full address", ok(fullBody), Answer::found(full)},
-        {"locality only", ok(R"({"name":"","address":{"hamlet":"Hameau","country":"France"}})"), Answer::found(village)},
-        {"town before village",
-         ok(R"({"address":{"village":"V","town":"T"}})"), Answer::found(Placemark{{}, {}, "T", {}, {}, {}})},
+        {"locality only", ok(R"({"name":"","address":{"hamlet":"Hameau","country":"France"}})"),
+         Answer::found(village)},
+        {"town before village", ok(R"({"address":{"village":"V","town":"T"}})"),
+         Answer::found(Placemark{{}, {}, "T", {}, {}, {}})},
         {"name only", ok(R"({"name":"Lonely Rock","address":{"country":"Nowhere"}})"), Answer::found(named)},
         {"empty answer", ok("{}"), Answer::none()},
         {"error member", ok(R"({"error":"Unable to geocode"})"), Answer::none()},
-        {"HTTP 429", {429, R"({"error":"Too many requests, read <b>this</b>"})", false, {}},
+        {"HTTP 429",
+         {429, R"({"error":"Too many requests, read <b>this</b>"})", false, {}},
          Answer::failed("The map service answered with an error (HTTP status 429).")},
-        {"HTTP 500", {500, "oops", false, {}}, Answer::failed("The map service answered with an error (HTTP status 500).")},
-        {"malformed JSON", ok("{\"address\":"), Answer::failed("The map service sent an answer that could not be read.")},
+        {"HTTP 500",
+         {500, "oops", false, {}},
+         Answer::failed("The map service answered with an error (HTTP status 500).")},
+        {"malformed JSON", ok("{\"address\":"),
+         Answer::failed("The map service sent an answer that could not be read.")},
         {"not an object", ok("[1,2]"), Answer::failed("The map service sent an answer that could not be read.")},
         {"address of the wrong type", ok(R"({"address":"Main St"})"),
          Answer::failed("The map service sent an answer that could not be read.")},
@@ -141,7 +147,8 @@ TEST(NominatimGeocoder, RepliesAndTheirAnswers) {
          Answer::failed("The map service sent an answer that could not be read.")},
         {"too large", ok(R"({"name":")" + QByteArray(300 * 1024, 'x') + R"("})"),
          Answer::failed("The map service sent an answer too large to read.")},
-        {"redirect to plain http elsewhere", {302, "", false, "Location: http://example.com/reverse\r\n"},
+        {"redirect to plain http elsewhere",
+         {302, "", false, "Location: http://example.com/reverse\r\n"},
          Answer::failed("The map service sent the request on to an address that is not secure.")},
         {"never answers", {200, "", true, {}}, Answer::unreachable()},
     };
@@ -228,19 +235,23 @@ TEST(NominatimGeocoder, RefusesInsecureEndpointsAndImpossiblePositions) {
         const char* endpoint;
         bool allowed;
     } rows[] = {
-        {"https://nominatim.openstreetmap.org", true}, {"https://maps.example.org/api/", true},
-        {"http://localhost:8080", true},               {"http://[::1]:8080", true},
-        {"http://127.0.0.2", true},                    {"http://maps.example.org", false},
-        {"ftp://maps.example.org", false},             {"https://maps.example.org/?key=1", false},
-        {"https://maps.example.org/#x", false},        {"nominatim.openstreetmap.org", false},
+        {"https://nominatim.openstreetmap.org", true},
+        {"https://maps.example.org/api/", true},
+        {"http://localhost:8080", true},
+        {"http://[::1]:8080", true},
+        {"http://127.0.0.2", true},
+        {"http://maps.example.org", false},
+        {"ftp://maps.example.org", false},
+        {"https://maps.example.org/?key=1", false},
+        {"https://maps.example.org/#x", false},
+        {"nominatim.openstreetmap.org", false},
         {"", false},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(NominatimGeocoder::requestURL(row.endpoint, 1, 2).has_value(), row.allowed) << row.endpoint;
     }
     NominatimGeocoder insecure(optionsFor("http://maps.example.org"));
-    EXPECT_EQ(ask(insecure),
-              Answer::failed("The map service's address in Settings is not a secure (https) address."));
+    EXPECT_EQ(ask(insecure), Answer::failed("The map service's address in Settings is not a secure (https) address."));
 
     FakeMapServer server;
     NominatimGeocoder geocoder(optionsFor(server.endpoint()));
@@ -302,8 +313,8 @@ TEST(NominatimGeocoder, LookupOverHTTP) {
 
     run();
     EXPECT_EQ(outcome, AddressLookup::Outcome::finished(2));
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"-5.0000,7.0000", "Road -5.0000000, C"}, {"5.0000,7.0000", "Road 5.0000000, C"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"-5.0000,7.0000", "Road -5.0000000, C"},
+                                                                       {"5.0000,7.0000", "Road 5.0000000, C"}};
     EXPECT_EQ(delivered, expected);
     EXPECT_EQ(server.received.size(), 2u);
     EXPECT_EQ(sleeper->pauses, (std::vector<std::chrono::milliseconds>{1300ms, 1300ms}));

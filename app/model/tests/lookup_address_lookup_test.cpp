@@ -42,7 +42,8 @@ struct LookupFixture {
         outcome.reset();
         delivered.clear();
         lookup->resolve(
-            photos, [this](const std::string& key, const std::string& address) { delivered.emplace_back(key, address); },
+            photos,
+            [this](const std::string& key, const std::string& address) { delivered.emplace_back(key, address); },
             [this](AddressLookup::Outcome result) {
                 outcome = std::move(result);
                 endedAt = clock->now;
@@ -68,7 +69,7 @@ struct LookupFixture {
 TEST(AddressLookupRun, GroupsByKeyAsksInKeyOrderAndPausesAfterEveryRequest) {
     LookupFixture f;
     const std::vector<ReportPhoto> photos = {
-        photoAt(1, 48.85837, 2.29448),  photoAt(2, 48.85841, 2.29452),  // same key 48.8584,2.2945
+        photoAt(1, 48.85837, 2.29448),    photoAt(2, 48.85841, 2.29452),  // same key 48.8584,2.2945
         photoAt(3, -33.85678, 151.21530), photoAt(4, 51.5, -0.12, "Known Street"), testPhoto(5, 1000),
     };
     const auto outcome = f.run(photos);
@@ -256,7 +257,8 @@ TEST(AddressLookupFormat, Tidy) {
         {"  \t\r\n ", std::nullopt},
         {"\u2066Main\u2069 St\u2028Apt 3", "Main St Apt 3"},
         {"a\x01\x7f\u0085b", "a b"},
-        {"Tehran \u062E\u06CC\u0627\u0628\u0627\u0646\u200C\u0647\u0627", "Tehran \u062E\u06CC\u0627\u0628\u0627\u0646\u200C\u0647\u0627"},
+        {"Tehran \u062E\u06CC\u0627\u0628\u0627\u0646\u200C\u0647\u0627",
+         "Tehran \u062E\u06CC\u0627\u0628\u0627\u0646\u200C\u0647\u0627"},
         {"bad \xff utf8", "bad \uFFFD utf8"},
     };
     for (const auto& row : rows) {

@@ -95,8 +95,8 @@ TEST(LookupAppModel, AnswersReachEveryPhotoAtThePosition) {
     ASSERT_TRUE(f.waitIdle());
 
     EXPECT_EQ(f.model->lookupStatus(), std::nullopt);
-    EXPECT_EQ(f.addresses(), (std::vector<std::optional<std::string>>{"Road 1, C", "Road 1, C", std::nullopt,
-                                                                     "Road 2, C"}));
+    EXPECT_EQ(f.addresses(),
+              (std::vector<std::optional<std::string>>{"Road 1, C", "Road 1, C", std::nullopt, "Road 2, C"}));
     EXPECT_EQ(f.geocoder->requests.size(), 2u);
 }
 
@@ -114,8 +114,8 @@ TEST(LookupAppModel, CachedPositionsRaiseTheRevisionOnceEach) {
     std::vector<std::optional<std::string>> firstAddressSeen;
     QObject::connect(f.model.get(), &AppModel::reportChanged, f.model.get(), [&] {
         for (const ReportPhoto& photo : f.model->report().photos) {
-            if (photo.address && std::find(firstAddressSeen.begin(), firstAddressSeen.end(), photo.address) ==
-                                      firstAddressSeen.end()) {
+            if (photo.address &&
+                std::find(firstAddressSeen.begin(), firstAddressSeen.end(), photo.address) == firstAddressSeen.end()) {
                 firstAddressSeen.push_back(photo.address);
             }
         }
@@ -151,8 +151,8 @@ TEST(LookupAppModel, FailuresShowOnTheStatusLine) {
         f.model->lookUpAddresses();
         ASSERT_TRUE(f.waitIdle());
         EXPECT_EQ(f.model->lookupStatus(), row.status);
-        EXPECT_EQ(f.addresses(), (std::vector<std::optional<std::string>>{"R, C", "R, C", std::nullopt,
-                                                                         std::nullopt, std::nullopt}));
+        EXPECT_EQ(f.addresses(),
+                  (std::vector<std::optional<std::string>>{"R, C", "R, C", std::nullopt, std::nullopt, std::nullopt}));
         EXPECT_EQ(f.geocoder->requests.size(), 3u);
     }
 }
