@@ -1,0 +1,19 @@
+// The views that fill the main window and its sheets, one line each. A view left empty
+// here shows a placeholder. A folder of views links its library to lumograph_views in
+// app/CMakeLists.txt.
+#include "pages_preview.h"
+#include "report_inspector.h"
+#include "view_factory.h"
+
+namespace lumograph::ui {
+
+ViewFactory makeViews() {
+    ViewFactory views;
+    views.pages = [](app::AppModel& model, QWidget* parent) { return new app::PagesPreview(model, parent); };
+    views.reportInspector = [](app::AppModel& model, QWidget* parent) {
+        return new app::ReportInspector(model, parent);
+    };
+    return views;
+}
+
+}  // namespace lumograph::ui
