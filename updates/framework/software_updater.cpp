@@ -11,6 +11,8 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
 
 #include <algorithm>
 #include <memory>
@@ -298,7 +300,19 @@ void SoftwareUpdater::downloadFinished(quint64 session) {
         fail(UpdateError::Kind::network, tr("The update could not be downloaded."));
         return;
     }
-    if (!publicKey_ || !UpdateSignature::verifyFile(download_->fileName(), item_->signature, *publicKey_)) {
+    // Checking the signature and unpacking read the whole download: both run on a worker,
+    // and their results come back here on the main thread.
+    stage_ = Stage::verifying;
+    const QString path = download_->fileName();
+    const std::optional<QByteArray> key = publicKey_;
+    const QByteArray signature = item_->signature;
+    onWorker<bool>([path, key, signature] { return key && UpdateSignature::verifyFile(path, signature, *key); },
+                   [this, session](bool valid) { verified(session, valid); });
+}
+
+void SoftwareUpdater::verified(quint64 session, bool valid) {
+    if (!isCurrent(session) || stage_ != Stage::verifying) return;
+    if (!valid) {
         fail(UpdateError::Kind::badDownload,
              tr("The downloaded update is not signed by the maker of %1, so it was not installed.")
                  .arg(config_.appName));
@@ -307,15 +321,29 @@ void SoftwareUpdater::downloadFinished(quint64 session) {
     stage_ = Stage::unpacking;
     driver_.showDownloadDidStartExtractingUpdate();
     driver_.showExtractionReceivedProgress(0.0);
-    QString error;
-    const std::optional<QString> staged = install_->unpack(download_->fileName(), error);
-    download_->remove();
-    download_.reset();
-    if (!staged) {
-        fail(UpdateError::Kind::installFailed, error);
+    const QString path = download_->fileName();
+    const PortableInstall install = *install_;
+    onWorker<Unpacked>(
+        [path, install] {
+            Unpacked result;
+            result.staged = install.unpack(path, result.error);
+            QFile::remove(path);
+            return result;
+        },
+        [this, session](const Unpacked& result) { unpacked(session, result); });
+}
+
+void SoftwareUpdater::unpacked(quint64 session, const Unpacked& result) {
+    if (!isCurrent(session) || stage_ != Stage::unpacking) {
+        if (result.staged) QDir(*result.staged).removeRecursively();
         return;
     }
-    staged_ = *staged;
+    download_.reset();
+    if (!result.staged) {
+        fail(UpdateError::Kind::installFailed, result.error);
+        return;
+    }
+    staged_ = *result.staged;
     driver_.showExtractionReceivedProgress(1.0);
     stage_ = Stage::awaitingInstall;
     QPointer<SoftwareUpdater> self(this);

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -39,7 +41,9 @@ namespace lumograph::updates {
 // later check: the next check ends that session (the driver is told to dismiss it) and
 // the old answer, if it ever comes, does nothing.
 //
-// Threading: main thread only; network waits run in Qt's network thread.
+// Threading: main thread only; network waits run in Qt's network thread, and checking the
+// signature and unpacking run on the global thread pool, their results handed back to the
+// main thread.
 class SoftwareUpdater final : public QObject, public UpdateEngine {
     Q_OBJECT
 
@@ -90,7 +94,11 @@ public:
     bool sessionInProgress() const { return stage_ != Stage::idle; }
 
 private:
-    enum class Stage { idle, checking, awaitingAnswer, downloading, unpacking, awaitingInstall, installing };
+    enum class Stage { idle, checking, awaitingAnswer, downloading, verifying, unpacking, awaitingInstall, installing };
+    struct Unpacked {
+        std::optional<QString> staged;
+        QString error;
+    };
 
     void beginCheck(bool userInitiated);
     void feedArrived(quint64 session, QNetworkReply* reply);
@@ -98,7 +106,20 @@ private:
     void answer(quint64 session, UpdateChoice choice);
     void startDownload();
     void downloadFinished(quint64 session);
+    void verified(quint64 session, bool valid);
+    void unpacked(quint64 session, const Unpacked& result);
     void readyToInstall(quint64 session, UpdateChoice choice);
+    // Runs `work` on the global thread pool and `done` with its result on this object's
+    // thread; `done` is dropped when this object is gone.
+    template <class T, class Work, class Done>
+    void onWorker(Work work, Done done) {
+        auto* watcher = new QFutureWatcher<T>(this);
+        connect(watcher, &QFutureWatcher<T>::finished, this, [watcher, done] {
+            watcher->deleteLater();
+            done(watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run(std::move(work)));
+    }
     void install();
     void fail(UpdateError::Kind kind, const QString& description);
     void endSession();
