@@ -1,6 +1,7 @@
 #include "address_lookup.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "boot_clock_sleeper.h"
@@ -79,12 +80,11 @@ void AddressLookup::resolve(const std::vector<ReportPhoto>& photos, OnResolve on
     run->onFinish = std::move(onFinish);
     run->mayRequest = std::move(mayRequest);
     // One entry per position key, with the point of the first photo that has it.
+    std::set<std::string> seen;
     for (const ReportPhoto& photo : photos) {
         if (photo.address || !photo.meta.gps) continue;
         std::string key = photo.meta.gps->cacheKey();
-        const bool known = std::any_of(run->entries.begin(), run->entries.end(),
-                                       [&](const Run::Entry& entry) { return entry.key == key; });
-        if (!known) run->entries.push_back({std::move(key), *photo.meta.gps});
+        if (seen.insert(key).second) run->entries.push_back({std::move(key), *photo.meta.gps});
     }
     std::sort(run->entries.begin(), run->entries.end(),
               [](const Run::Entry& a, const Run::Entry& b) { return a.key < b.key; });
