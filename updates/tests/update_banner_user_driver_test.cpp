@@ -6,8 +6,14 @@
 #include "fake_banner_services.h"
 #include "qt/qt_test_support.h"
 #include "recording_user_driver.h"
+#include "test_http_server.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +294,58 @@ TEST(UpdateBannerControllerTest, FailedStartIsLoggedOnce) {
     EXPECT_EQ(engine->starts, 1);
     controller.checkForUpdates();
     EXPECT_EQ(engine->checks, 1);
+}
+
+// With the real updater: an update shown in the bar and never answered does not block the
+// user's next check; the bar goes, and the user's check shows the standard window.
+TEST(UpdateBannerWithUpdaterTest, UnansweredBarDoesNotBlockTheNextCheck) {
+    testing::TestHttpServer server;
+    const QByteArray signature = QByteArray(64, 's').toBase64();
+    server.set("/feed.json", {200, R"({"schema":1,"items":[{"version":"2.0","displayVersion":"2.0",
+        "downloadPage":"https://example.org/download","download":{"url":"https://example.org/a.tar",
+        "length":10,"signature":")" + signature + R"("}}]})"});
+    // A portable install, so the update is installable and may go to the bar.
+    QTemporaryDir scratch;
+    for (const char* name : {"Portable/.lumograph-portable", "Portable/lumograph"}) {
+        QDir().mkpath(QFileInfo(scratch.filePath(name)).absolutePath());
+        QFile file(scratch.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QSettings(scratch.filePath("settings.ini"), QSettings::IniFormat)
+        .setValue(updates::SoftwareUpdater::automaticChecksKey, false);
+
+    testing::FakeDockBadge badge;
+    testing::FakeAnnouncer announcer;
+    UpdateBanner banner{badge, announcer};
+    UpdateBannerController::Hooks hooks;
+    hooks.makeStandardDriver = [] { return std::make_unique<testing::RecordingUserDriver>(); };
+    hooks.driverEnvironment.hasTargetWindow = [] { return true; };
+    updates::SoftwareUpdater* updater = nullptr;
+    hooks.makeEngine = [&](updates::UserDriver& driver) {
+        updates::SoftwareUpdater::Config config;
+        config.appName = "Lumograph";
+        config.currentVersion = "1.0";
+        config.defaultFeedUrl = server.url("/feed.json").toString();
+        config.settingsFile = scratch.filePath("settings.ini");
+        config.programPath = scratch.filePath("Portable/lumograph");
+        config.publicKey = QByteArray(32, 'k');
+        auto engine = std::make_unique<updates::SoftwareUpdater>(driver, config);
+        updater = engine.get();
+        return engine;
+    };
+    UpdateBannerController controller(true, banner, hooks);
+    auto* standard = static_cast<testing::RecordingUserDriver*>(&controller.userDriver().standard());
+
+    updater->checkInBackground();
+    ASSERT_TRUE(testing::waitUntil([&] { return banner.offer().has_value(); }));
+    EXPECT_EQ(badge.badge, QString("1"));
+
+    controller.checkForUpdates();
+    ASSERT_TRUE(testing::waitUntil([&] { return standard->calls.contains("found"); }));
+    EXPECT_FALSE(banner.offer().has_value());
+    EXPECT_EQ(badge.badge, std::nullopt);
+    EXPECT_EQ(standard->calls, QStringList({"dismiss", "userCheck", "found"}));
+    EXPECT_TRUE(standard->states.back().userInitiated);
 }
 
 }  // namespace
