@@ -68,6 +68,8 @@ public:
     // nothing) shrunk by 8% steps from `size` down to
     // `minimumSize` until it fits `rect`. The block hangs from the top of the rectangle,
     // or stands on its bottom with `fromBottom`; lines that still do not fit are not drawn.
+    // Only about as much text as the rectangle can show is laid out, so the cost follows
+    // the rectangle, not the length of the text.
     void drawFitted(std::string_view text, Face face, double size, double minimumSize,
                     const ReportRenderer::Color& color, const Rect& rect, bool fromBottom = false);
 
