@@ -13,6 +13,14 @@ AccessibleAlertAnnouncer::AccessibleAlertAnnouncer(Post post) : post_(std::move(
 
 void AccessibleAlertAnnouncer::announce(const QString& text) {
     QWidget* window = QApplication::activeWindow();
+    if (window == nullptr) {
+        // In the background: the first main window on screen.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(w) != nullptr && w->isVisible()) {
+                window = w;
+                break;
+            }
+    }
     if (window == nullptr) return;
     QObject* target = window;
     if (auto* main = qobject_cast<QMainWindow*>(window)) {

@@ -123,6 +123,7 @@ UpdateBannerHost::~UpdateBannerHost() { uninstall(); }
 
 void UpdateBannerHost::attach(QWidget* window) {
     if (window == nullptr) return;
+    if (window_ || bar_) detach();  // one bar at a time
     auto* view = new UpdateBannerView(banner_);
     const int height = std::max(30, view->sizeHint().height());
     view->setFixedHeight(height);
