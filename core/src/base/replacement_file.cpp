@@ -93,8 +93,12 @@ std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::pa
         }
         // Locked for the life of the writer. Another writer's clean-up may have removed
         // the file before it was locked: then it has no name left, and a new one is made.
+        // A file system without locks lets no clean-up lock the file either, so there the
+        // file is written unlocked and never taken for a stale one.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
         struct stat info {};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0) {
+        if (::fstat(fd, &info) != 0) {
             ::close(fd);
             ::unlink(temporary.c_str());
             return std::nullopt;

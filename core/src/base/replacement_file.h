@@ -22,6 +22,7 @@ namespace lumograph {
 // stays behind. The next create() for the same destination removes such leftovers: a
 // writer holds an advisory lock (flock) on its temporary file until the file has its
 // final name, so any file of that destination that can be locked has no living writer.
+// On a file system without such locks leftovers stay, and writing works as ever.
 //
 // One thread at a time; move-only. Several writers, in one process or many, may write
 // the same destination at once; the last rename wins.
