@@ -21,7 +21,8 @@ QString applicationUri() {
 
 void LauncherEntryBadge::setText(const std::optional<QString>& text) {
     text_ = text;
-    auto bus = QDBusConnection::sessionBus();
+    auto bus = connectionName_.isEmpty() ? QDBusConnection::sessionBus()
+                                         : QDBusConnection(connectionName_);
     if (!bus.isConnected()) return;
     bool isNumber = false;
     const qlonglong count = text ? text->toLongLong(&isNumber) : 0;

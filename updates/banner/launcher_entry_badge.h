@@ -13,10 +13,14 @@ namespace lumograph {
 // Threading: main thread only.
 class LauncherEntryBadge final : public DockBadge {
 public:
+    // Sends on the named Qt D-Bus connection, or on the session bus when none is named.
+    explicit LauncherEntryBadge(QString connectionName = {}) : connectionName_(std::move(connectionName)) {}
+
     std::optional<QString> text() const override { return text_; }
     void setText(const std::optional<QString>& text) override;
 
 private:
+    QString connectionName_;
     std::optional<QString> text_;
 };
 

@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace lumograph {
 namespace {
 
@@ -42,17 +40,17 @@ TEST(LauncherEntryBadge, SendsTheCountOnTheSessionBus) {
                        QStringLiteral("--print-address")});
     ASSERT_TRUE(bus.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return bus.canReadLine(); }, 5000));
-    const QByteArray address = bus.readLine().trimmed();
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
+    const QString address = QString::fromLatin1(bus.readLine().trimmed());
+    ASSERT_TRUE(QDBusConnection::connectToBus(address, QStringLiteral("badge")).isConnected());
 
-    auto listener = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("sink"));
+    auto listener = QDBusConnection::connectToBus(address, QStringLiteral("sink"));
     ASSERT_TRUE(listener.isConnected());
     SignalSink sink;
     ASSERT_TRUE(listener.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                  QStringLiteral("Update"), &sink, SLOT(update(QDBusMessage))));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumograph"));
 
-    LauncherEntryBadge badge;
+    LauncherEntryBadge badge(QStringLiteral("badge"));
     badge.setText(QStringLiteral("1"));
     EXPECT_EQ(badge.text(), QStringLiteral("1"));
     ASSERT_TRUE(waitUntil([&] { return sink.received.size() == 1; }, 5000));
@@ -68,6 +66,7 @@ TEST(LauncherEntryBadge, SendsTheCountOnTheSessionBus) {
     EXPECT_FALSE(cleared.value(QStringLiteral("count-visible")).toBool());
 
     QDBusConnection::disconnectFromBus(QStringLiteral("sink"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("badge"));
     bus.kill();
     bus.waitForFinished();
 }
