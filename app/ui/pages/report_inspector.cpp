@@ -87,7 +87,7 @@ QCheckBox* ReportInspector::toggle(QFormLayout* form, const QString& label, cons
                                    bool ReportSettings::* field) {
     auto* box = new QCheckBox(label);
     box->setObjectName(name);
-    form->addRow(QString(), box);
+    form->addRow(box);
     connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
         if (model_.report().settings.*field == on) return;
         model_.editReport([&](Report& r) { r.settings.*field = on; });
@@ -105,6 +105,7 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
+    body->setMinimumWidth(0);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
@@ -207,6 +208,7 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
         auto* button = new QPushButton(QString::number(rawValue(value)));
         button->setObjectName(QStringLiteral("perPage%1").arg(rawValue(value)));
         button->setCheckable(true);
+        button->setFixedWidth(40);
         perPage->addButton(button, static_cast<int>(rawValue(value)));
         perPageLayout->addWidget(button);
     }
@@ -298,7 +300,7 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
     toggle(form, "Print notes", "showNotes", &ReportSettings::showNotes);
     auto* lookup = new QCheckBox(QStringLiteral("Look up street addresses"));
     lookup->setObjectName("lookUpAddresses");
-    form->addRow(QString(), lookup);
+    form->addRow(lookup);
     connect(lookup, &QCheckBox::toggled, this, [this](bool on) {
         if (model_.report().settings.lookUpAddresses == on) return;
         model_.editReport([&](Report& r) { r.settings.lookUpAddresses = on; });
@@ -309,7 +311,7 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
     lookupText_->setTextFormat(Qt::PlainText);
     lookupText_->setWordWrap(true);
     lookupText_->setForegroundRole(QPalette::PlaceholderText);
-    form->addRow(QString(), lookupText_);
+    form->addRow(lookupText_);
     followers_.push_back([this, lookup] {
         const bool on = model_.report().settings.lookUpAddresses;
         const QSignalBlocker blocker(lookup);

@@ -1,0 +1,147 @@
+// lumograph-bench preview --photos N
+//
+// The page preview on a sample-like report of N photos (the sample report's 14 drawn photos
+// repeated, with their 400-pixel thumbnails): every page thumbnail drawn at the default
+// size on all processors and on one (page thumbnails/s), and the longest stall of the main
+// thread while 50 caption edits are made 20 ms apart with the preview grid shown on the
+// offscreen platform.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app_model.h"
+#include "pages_preview.h"
+
+using namespace lumograph;
+using namespace lumograph::app;
+
+namespace {
+
+void spinUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+// The sample report's photos repeated up to `count`, in six sections, every copy with its
+// own id and the thumbnail of the photo it repeats.
+void makeReport(AppModel& model, int count) {
+    model.loadSample(true);
+    const Report sample = model.report();
+    const Thumbs sampleThumbs = model.thumbs();
+    Report report = sample;
+    report.photos.clear();
+    report.pairs.clear();
+    Thumbs thumbs;
+    for (int i = 0; i < count; ++i) {
+        ReportPhoto photo = sample.photos[static_cast<std::size_t>(i) % sample.photos.size()];
+        const Uuid original = photo.id;
+        photo.id = Uuid::random();
+        photo.caption = fmt::format("{} {}", photo.caption, i + 1);
+        report.photos.push_back(photo);
+        if (auto found = sampleThumbs.find(original); found != sampleThumbs.end()) thumbs[photo.id] = found->second;
+    }
+    report.settings.coverPhoto.reset();
+    model.setReport(report);
+    model.setThumbs(thumbs);
+}
+
+// Draws every page once through the preview's queue; pages per second.
+double pagesPerSecond(AppModel& model, int threads) {
+    PageRenderQueue queue;
+    queue.setThreads(threads);
+    const ReportLayout& layout = model.layout();
+    auto content = std::make_shared<const ReportContent>(model.content());
+    const int width = static_cast<int>(PagePreviewRules::thumbnailSize(layout, PagePreviewRules::defaultZoom).width());
+    int delivered = 0;
+    QObject::connect(&queue, &PageRenderQueue::rendered, [&] { ++delivered; });
+    QElapsedTimer timer;
+    timer.start();
+    for (const ReportPage& page : layout.pages) {
+        queue.request(page, content, width * 2, {model.revision(), 0, page.number, width}, true);
+    }
+    spinUntil([&] { return queue.pending() == 0; }, 600000);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    return static_cast<double>(delivered) / seconds;
+}
+
+}  // namespace
+
+int runPreviewBench(int argc, char** argv) {
+    int photos = 500;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string_view flag = argv[i];
+        if (flag == "--photos") photos = std::max(1, std::atoi(argv[i + 1]));
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QCoreApplication::setOrganizationName("LumographBench");
+    QSettings().remove(PagePreviewRules::zoomKey);
+    QTemporaryDir storage;
+    AppModel::Options options;
+    options.storageRoot = storage.path() + "/Lumograph";
+    options.persist = false;
+    AppModel model(options);
+    makeReport(model, photos);
+    const std::size_t pages = model.layout().pages.size();
+
+    const double allCores = pagesPerSecond(model, 0);
+    const double oneCore = pagesPerSecond(model, 1);
+
+    PagesPreview preview(model);
+    preview.resize(1030, 780);
+    preview.show();
+    spinUntil([&] { return preview.renderQueue().pending() == 0; }, 60000);
+
+    // The main thread's pulse: a 1 ms timer; the longest gap between two of its ticks,
+    // less the period, is the longest time the thread could not answer.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer pulse;
+    pulse.setTimerType(Qt::PreciseTimer);
+    pulse.setInterval(1);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    const Uuid edited = model.report().orderedPhotos().front().id;
+    int edits = 0;
+    QTimer typing;
+    typing.setTimerType(Qt::PreciseTimer);
+    typing.setInterval(20);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        model.setCaption(edited, fmt::format("Front of the house {}", ++edits));
+        if (edits == 50) typing.stop();
+    });
+    last = clock.nsecsElapsed();
+    pulse.start();
+    typing.start();
+    spinUntil([&] { return edits == 50; }, 60000);
+    spinUntil([&] { return preview.renderQueue().pending() == 0; }, 60000);
+    pulse.stop();
+
+    fmt::print("photos {}  pages {}\n", photos, pages);
+    fmt::print("page thumbnails/s  all cores {:.1f}  one core {:.1f}  ({} threads)\n", allCores, oneCore,
+               QThread::idealThreadCount());
+    fmt::print("longest main-thread stall  {:.1f} ms  (50 caption edits 20 ms apart)\n",
+               std::max<double>(0, static_cast<double>(longest) / 1e6 - 1.0));
+    return 0;
+}
