@@ -1,0 +1,223 @@
+#include "lumograph_app.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "about_box.h"
+#include "app_commands.h"
+#include "app_model.h"
+#include "file_photo_picker.h"
+#include "file_picture_dialog.h"
+#include "main_window.h"
+#include "modal_presenter.h"
+#include "qt_desktop.h"
+#include "settings/more_apps_window.h"
+#include "settings/settings_window.h"
+
+namespace lumograph::ui {
+
+using app::AppModel;
+
+namespace {
+
+// SIGTERM and SIGINT: the handler writes one byte; the main thread reads it and quits.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+}  // namespace
+
+LumographApp::LumographApp(Options options) : options_(std::move(options)) {
+    std::shared_ptr<app::Desktop> desktop = options_.desktop;
+    if (!desktop) {
+        qtDesktop_ = std::make_shared<QtDesktop>();
+        desktop = qtDesktop_;
+    }
+    pictureDialog_ = std::make_shared<FilePictureDialog>();
+
+    AppModel::Options modelOptions;
+    modelOptions.storageRoot = options_.storageRoot;
+    modelOptions.persist = true;
+    modelOptions.desktop = desktop;
+    modelOptions.photoPicker = std::make_shared<app::FilePhotoPicker>(pictureDialog_);
+    model_ = std::make_unique<AppModel>(modelOptions);
+
+    window_ = std::make_unique<MainWindow>(*model_, options_.views);
+    if (qtDesktop_) {
+        qtDesktop_->setWindow(window_.get());
+        qtDesktop_->setAnnouncementLabel(window_->announcementLabel());
+    }
+    pictureDialog_->setWindow(window_.get());
+
+    AppCommands::Hooks hooks;
+    hooks.about = [this] { showAbout(); };
+    hooks.checkForUpdates = [this] {
+        if (options_.checkForUpdates) options_.checkForUpdates();
+    };
+    hooks.moreApps = [this] {
+        if (options_.views.moreAppsWindow)
+            options_.views.moreAppsWindow();
+        else
+            showMoreAppsWindow();
+    };
+    hooks.settings = [this] { openSettings(); };
+    hooks.quit = [this] { requestQuit(); };
+    commands_ = new AppCommands(*model_, *window_, hooks);
+    presenter_ = new ModalPresenter(*model_, *window_, options_.views);
+
+    connect(model_.get(), &AppModel::settingsRequestChanged, this, &LumographApp::openSettings);
+
+    // The application ends through requestQuit(), so that a failed save can be answered.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        gui->setQuitOnLastWindowClosed(false);
+        connect(gui, &QGuiApplication::lastWindowClosed, this, &LumographApp::requestQuit);
+#ifndef QT_NO_SESSIONMANAGER
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { model_->saveReport(); });
+#endif
+    }
+    // The last word: whatever ended the loop, the report is written.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (!saved_ && loaded_) model_->saveReport();
+    });
+    if (options_.handleSignals) installSignalHandlers();
+}
+
+LumographApp::~LumographApp() {
+    if (settings_) delete settings_.data();
+    window_.reset();
+}
+
+bool LumographApp::lockStorage() { return model_->lockStorage(); }
+
+void LumographApp::start(const QStringList& paths) {
+    pending_ << paths;
+    window_->show();
+    // The window first, then the stored report.
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void LumographApp::load() {
+    if (loaded_) return;
+    model_->load();
+    loaded_ = true;
+    if (!pending_.isEmpty()) {
+        const QStringList paths = pending_;
+        pending_.clear();
+        model_->importURLs(paths);
+    }
+    if (options_.startUpdates) options_.startUpdates();
+}
+
+void LumographApp::openFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    if (!loaded_) {
+        pending_ << paths;
+        return;
+    }
+    model_->importURLs(paths);
+}
+
+void LumographApp::activate(const QStringList& paths) {
+    if (window_->isMinimized()) window_->showNormal();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    openFiles(paths);
+}
+
+void LumographApp::openSettings() {
+    if (!settings_) {
+        QWidget* made = options_.views.settingsWindow ? options_.views.settingsWindow(*model_, nullptr) : nullptr;
+        settings_ = made ? made : new SettingsWindow();
+    }
+    if (auto* settings = qobject_cast<SettingsWindow*>(settings_.data())) {
+        settings->present();
+        return;
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+void LumographApp::showAbout() {
+    if (qtDesktop_) qtDesktop_->activate();
+    AboutBox::show(window_.get());
+}
+
+void LumographApp::requestQuit() {
+    if (saved_ || saveFailed_) return;
+    if (!loaded_ || model_->saveReport()) {
+        finishQuit();
+        return;
+    }
+    // The report could not be written: say why, and let the user try again or leave.
+    const QString reason = model_->error().value_or(QString());
+    model_->setError(std::nullopt);
+    auto* box = new QMessageBox(window_->isVisible() ? window_.get() : nullptr);
+    saveFailed_ = box;
+    box->setObjectName(QStringLiteral("saveFailed"));
+    box->setWindowTitle(QStringLiteral("Lumograph"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(ModalPresenter::errorTitle);
+    box->setInformativeText(reason);
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    QPushButton* retry = box->addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
+    retry->setObjectName(QStringLiteral("retry"));
+    QPushButton* quit = box->addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+    quit->setObjectName(QStringLiteral("quitAnyway"));
+    box->setDefaultButton(retry);
+    box->setEscapeButton(retry);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        if (button == quit) {
+            QTimer::singleShot(0, this, [this] { finishQuit(); });
+        } else {
+            QTimer::singleShot(0, this, [this] { requestQuit(); });
+        }
+    });
+    box->open();
+}
+
+void LumographApp::finishQuit() {
+    saved_ = true;
+    if (options_.quit)
+        options_.quit();
+    else
+        QCoreApplication::quit();
+}
+
+void LumographApp::installSignalHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+    installed = true;
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
+        requestQuit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace lumograph::ui

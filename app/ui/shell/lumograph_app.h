@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "view_factory.h"
+
+
+class QWidget;
+
+namespace lumograph::app {
+class AppModel;
+class Desktop;
+}  // namespace lumograph::app
+
+namespace lumograph::ui {
+
+class AppCommands;
+class FilePictureDialog;
+class MainWindow;
+class ModalPresenter;
+class QtDesktop;
+class SingleInstance;
+
+// The running application: the one model, the main window with its menus and presenter,
+// the Settings window (made on first use), and the application's events: start-up, files
+// handed over by another launch, quitting.
+//
+// Start-up (start()): the storage folder is locked, the main window shows, then the stored
+// report is loaded, then the files given on the command line are imported (after the
+// load, so the load does not replace them), then the update machinery starts.
+//
+// Quitting (requestQuit(): the Quit command, the last window closing, SIGTERM, SIGINT):
+// the report is written at once; when that fails the user sees why and chooses to try
+// again or to quit anyway. A session logout writes the report too.
+//
+// Threads: main thread only; the signal handlers only write to a pipe the main thread
+// reads.
+class LumographApp : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // The storage folder; empty: the user's data folder + "/Lumograph".
+        QString storageRoot;
+        ViewFactory views;
+        // Starts the update machinery (after the load), and "Check for Updates…".
+        std::function<void()> startUpdates;
+        std::function<void()> checkForUpdates;
+        // Ends the event loop; empty: QCoreApplication::quit().
+        std::function<void()> quit;
+        // Whether SIGTERM and SIGINT quit the application (once per process).
+        bool handleSignals = true;
+        // The desktop the model uses; null: the Qt one.
+        std::shared_ptr<app::Desktop> desktop;
+    };
+
+    explicit LumographApp(Options options);
+    ~LumographApp() override;
+
+    // Takes the storage folder; false when another copy of Lumograph holds it.
+    bool lockStorage();
+    // Shows the main window, then loads, imports `paths` and starts the updates.
+    void start(const QStringList& paths);
+    // Files and folders opened with the application: imported now, or after the load.
+    void openFiles(const QStringList& paths);
+    // Another launch: the main window shows again and comes forward; its files are opened.
+    void activate(const QStringList& paths);
+
+    void requestQuit();
+    void openSettings();
+    void showAbout();
+
+    bool loaded() const { return loaded_; }
+    app::AppModel& model() { return *model_; }
+    MainWindow& mainWindow() { return *window_; }
+    AppCommands& commands() { return *commands_; }
+    ModalPresenter& presenter() { return *presenter_; }
+    QWidget* settingsWindow() const { return settings_; }
+    // The dialog asking what to do after a failed save at quit, while it is open.
+    QMessageBox* saveFailedDialog() const { return saveFailed_; }
+
+private:
+    void load();
+    void finishQuit();
+    void installSignalHandlers();
+
+    Options options_;
+    std::shared_ptr<QtDesktop> qtDesktop_;
+    std::shared_ptr<FilePictureDialog> pictureDialog_;
+    std::unique_ptr<app::AppModel> model_;
+    std::unique_ptr<MainWindow> window_;
+    AppCommands* commands_ = nullptr;
+    ModalPresenter* presenter_ = nullptr;
+    QPointer<QWidget> settings_;
+    QPointer<QMessageBox> saveFailed_;
+    QStringList pending_;
+    bool loaded_ = false;
+    bool saved_ = false;
+};
+
+}  // namespace lumograph::ui

@@ -1,0 +1,255 @@
+#include "modal_presenter.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "photo_picker.h"
+
+namespace lumograph::ui {
+
+using app::AppModel;
+
+namespace {
+
+constexpr ModalPresenter::Piece order[] = {
+    ModalPresenter::Piece::exportSheet, ModalPresenter::Piece::templatesSheet, ModalPresenter::Piece::sectionsSheet,
+    ModalPresenter::Piece::error,       ModalPresenter::Piece::notice,         ModalPresenter::Piece::newReport,
+    ModalPresenter::Piece::remove,      ModalPresenter::Piece::picker,
+};
+
+// Every label of the box shows its text as it stands: the texts come from the model.
+void makePlain(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+}
+
+// Stands in for a sheet whose view is not part of this build.
+QDialog* placeholderSheet(const QString& name, QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* label = new QLabel(name, dialog);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->resize(420, 160);
+    return dialog;
+}
+
+}  // namespace
+
+ModalPresenter::ModalPresenter(AppModel& model, QWidget& window, ViewFactory views)
+    : QObject(&window), model_(model), window_(&window), views_(std::move(views)) {
+    for (auto signal : {&AppModel::exportShownChanged, &AppModel::templatesShownChanged,
+                        &AppModel::sectionsShownChanged, &AppModel::errorChanged, &AppModel::noticeChanged,
+                        &AppModel::newReportConfirmChanged, &AppModel::removeConfirmChanged,
+                        &AppModel::photosPickerShownChanged})
+        connect(&model_, signal, this, &ModalPresenter::refresh);
+    refresh();
+}
+
+QString ModalPresenter::removeTitle(std::size_t count) {
+    if (count == 1) return QStringLiteral("Remove this photo from the report?");
+    return QStringLiteral("Remove ") + QString::number(static_cast<qulonglong>(count)) +
+           QStringLiteral(" photos from the report?");
+}
+
+bool ModalPresenter::raised(Piece piece) const {
+    switch (piece) {
+        case Piece::exportSheet: return model_.exportShown();
+        case Piece::templatesSheet: return model_.templatesShown();
+        case Piece::sectionsSheet: return model_.sectionsShown();
+        case Piece::error: return model_.error().has_value();
+        case Piece::notice: return model_.notice().has_value();
+        case Piece::newReport: return model_.newReportConfirm();
+        case Piece::remove: return model_.removeConfirm().has_value();
+        case Piece::picker: return model_.photosPickerShown();
+    }
+    return false;
+}
+
+void ModalPresenter::clear(Piece piece) {
+    switch (piece) {
+        case Piece::exportSheet: model_.setExportShown(false); break;
+        case Piece::templatesSheet: model_.setTemplatesShown(false); break;
+        case Piece::sectionsSheet: model_.setSectionsShown(false); break;
+        case Piece::error: model_.setError(std::nullopt); break;
+        case Piece::notice: model_.setNotice(std::nullopt); break;
+        case Piece::newReport: model_.setNewReportConfirm(false); break;
+        case Piece::remove: model_.setRemoveConfirm(std::nullopt); break;
+        case Piece::picker: model_.setPhotosPickerShown(false); break;
+    }
+}
+
+void ModalPresenter::refresh() {
+    if (current_) {
+        if (raised(*current_)) {
+            updateTexts();
+            return;
+        }
+        // Its field was cleared: close it. The picker has no window of ours to close; its
+        // answer is dropped when it comes.
+        const Piece piece = *current_;
+        current_.reset();
+        if (QDialog* dialog = dialog_) {
+            dialog_ = nullptr;
+            dialog->disconnect(this);
+            dialog->done(QDialog::Rejected);
+            dialog->deleteLater();
+        }
+        Q_UNUSED(piece);
+    }
+    for (Piece piece : order) {
+        if (raised(piece)) {
+            present(piece);
+            return;
+        }
+    }
+}
+
+void ModalPresenter::present(Piece piece) {
+    current_ = piece;
+    if (piece == Piece::picker) {
+        app::PhotoPicker* picker = model_.photoPicker();
+        if (!picker) {
+            current_.reset();
+            clear(piece);
+            return;
+        }
+        QPointer<ModalPresenter> self(this);
+        picker->pick([self](std::vector<app::PhotoItem> items) {
+            if (!self || self->current_ != Piece::picker) return;
+            self->current_.reset();
+            self->model_.setPhotosPickerShown(false);
+            if (!items.empty()) {
+                self->model_.setPhotoItems(items);
+                self->model_.importPhotoItems(self->model_.photoItems());
+            }
+            self->refresh();
+        });
+        return;
+    }
+    QDialog* dialog = nullptr;
+    switch (piece) {
+        case Piece::exportSheet:
+        case Piece::templatesSheet:
+        case Piece::sectionsSheet: dialog = makeSheet(piece); break;
+        case Piece::error:
+        case Piece::notice: dialog = makeAlert(piece); break;
+        case Piece::newReport:
+        case Piece::remove: dialog = makeConfirmation(piece); break;
+        case Piece::picker: break;
+    }
+    dialog_ = dialog;
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [this, piece, dialog] {
+        if (dialog_ != dialog) return;
+        dialog_ = nullptr;
+        dialog->deleteLater();
+        finished(piece);
+    });
+    dialog->open();
+}
+
+void ModalPresenter::finished(Piece piece) {
+    current_.reset();
+    clear(piece);
+    // The next piece opens once this one has gone.
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        if (!current_) refresh();
+    });
+}
+
+QDialog* ModalPresenter::makeSheet(Piece piece) {
+    const ViewFactory::SheetMaker* maker = nullptr;
+    QString name;
+    switch (piece) {
+        case Piece::exportSheet: maker = &views_.exportSheet; name = QStringLiteral("exportSheet"); break;
+        case Piece::templatesSheet: maker = &views_.templatesSheet; name = QStringLiteral("templatesSheet"); break;
+        default: maker = &views_.sectionsSheet; name = QStringLiteral("sectionsSheet"); break;
+    }
+    QDialog* dialog = *maker ? (*maker)(model_, window_) : nullptr;
+    if (!dialog) dialog = placeholderSheet(name, window_);
+    if (dialog->objectName().isEmpty()) dialog->setObjectName(name);
+    return dialog;
+}
+
+QDialog* ModalPresenter::makeAlert(Piece piece) {
+    auto* box = new QMessageBox(window_);
+    box->setWindowTitle(QStringLiteral("Lumograph"));
+    if (piece == Piece::error) {
+        box->setObjectName(QStringLiteral("errorAlert"));
+        box->setIcon(QMessageBox::Warning);
+        box->setText(errorTitle);
+        box->setInformativeText(model_.error().value_or(QString()));
+    } else {
+        box->setObjectName(QStringLiteral("noticeAlert"));
+        box->setIcon(QMessageBox::Information);
+        box->setText(model_.notice().value_or(QString()));
+    }
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("ok"));
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    makePlain(*box);
+    return box;
+}
+
+QDialog* ModalPresenter::makeConfirmation(Piece piece) {
+    auto* box = new QMessageBox(window_);
+    box->setWindowTitle(QStringLiteral("Lumograph"));
+    box->setIcon(QMessageBox::Warning);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QPushButton* confirm = nullptr;
+    if (piece == Piece::newReport) {
+        box->setObjectName(QStringLiteral("newReportConfirm"));
+        box->setText(newReportTitle);
+        box->setInformativeText(newReportMessage);
+        confirm = box->addButton(QStringLiteral("Start New Report"), QMessageBox::DestructiveRole);
+        connect(confirm, &QPushButton::clicked, this, [this] { model_.newReport(); });
+    } else {
+        box->setObjectName(QStringLiteral("removeConfirm"));
+        box->setText(removeTitle(model_.removeConfirm() ? model_.removeConfirm()->size() : 0));
+        box->setInformativeText(removeMessage);
+        confirm = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+        connect(confirm, &QPushButton::clicked, this, [this] {
+            if (const auto ids = model_.removeConfirm()) model_.removePhotos(*ids);
+            // Cleared here; the dialog's closing then finds nothing to clear.
+            QPointer<QDialog> dialog = dialog_;
+            dialog_ = nullptr;
+            current_.reset();
+            model_.setRemoveConfirm(std::nullopt);
+            if (dialog) {
+                dialog->disconnect(this);
+                dialog->deleteLater();
+            }
+            refresh();
+        });
+    }
+    confirm->setObjectName(QStringLiteral("confirm"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    makePlain(*box);
+    return box;
+}
+
+void ModalPresenter::updateTexts() {
+    auto* box = qobject_cast<QMessageBox*>(dialog_.data());
+    if (!box || !current_) return;
+    if (*current_ == Piece::error && model_.error()) box->setInformativeText(*model_.error());
+    if (*current_ == Piece::notice && model_.notice()) box->setText(*model_.notice());
+    if (*current_ == Piece::remove && model_.removeConfirm()) box->setText(removeTitle(model_.removeConfirm()->size()));
+    makePlain(*box);
+}
+
+}  // namespace lumograph::ui

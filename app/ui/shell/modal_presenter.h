@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+#include "app_model.h"
+#include "view_factory.h"
+
+class QDialog;
+class QWidget;
+
+namespace lumograph::ui {
+
+// Presents the main window's sheets, alerts, confirmations and the picture picker from
+// the model's fields, one at a time: the export, templates and sections sheets
+// (`exportShown`, `templatesShown`, `sectionsShown`), the error and notice alerts
+// (`error`, `notice`), the new-report and removal confirmations (`newReportConfirm`,
+// `removeConfirm`) and the picture picker (`photosPickerShown`). While one is shown, the
+// others raised meanwhile wait in that order. Closing a piece clears its field; clearing
+// the field closes the piece. Every dialog is window-modal and opened with open().
+//
+// Threads: main thread only.
+class ModalPresenter : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Piece { exportSheet, templatesSheet, sectionsSheet, error, notice, newReport, remove, picker };
+
+    ModalPresenter(app::AppModel& model, QWidget& window, ViewFactory views);
+
+    // The piece shown now and its dialog (null for the picker, and when nothing is shown).
+    std::optional<Piece> current() const { return current_; }
+    QDialog* dialog() const { return dialog_; }
+
+    // The removal confirmation's title for that many photos.
+    static QString removeTitle(std::size_t count);
+
+    static inline const QString newReportTitle = QStringLiteral("Start a new report?");
+    static inline const QString newReportMessage = QStringLiteral(
+        "This removes the photos, captions and report details from Lumograph. Your original photos aren't "
+        "touched, PDFs you've exported stay where you saved them, and your layout choices, company and "
+        "templates are kept.");
+    static inline const QString removeMessage =
+        QStringLiteral("Lumograph deletes its own copy. The original photo isn't touched.");
+    static inline const QString errorTitle = QStringLiteral("Something went wrong");
+
+private:
+    bool raised(Piece piece) const;
+    void clear(Piece piece);
+    void refresh();
+    void present(Piece piece);
+    void finished(Piece piece);
+    QDialog* makeSheet(Piece piece);
+    QDialog* makeAlert(Piece piece);
+    QDialog* makeConfirmation(Piece piece);
+    void updateTexts();
+
+    app::AppModel& model_;
+    QPointer<QWidget> window_;
+    ViewFactory views_;
+    std::optional<Piece> current_;
+    QPointer<QDialog> dialog_;
+    bool refreshQueued_ = false;
+};
+
+}  // namespace lumograph::ui

@@ -1,0 +1,117 @@
+// Writes PNGs of the main window (empty, and with the sample report in photo and pages
+// mode), the About box and every alert and confirmation, under the offscreen platform
+// with the Fusion style: lumograph-screenshots DIR
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+
+#include "about_box.h"
+#include "app_model.h"
+#include "lumograph_app.h"
+#include "main_window.h"
+#include "modal_presenter.h"
+#include "view_factory.h"
+
+using namespace lumograph;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+bool save(QWidget* widget, const QString& folder, const QString& name) {
+    settle();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const bool ok = widget && widget->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCoreApplication::setOrganizationName(QStringLiteral("LumographScreenshots"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumograph"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMOGRAPH_VERSION));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: lumograph-screenshots DIR\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    QTemporaryDir storage;
+
+    ui::LumographApp::Options options;
+    options.storageRoot = storage.path() + QStringLiteral("/Lumograph");
+    options.views = ui::makeViews();
+    options.handleSignals = false;
+    options.quit = [] {};
+    ui::LumographApp lumograph(options);
+    lumograph.start({});
+    waitFor([&] { return lumograph.loaded(); });
+    app::AppModel& model = lumograph.model();
+    ui::MainWindow& window = lumograph.mainWindow();
+    bool ok = save(&window, folder, QStringLiteral("main-empty"));
+
+    model.loadSample(true);
+    waitFor([&] { return model.importing() == 0 && !model.report().photos.empty(); });
+    ok &= save(&window, folder, QStringLiteral("main-sample-photo"));
+    model.setMode(app::ViewMode::pages);
+    ok &= save(&window, folder, QStringLiteral("main-sample-pages"));
+
+    ui::AboutBox* about = ui::AboutBox::show(&window);
+    ok &= save(about, folder, QStringLiteral("about"));
+    about->close();
+
+    const auto shoot = [&](const std::function<void()>& raise, const QString& name) {
+        raise();
+        settle();
+        ok &= save(lumograph.presenter().dialog(), folder, name);
+        if (QDialog* dialog = lumograph.presenter().dialog()) dialog->reject();
+        settle();
+    };
+    shoot([&] { model.setError(QStringLiteral("Couldn't save the report: No space left on device")); },
+          QStringLiteral("alert-error"));
+    shoot([&] { model.setNotice(QStringLiteral("Made 3 before/after pairs.")); }, QStringLiteral("alert-notice"));
+    shoot([&] { model.setNewReportConfirm(true); }, QStringLiteral("confirm-new-report"));
+    shoot([&] { model.setRemoveConfirm(app::PhotoIDs{model.report().photos.front().id}); },
+          QStringLiteral("confirm-remove-one"));
+    shoot(
+        [&] {
+            app::PhotoIDs ids;
+            for (std::size_t i = 0; i < 3 && i < model.report().photos.size(); ++i) ids.insert(model.report().photos[i].id);
+            model.setRemoveConfirm(ids);
+        },
+        QStringLiteral("confirm-remove-three"));
+    for (const auto& [name, raise] : std::initializer_list<std::pair<QString, std::function<void()>>>{
+             {QStringLiteral("sheet-export"), [&] { model.requestExport(); }},
+             {QStringLiteral("sheet-templates"), [&] { model.setTemplatesShown(true); }},
+             {QStringLiteral("sheet-sections"), [&] { model.setSectionsShown(true); }}})
+        shoot(raise, name);
+    return ok ? 0 : 1;
+}

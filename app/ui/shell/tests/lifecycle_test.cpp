@@ -1,0 +1,171 @@
+// Start-up order, files from another launch, and quitting with the report saved.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "qt_desktop.h"
+#include "single_instance.h"
+#include "shell_fixture.h"
+#include "support/photo_fixtures.h"
+
+namespace lumograph::ui::testing {
+namespace {
+
+TEST(Lifecycle, LoadsThenStartsTheUpdatesOnce) {
+    ShellFixture shell;
+    EXPECT_TRUE(shell.app->loaded());
+    EXPECT_EQ(shell.updateStarts, 1);
+    EXPECT_TRUE(shell.window().isVisible());
+}
+
+TEST(Lifecycle, AnEditJustBeforeQuitIsStored) {
+    ShellFixture shell;
+    shell.usePhotos(2);
+    shell.model().editReport([](Report& r) { r.settings.title = "Last edit"; });
+    ASSERT_TRUE(shell.model().savePending());
+    shell.app->requestQuit();
+    EXPECT_EQ(shell.quits, 1);
+
+    shell.start();
+    EXPECT_EQ(shell.model().report().settings.title, "Last edit");
+}
+
+// Files given on the command line are imported after the stored report is loaded, so the
+// load does not replace them.
+TEST(Lifecycle, CommandLineFilesJoinTheStoredReport) {
+    ShellFixture shell(false);
+    const auto photo = shell.scratch.path() / "incoming" / "new.jpg";
+    std::filesystem::create_directories(photo.parent_path());
+    ASSERT_TRUE(writePhoto(photo, {}));
+
+    shell.start();
+    shell.model().editReport([](Report& r) { r.settings.title = "Stored"; });
+    ASSERT_TRUE(shell.model().saveReport());
+    shell.app.reset();
+
+    shell.start({QString::fromStdString(photo.string())});
+    ASSERT_TRUE(waitUntil([&] { return shell.model().importing() == 0 && !shell.model().report().photos.empty(); }));
+    EXPECT_EQ(shell.model().report().settings.title, "Stored");
+    EXPECT_EQ(shell.model().report().photos.size(), 1u);
+}
+
+TEST(Lifecycle, FailedSaveAtQuitOffersRetryOrQuitAnyway) {
+    ShellFixture shell;
+    shell.usePhotos(1);
+    // The report file's place is taken by a folder: the save cannot succeed.
+    std::filesystem::remove(shell.path("Report/report.json"));
+    std::filesystem::create_directories(shell.path("Report/report.json/blocked"));
+    shell.app->requestQuit();
+    EXPECT_EQ(shell.quits, 0);
+    QMessageBox* box = shell.app->saveFailedDialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Couldn't save the report: ")));
+    EXPECT_FALSE(shell.model().error().has_value());  // shown here, not twice
+
+    // Try again after the folder is gone: saved, then the application quits.
+    std::filesystem::remove_all(shell.path("Report/report.json"));
+    box->findChild<QPushButton*>(QStringLiteral("retry"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+    EXPECT_TRUE(std::filesystem::is_regular_file(shell.path("Report/report.json")));
+}
+
+TEST(Lifecycle, QuitAnywayAfterAFailedSave) {
+    ShellFixture shell;
+    shell.usePhotos(1);
+    std::filesystem::remove(shell.path("Report/report.json"));
+    std::filesystem::create_directories(shell.path("Report/report.json/blocked"));
+    shell.app->requestQuit();
+    QMessageBox* box = shell.app->saveFailedDialog();
+    ASSERT_NE(box, nullptr);
+    box->findChild<QPushButton*>(QStringLiteral("quitAnyway"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+}
+
+TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
+    TemporaryDirectory scratch;
+    const QString name = SingleInstance::serverName(QString::fromStdString(scratch.path().string()));
+    SingleInstance running;
+    ASSERT_TRUE(running.listen(name));
+    std::vector<QStringList> received;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { received.push_back(paths); });
+
+    const QStringList paths{QStringLiteral("/home/u/Photos/job 1"), QStringLiteral("/tmp/a.jpg")};
+    ASSERT_TRUE(SingleInstance::forward(name, paths));
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }, 3000));
+    EXPECT_EQ(received.front(), paths);
+
+    // Launching again without files only brings the window forward.
+    ASSERT_TRUE(SingleInstance::forward(name, {}));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }, 3000));
+    EXPECT_TRUE(received.back().isEmpty());
+}
+
+TEST(SingleInstance, RelativePathsAreDroppedByTheRunningCopy) {
+    TemporaryDirectory scratch;
+    const QString name = SingleInstance::serverName(QString::fromStdString((scratch.path() / "x").string()));
+    SingleInstance running;
+    ASSERT_TRUE(running.listen(name));
+    QStringList got;
+    bool activated = false;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) {
+        got = paths;
+        activated = true;
+    });
+    ASSERT_TRUE(SingleInstance::forward(name, {QStringLiteral("relative/x.jpg"), QStringLiteral("/abs/y.jpg")}));
+    ASSERT_TRUE(waitUntil([&] { return activated; }, 3000));
+    EXPECT_EQ(got, QStringList{QStringLiteral("/abs/y.jpg")});
+}
+
+TEST(SingleInstance, NobodyListening) {
+    EXPECT_FALSE(SingleInstance::forward(QStringLiteral("lumograph-test-nobody-here"), {}, 200));
+}
+
+TEST(SingleInstance, PathsFromArguments) {
+    const QString cwd = QStringLiteral("/home/u");
+    EXPECT_EQ(SingleInstance::pathsFromArguments({QStringLiteral("a.jpg")}, cwd), QStringList{"/home/u/a.jpg"});
+    EXPECT_EQ(SingleInstance::pathsFromArguments({QStringLiteral("file:///tmp/My%20Photos")}, cwd),
+              QStringList{"/tmp/My Photos"});
+    EXPECT_EQ(SingleInstance::pathsFromArguments({QStringLiteral("https://example.com/a.jpg")}, cwd), QStringList{});
+    EXPECT_EQ(SingleInstance::pathsFromArguments({QStringLiteral("--verbose"), QStringLiteral("/x/../y")}, cwd),
+              QStringList{"/y"});
+    EXPECT_EQ(SingleInstance::pathsFromArguments({QStringLiteral("--"), QStringLiteral("-odd.jpg")}, cwd),
+              QStringList{"/home/u/-odd.jpg"});
+    EXPECT_EQ(SingleInstance::pathsFromArguments({QStringLiteral("file://otherhost/x.jpg")}, cwd), QStringList{});
+}
+
+// Another launch brings the main window back, also after it was closed, and its files
+// are imported.
+TEST(Lifecycle, ActivationShowsTheWindowAndImports) {
+    ShellFixture shell;
+    shell.window().close();
+    const auto empty = shell.scratch.path() / "nothing";
+    std::filesystem::create_directories(empty);
+    shell.app->activate({QString::fromStdString(empty.string())});
+    EXPECT_TRUE(shell.window().isVisible());
+    ASSERT_TRUE(waitUntil([&] { return shell.model().error().has_value(); }, 3000));
+    EXPECT_TRUE(shell.model().error()->startsWith(QStringLiteral("No photos found there.")));
+}
+
+TEST(QtDesktopRules, OnlyHttpsAndMailAddressesOpen) {
+    EXPECT_TRUE(QtDesktop::mayOpen(QUrl(QStringLiteral("https://example.com/x"))));
+    EXPECT_TRUE(QtDesktop::mayOpen(QUrl(QStringLiteral("mailto:someone@example.com"))));
+    EXPECT_FALSE(QtDesktop::mayOpen(QUrl(QStringLiteral("http://example.com/x"))));
+    EXPECT_FALSE(QtDesktop::mayOpen(QUrl(QStringLiteral("file:///etc/passwd"))));
+    EXPECT_FALSE(QtDesktop::mayOpen(QUrl(QStringLiteral("javascript:alert(1)"))));
+    EXPECT_FALSE(QtDesktop::mayOpen(QUrl(QStringLiteral("https:///nohost"))));
+}
+
+TEST(QtDesktopRules, AnnouncementsShowInTheStatusBar) {
+    QtDesktop desktop;
+    QLabel label;
+    desktop.setAnnouncementLabel(&label);
+    desktop.announce(QStringLiteral("PDF saved"));
+    EXPECT_EQ(label.text(), QStringLiteral("PDF saved"));
+    EXPECT_EQ(desktop.announcements(), QStringList{QStringLiteral("PDF saved")});
+}
+
+}  // namespace
+}  // namespace lumograph::ui::testing

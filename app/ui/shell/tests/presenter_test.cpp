@@ -1,0 +1,193 @@
+// Sheets, alerts and confirmations: each model field opens its piece, closing it clears
+// the field, one piece at a time; the confirmations' buttons, Return and Escape.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "shell_fixture.h"
+
+namespace lumograph::ui::testing {
+namespace {
+
+using Piece = ModalPresenter::Piece;
+
+struct FlagCase {
+    Piece piece;
+    const char* dialogName;
+    std::function<void(app::AppModel&)> raise;
+    std::function<bool(const app::AppModel&)> raised;
+};
+
+std::vector<FlagCase> flagCases() {
+    return {
+        {Piece::exportSheet, "exportSheet", [](app::AppModel& m) { m.requestExport(); },
+         [](const app::AppModel& m) { return m.exportShown(); }},
+        {Piece::templatesSheet, "templatesSheet", [](app::AppModel& m) { m.setTemplatesShown(true); },
+         [](const app::AppModel& m) { return m.templatesShown(); }},
+        {Piece::sectionsSheet, "sectionsSheet", [](app::AppModel& m) { m.setSectionsShown(true); },
+         [](const app::AppModel& m) { return m.sectionsShown(); }},
+        {Piece::error, "errorAlert", [](app::AppModel& m) { m.setError(QStringLiteral("Broken <b>x</b>")); },
+         [](const app::AppModel& m) { return m.error().has_value(); }},
+        {Piece::notice, "noticeAlert", [](app::AppModel& m) { m.setNotice(QStringLiteral("Made 2 pairs.")); },
+         [](const app::AppModel& m) { return m.notice().has_value(); }},
+        {Piece::newReport, "newReportConfirm", [](app::AppModel& m) { m.setNewReportConfirm(true); },
+         [](const app::AppModel& m) { return m.newReportConfirm(); }},
+        {Piece::remove, "removeConfirm",
+         [](app::AppModel& m) { m.setRemoveConfirm(app::PhotoIDs{m.report().photos.front().id}); },
+         [](const app::AppModel& m) { return m.removeConfirm().has_value(); }},
+    };
+}
+
+TEST(Presenter, EachFlagOpensItsPieceAndClosingClearsIt) {
+    ShellFixture shell;
+    shell.usePhotos(2);
+    for (const FlagCase& c : flagCases()) {
+        c.raise(shell.model());
+        ASSERT_EQ(shell.app->presenter().current(), c.piece) << c.dialogName;
+        QDialog* dialog = shell.app->presenter().dialog();
+        ASSERT_NE(dialog, nullptr) << c.dialogName;
+        EXPECT_EQ(dialog->objectName(), QString::fromLatin1(c.dialogName));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        dialog->reject();
+        EXPECT_FALSE(c.raised(shell.model())) << c.dialogName;
+        EXPECT_FALSE(shell.app->presenter().current().has_value());
+        spin(1);
+    }
+}
+
+TEST(Presenter, ClearingTheFieldClosesThePiece) {
+    ShellFixture shell;
+    shell.usePhotos(2);
+    for (const FlagCase& c : flagCases()) {
+        c.raise(shell.model());
+        QPointer<QDialog> dialog = shell.app->presenter().dialog();
+        ASSERT_TRUE(dialog);
+        shell.closeAll();
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << c.dialogName;
+        EXPECT_FALSE(shell.app->presenter().current().has_value());
+    }
+}
+
+TEST(Presenter, OnePieceAtATimeInOrder) {
+    ShellFixture shell;
+    auto& model = shell.model();
+    model.setNotice(QStringLiteral("Notice"));
+    model.setError(QStringLiteral("Error"));
+    // The notice came first and stays; the error waits.
+    ASSERT_EQ(shell.app->presenter().current(), Piece::notice);
+    auto* notice = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+    ASSERT_NE(notice, nullptr);
+    notice->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    EXPECT_FALSE(model.notice().has_value());
+    EXPECT_TRUE(model.error().has_value());
+    ASSERT_TRUE(waitUntil([&] { return shell.app->presenter().current() == Piece::error; }, 2000));
+    auto* error = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(error->informativeText(), QStringLiteral("Error"));
+    error->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    EXPECT_FALSE(model.error().has_value());
+}
+
+TEST(Presenter, AlertTextsArePlain) {
+    ShellFixture shell;
+    shell.model().setError(QStringLiteral("Couldn't save the report: <b>disk</b> full"));
+    auto* box = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+    ASSERT_NE(box, nullptr);
+    for (QLabel* label : box->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Couldn't save the report: <b>disk</b> full"));
+}
+
+TEST(Presenter, RemovalTitles) {
+    EXPECT_EQ(ModalPresenter::removeTitle(1), QStringLiteral("Remove this photo from the report?"));
+    EXPECT_EQ(ModalPresenter::removeTitle(2), QStringLiteral("Remove 2 photos from the report?"));
+    EXPECT_EQ(ModalPresenter::removeTitle(3), QStringLiteral("Remove 3 photos from the report?"));
+}
+
+// Return and Escape both choose "Cancel"; only the destructive button acts.
+TEST(Presenter, ConfirmationsDefaultAndEscapeAreCancel) {
+    ShellFixture shell;
+    auto& model = shell.model();
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        shell.usePhotos(3);
+        model.setRemoveConfirm(app::PhotoIDs{shell.photoID(0), shell.photoID(1)});
+        auto* box = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Remove 2 photos from the report?"));
+        EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancel"));
+        EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancel"));
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+        EXPECT_FALSE(model.removeConfirm().has_value());
+        EXPECT_EQ(model.report().photos.size(), 3u);
+        spin(1);
+
+        model.setNewReportConfirm(true);
+        box = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), ModalPresenter::newReportTitle);
+        EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancel"));
+        EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancel"));
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+        EXPECT_FALSE(model.newReportConfirm());
+        EXPECT_EQ(model.report().photos.size(), 3u);
+        spin(1);
+    }
+}
+
+TEST(Presenter, ConfirmedRemovalRemovesExactlyTheSet) {
+    ShellFixture shell;
+    auto& model = shell.model();
+    shell.usePhotos(4);
+    const Uuid kept1 = shell.photoID(0), gone1 = shell.photoID(1), gone2 = shell.photoID(2), kept2 = shell.photoID(3);
+    model.setRemoveConfirm(app::PhotoIDs{gone1, gone2});
+    auto* box = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+    ASSERT_NE(box, nullptr);
+    box->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_FALSE(model.removeConfirm().has_value());
+    ASSERT_EQ(model.report().photos.size(), 2u);
+    EXPECT_EQ(model.report().photos[0].id, kept1);
+    EXPECT_EQ(model.report().photos[1].id, kept2);
+}
+
+TEST(Presenter, ConfirmedNewReportEmptiesTheReport) {
+    ShellFixture shell;
+    auto& model = shell.model();
+    shell.usePhotos(2);
+    model.setNewReportConfirm(true);
+    auto* box = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText(), ModalPresenter::newReportMessage);
+    box->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_FALSE(model.newReportConfirm());
+    EXPECT_TRUE(model.report().photos.empty());
+}
+
+TEST(Presenter, ExportSheetNeedsPhotos) {
+    ShellFixture shell;
+    shell.usePhotos(0);
+    shell.model().requestExport();
+    EXPECT_FALSE(shell.app->presenter().current().has_value());
+}
+
+TEST(Presenter, PicturePickerClearsItsFlagWhenClosed) {
+    ShellFixture shell;
+    shell.window().show();
+    shell.model().setPhotosPickerShown(true);
+    EXPECT_EQ(shell.app->presenter().current(), Piece::picker);
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = shell.window().findChild<QFileDialog*>(QStringLiteral("pictureDialog"));
+        return dialog && dialog->isVisible();
+    }, 3000));
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return !shell.model().photosPickerShown(); }, 3000));
+    EXPECT_FALSE(shell.app->presenter().current().has_value());
+}
+
+}  // namespace
+}  // namespace lumograph::ui::testing

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+// The application's door to the update machinery, kept apart from the model's code (the
+// update library is built with Qt's keyword macros, the model's code without).
+//
+// Threads: main thread only.
+namespace lumograph::ui::UpdateHook {
+
+// Tells the updater how to save the report before an install and how to quit after it.
+// Call once, before start() and checkForUpdates().
+void configure(std::function<bool()> saveBeforeInstall, std::function<void()> quit);
+// Makes the shared updater, which starts the update framework and the update bar.
+void start();
+// "Check for Updates…".
+void checkForUpdates();
+
+}  // namespace lumograph::ui::UpdateHook
