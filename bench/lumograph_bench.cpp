@@ -39,6 +39,10 @@
 
 using namespace lumograph;
 
+#ifdef LUMOGRAPH_BENCH_IMPORT
+int runImportBench(int argc, char** argv);
+#endif
+
 namespace {
 
 int usage() {
@@ -264,5 +268,8 @@ int main(int argc, char** argv) {
     std::string_view command = argv[1];
     if (command == "export") return runExport(argc, argv);
     if (command == "sample") return runSample(argc, argv);
+#ifdef LUMOGRAPH_BENCH_IMPORT
+    if (command == "import") return runImportBench(argc, argv);  // import_bench.cpp
+#endif
     return usage();
 }

@@ -407,7 +407,10 @@ private:
     void applyAddress(const std::string& key, const std::string& address);
     // -- end of address lookup helpers --
 
-    // Import (app_model_import.cpp): one slice of results into the report, and the end.
+    // Import (app_model_import.cpp): the copies of ordered jobs, one slice of results into
+    // the report, and the end.
+    void copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder,
+                      const std::function<void()>& completion);
     void add(const std::vector<Processed>& results);
     void finishImport(const std::function<void()>& completion, std::int64_t failed);
 

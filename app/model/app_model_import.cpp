@@ -95,46 +95,55 @@ void AppModel::importPhotoItems(std::vector<PhotoItem> items) {
 void AppModel::runImport(std::vector<ImportJob> jobs, std::function<void()> completion) {
     const std::filesystem::path folder(QFile::encodeName(originalsFolder()).toStdString());
     beginBackgroundLoad();
-    const std::int64_t total = static_cast<std::int64_t>(jobs.size());
+    if (jobs.empty()) {
+        // Nothing to do, but the import still ends later, as one with jobs would.
+        postToMain([this, completion = std::move(completion)] { finishImport(completion, 0); });
+        return;
+    }
 
-    // Reads the capture times and orders the jobs on a worker, then copies the photos in
-    // slices; every slice is in the report before the next one starts.
-    runInBackground<std::optional<std::vector<ImportJob>>>(
-        [jobs = std::move(jobs)]() mutable -> std::optional<std::vector<ImportJob>> {
-            return ImportPipeline::ordered(std::move(jobs));
+    // First the capture times, read on workers (a few at a time, each result kept at its
+    // job's position); then the import order; then the copies in slices, every slice in
+    // the report before the next one starts.
+    auto pending = std::make_shared<std::vector<ImportJob>>(std::move(jobs));
+    auto captured = std::make_shared<std::vector<std::optional<DateTime>>>(pending->size());
+    using Read = std::pair<std::size_t, std::optional<DateTime>>;
+    runSliced<Read>(
+        pending->size(), pending->size(), ImportPipeline::photosInFlight,
+        [pending](std::size_t index) { return Read{index, ImportPipeline::captureTime((*pending)[index])}; },
+        [captured](std::vector<Read> reads) {
+            for (auto& [index, time] : reads) (*captured)[index] = time;
         },
-        [this, folder, total, completion = std::move(completion)](std::optional<std::vector<ImportJob>> ordered) {
-            if (!ordered) {
-                finishImport(completion, total);
-                return;
-            }
-            auto sorted = std::make_shared<const std::vector<ImportJob>>(std::move(*ordered));
-            struct Progress {
-                std::size_t sliceStart = 0;
-                std::int64_t failed = 0;
-            };
-            auto progress = std::make_shared<Progress>();
-            using Done = std::pair<std::size_t, std::optional<Processed>>;
-            runSliced<Done>(
-                sorted->size(), ImportPipeline::sliceSize, ImportPipeline::photosInFlight,
-                [sorted, folder](std::size_t index) {
-                    return Done{index, ImportPipeline::processJob((*sorted)[index], folder)};
-                },
-                [this, sorted, progress](std::vector<Done> done) {
-                    // The results come as they finished; the report takes them in import order.
-                    std::sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return a.first < b.first; });
-                    const std::size_t length =
-                        std::min(ImportPipeline::sliceSize, sorted->size() - progress->sliceStart);
-                    progress->sliceStart += length;
-                    std::vector<Processed> results;
-                    for (Done& entry : done) {
-                        if (entry.second) results.push_back(std::move(*entry.second));
-                    }
-                    progress->failed += static_cast<std::int64_t>(length - results.size());
-                    add(results);
-                },
-                [this, progress, completion] { finishImport(completion, progress->failed); });
+        [this, pending, captured, folder, completion = std::move(completion)] {
+            copyInSlices(ImportPipeline::inImportOrder(std::move(*pending), *captured), folder, completion);
         });
+}
+
+void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder,
+                            const std::function<void()>& completion) {
+    auto sorted = std::make_shared<const std::vector<ImportJob>>(std::move(ordered));
+    struct Progress {
+        std::size_t sliceStart = 0;
+        std::int64_t failed = 0;
+    };
+    auto progress = std::make_shared<Progress>();
+    using Done = std::pair<std::size_t, std::optional<Processed>>;
+    runSliced<Done>(
+        sorted->size(), ImportPipeline::sliceSize, ImportPipeline::photosInFlight,
+        [sorted, folder](std::size_t index) { return Done{index, ImportPipeline::processJob((*sorted)[index], folder)}; },
+        [this, sorted, progress](std::vector<Done> done) {
+            // The results come as they finished; the report takes them in import order. A
+            // job whose worker failed outright has no result and counts as failed.
+            std::sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return a.first < b.first; });
+            const std::size_t length = std::min(ImportPipeline::sliceSize, sorted->size() - progress->sliceStart);
+            progress->sliceStart += length;
+            std::vector<Processed> results;
+            for (Done& entry : done) {
+                if (entry.second) results.push_back(std::move(*entry.second));
+            }
+            progress->failed += static_cast<std::int64_t>(length - results.size());
+            add(results);
+        },
+        [this, progress, completion] { finishImport(completion, progress->failed); });
 }
 
 void AppModel::add(const std::vector<Processed>& results) {
@@ -143,13 +152,16 @@ void AppModel::add(const std::vector<Processed>& results) {
     bool newThumbs = false;
     for (const Processed& result : results) {
         const Uuid sectionID = ImportPipeline::sectionFor(working, result.section, currentSection_);
-        ReportPhoto photo;
-        photo.id = result.id;
-        photo.file = result.file;
-        photo.originalName = result.name;
-        photo.sectionID = sectionID;
-        photo.meta = result.meta;
-        working.photos.push_back(std::move(photo));
+        working.photos.push_back(ReportPhoto{.id = result.id,
+                                             .file = result.file,
+                                             .originalName = result.name,
+                                             .sectionID = sectionID,
+                                             .meta = result.meta,
+                                             .caption = {},
+                                             .note = {},
+                                             .stampOverride = std::nullopt,
+                                             .address = std::nullopt,
+                                             .quarterTurns = 0});
         if (result.thumb) {
             thumbs_[result.id] = result.thumb;
             newThumbs = true;

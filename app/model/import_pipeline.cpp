@@ -185,17 +185,23 @@ std::optional<DateTime> captureTime(const ImportJob& job) {
     return meta ? meta->captured : std::nullopt;
 }
 
-std::vector<ImportJob> ordered(std::vector<ImportJob> jobs) {
+std::vector<ImportJob> inImportOrder(std::vector<ImportJob> jobs, const std::vector<std::optional<DateTime>>& captured) {
     std::vector<TimedJob> timed;
     timed.reserve(jobs.size());
-    for (ImportJob& job : jobs) {
-        std::optional<DateTime> captured = captureTime(job);
-        timed.push_back(TimedJob{std::move(job), captured});
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        timed.push_back(TimedJob{std::move(jobs[i]), i < captured.size() ? captured[i] : std::nullopt});
     }
     std::stable_sort(timed.begin(), timed.end(), jobOrder);
     jobs.clear();
     for (TimedJob& entry : timed) jobs.push_back(std::move(entry.job));
     return jobs;
+}
+
+std::vector<ImportJob> ordered(std::vector<ImportJob> jobs) {
+    std::vector<std::optional<DateTime>> captured;
+    captured.reserve(jobs.size());
+    for (const ImportJob& job : jobs) captured.push_back(captureTime(job));
+    return inImportOrder(std::move(jobs), captured);
 }
 
 std::string copyExtension(const ImportJob& job) {

@@ -62,7 +62,10 @@ bool jobOrder(const TimedJob& a, const TimedJob& b);
 // The capture time of the job's picture, or none when it has none or cannot be read.
 std::optional<DateTime> captureTime(const ImportJob& job);
 
-// The jobs in import order (their capture times read one after the other).
+// The jobs in import order, given the capture time of each (same positions).
+std::vector<ImportJob> inImportOrder(std::vector<ImportJob> jobs, const std::vector<std::optional<DateTime>>& captured);
+
+// The jobs in import order, their capture times read one after the other.
 std::vector<ImportJob> ordered(std::vector<ImportJob> jobs);
 
 // The extension of the job's copy: for bytes, the preferred extension of their picture

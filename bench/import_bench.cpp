@@ -1,0 +1,172 @@
+// lumograph-bench import --photos N [--dir D]
+//
+// Imports N generated photos (as the export benchmark makes them) into a temporary storage
+// folder through the application model and its import pipeline, and prints photos/s and
+// the peak resident memory, with what the kept 400-pixel thumbnails account for. Measured
+// in the same run on the same files, before and after the import: the limit, the same
+// work per photo (metadata read from the file, copy, metadata read from the copy,
+// 400-pixel thumbnail) on as many workers as the import keeps in flight, without a model.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fmt/format.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app_model.h"
+#include "import_pipeline.h"
+#include "lumograph/base/uuid.h"
+#include "lumograph/image/photo_images.h"
+#include "lumograph/metadata/photo_metadata.h"
+#include "synthetic_photos.h"
+
+using namespace lumograph;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int importUsage() {
+    std::fputs("usage: lumograph-bench import --photos N [--dir D]\n", stderr);
+    return 2;
+}
+
+double peakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Runs the event loop until `done` holds; false when `seconds` passed first.
+template <class Done>
+bool runUntil(Done done, int seconds) {
+    QDeadlineTimer deadline{std::chrono::seconds{seconds}};
+    // Wakes the waiting loop now and then; the model's posted calls wake it too.
+    QTimer wake;
+    wake.start(50);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The import's work for one photo, without the model. False when a step failed.
+bool importWork(const fs::path& file, const fs::path& folder) {
+    if (!PhotoMetadata::read(file)) return false;
+    const fs::path copy = folder / (Uuid::random().toString() + ".jpg");
+    std::error_code error;
+    if (!fs::copy_file(file, copy, fs::copy_options::none, error) || error) return false;
+    std::optional<PhotoMeta> meta = PhotoMetadata::read(copy);
+    std::optional<Bitmap> thumb = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
+    fs::remove(copy, error);
+    return meta && meta->pixelWidth > 0 && thumb;
+}
+
+// Photos per second of that work on `workers` threads.
+double limitPhotosPerSecond(const std::vector<fs::path>& files, const fs::path& folder, int workers) {
+    fs::create_directories(folder);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) {
+        threads.emplace_back([&] {
+            for (std::size_t j = next++; j < files.size(); j = next++) {
+                if (!importWork(files[j], folder)) ok = false;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok ? static_cast<double>(files.size()) / seconds : 0;
+}
+
+}  // namespace
+
+int runImportBench(int argc, char** argv) {
+    int photos = 50;
+    fs::path dir = fs::temp_directory_path() / "lumograph-bench";
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string_view flag = argv[i];
+        const std::string value = argv[i + 1];
+        if (flag == "--photos") photos = std::atoi(value.c_str());
+        else if (flag == "--dir") dir = value;
+        else return importUsage();
+    }
+    if (photos <= 0 || argc % 2 != 0) return importUsage();
+
+    const std::vector<fs::path> files = bench::syntheticPhotos(dir / "photos", photos);
+    if (files.empty()) {
+        std::fputs("could not make the photos\n", stderr);
+        return 1;
+    }
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);
+    QTemporaryDir scratch(QFile::decodeName(QByteArray::fromStdString(dir.native())) + "/import-XXXXXX");
+    if (!scratch.isValid()) {
+        std::fputs("could not make the storage folder\n", stderr);
+        return 1;
+    }
+    const fs::path limitFolder = fs::path(QFile::encodeName(scratch.path()).toStdString()) / "limit";
+    const int workers = static_cast<int>(app::ImportPipeline::photosInFlight);
+
+    const double limitBefore = limitPhotosPerSecond(files, limitFolder, workers);
+    malloc_trim(0);
+    resetPeak();
+
+    app::AppModel::Options options;
+    options.storageRoot = scratch.path() + "/Lumograph";
+    app::AppModel model(options);
+    QStringList paths;
+    for (const fs::path& file : files) paths << QFile::decodeName(QByteArray::fromStdString(file.native()));
+    const auto start = std::chrono::steady_clock::now();
+    model.importURLs(paths);
+    // The import has ended when every photo is in or a message came, and nothing runs.
+    const bool done = runUntil(
+        [&] { return (model.report().photos.size() >= files.size() || model.error()) && model.importing() == 0; }, 3600);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double peak = peakMiB();
+    if (!done || model.report().photos.size() != files.size()) {
+        std::fputs("the import failed\n", stderr);
+        return 1;
+    }
+    double thumbBytes = 0;
+    for (const auto& [id, thumb] : model.thumbs()) {
+        if (thumb) thumbBytes += static_cast<double>(thumb->width()) * thumb->height() * 4;
+    }
+    const double limitAfter = limitPhotosPerSecond(files, limitFolder, workers);
+    if (limitBefore <= 0 || limitAfter <= 0) {
+        std::fputs("the limit's work failed on the photos\n", stderr);
+        return 1;
+    }
+    const double limit = (limitBefore + limitAfter) / 2;
+    const double thumbsMiB = thumbBytes / (1024.0 * 1024.0);
+    fmt::print("photos/s {:.2f}\n", photos / seconds);
+    fmt::print("limit photos/s {:.2f} (before {:.2f}, after {:.2f})\n", limit, limitBefore, limitAfter);
+    fmt::print("ratio {:.2f}\n", photos / seconds / limit);
+    fmt::print("peak RSS MiB {:.1f}\n", peak);
+    fmt::print("thumbnails MiB {:.1f}\n", thumbsMiB);
+    fmt::print("peak RSS beyond thumbnails MiB {:.1f}\n", peak - thumbsMiB);
+    return 0;
+}
