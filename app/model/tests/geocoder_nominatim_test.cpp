@@ -95,17 +95,19 @@ std::optional<Answer> ask(NominatimGeocoder& geocoder, double latitude = 48.8583
         ++calls;
     });
     EXPECT_FALSE(answer.has_value()) << "answered from inside reverse()";
-    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 30000));
     lumograph::testing::spin(10);
     EXPECT_EQ(calls, 1);
     return answer;
 }
 
-NominatimGeocoder::Options optionsFor(const QString& endpoint) {
+// A generous timeout: only a server that never answers may run into it, even on a
+// loaded machine.
+NominatimGeocoder::Options optionsFor(const QString& endpoint, std::chrono::milliseconds timeout = 20s) {
     NominatimGeocoder::Options options;
     options.endpoint = endpoint;
     options.languages = QStringList{"de-DE", "de", "en"};
-    options.timeout = 300ms;
+    options.timeout = timeout;
     return options;
 }
 
@@ -156,7 +158,7 @@ TEST(NominatimGeocoder, RepliesAndTheirAnswers) {
         SCOPED_TRACE(row.name);
         FakeMapServer server;
         server.respond = [&](const FakeMapServer::Received&) { return row.response; };
-        NominatimGeocoder geocoder(optionsFor(server.endpoint()));
+        NominatimGeocoder geocoder(optionsFor(server.endpoint(), row.response.silent ? 300ms : 20s));
         EXPECT_EQ(ask(geocoder), row.expected);
         EXPECT_EQ(server.received.size(), 1u);
     }
@@ -222,9 +224,7 @@ TEST(NominatimGeocoder, FailedTLSIsUnreachable) {
     server.respond = [](const FakeMapServer::Received&) { return ok("{}"); };
     QString endpoint = server.endpoint();
     endpoint.replace("http://", "https://");
-    auto options = optionsFor(endpoint);
-    options.timeout = 60s;  // so that only the handshake can end it
-    NominatimGeocoder geocoder(options);
+    NominatimGeocoder geocoder(optionsFor(endpoint));
     EXPECT_EQ(ask(geocoder), Answer::unreachable());
 }
 

@@ -9,10 +9,27 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
+#include "address_lookup.h"
 #include "geocoder.h"
 #include "sleeper.h"
+
+namespace lumograph::app {
+
+// Readable test failures.
+inline void PrintTo(const Geocoder::Answer& answer, std::ostream* out) {
+    static const char* const kinds[] = {"found", "none", "unreachable", "failed"};
+    *out << kinds[static_cast<int>(answer.kind)] << " \"" << AddressLookup::formatPlacemark(answer.placemark).value_or("")
+         << "\" " << answer.message.toStdString();
+}
+inline void PrintTo(const AddressLookup::Outcome& outcome, std::ostream* out) {
+    static const char* const kinds[] = {"finished", "stopped", "unreachable"};
+    *out << kinds[static_cast<int>(outcome.kind)] << " " << outcome.resolved << " " << outcome.message.toStdString();
+}
+
+}  // namespace lumograph::app
 
 namespace lumograph::app::testing {
 
