@@ -21,8 +21,8 @@ namespace lumograph::app {
 // Readable test failures.
 inline void PrintTo(const Geocoder::Answer& answer, std::ostream* out) {
     static const char* const kinds[] = {"found", "none", "unreachable", "failed"};
-    *out << kinds[static_cast<int>(answer.kind)] << " \"" << AddressLookup::formatPlacemark(answer.placemark).value_or("")
-         << "\" " << answer.message.toStdString();
+    *out << kinds[static_cast<int>(answer.kind)] << " \""
+         << AddressLookup::formatPlacemark(answer.placemark).value_or("") << "\" " << answer.message.toStdString();
 }
 inline void PrintTo(const AddressLookup::Outcome& outcome, std::ostream* out) {
     static const char* const kinds[] = {"finished", "stopped", "unreachable"};
