@@ -1,0 +1,199 @@
+#include "export_sheet.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "lumograph/export/report_export.h"
+#include "lumograph/model/image_quality.h"
+#include "lumograph/model/paper.h"
+#include "sheet_style.h"
+
+namespace lumograph::app {
+
+namespace {
+
+constexpr int sheetWidth = 520;
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+QString rowText(ImageQuality quality, std::int64_t bytes) {
+    return text(label(quality)) + QStringLiteral(" \u00B7 ") + ExportSheet::sizeText(bytes);
+}
+
+}  // namespace
+
+QString ExportSheet::sizeText(std::int64_t bytes) {
+    const double megabytes = static_cast<double>(bytes) / 1'000'000.0;
+    if (megabytes < 1.0) return QStringLiteral("under 1 MB");
+    if (megabytes < 10.0) {
+        // One decimal place as printf would round it, in the C locale.
+        std::array<char, 32> digits{};
+        const auto result =
+            std::to_chars(digits.data(), digits.data() + digits.size(), megabytes, std::chars_format::fixed, 1);
+        return QStringLiteral("about ") +
+               QString::fromLatin1(digits.data(), static_cast<qsizetype>(result.ptr - digits.data())) +
+               QStringLiteral(" MB");
+    }
+    return QStringLiteral("about ") + QString::number(std::llround(megabytes)) + QStringLiteral(" MB");
+}
+
+QString ExportSheet::summary(const ReportLayout& layout, const Report& report) {
+    QString line = QString::number(static_cast<qlonglong>(layout.pages.size())) + QStringLiteral(" pages, ");
+    line += text(label(report.settings.paper));
+    if (report.settings.landscape) line += QStringLiteral(" landscape");
+    line += QStringLiteral(", ") + QString::number(static_cast<qlonglong>(report.photos.size())) +
+            QStringLiteral(" photos.");
+    return line;
+}
+
+ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setObjectName("exportSheet");
+    setWindowTitle(QStringLiteral("Export the Report"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+
+    column->addWidget(sheet_style::label(QStringLiteral("Export the Report"), sheet_style::title(font())));
+    summary_ = sheet_style::label({}, font(), true, true);
+    summary_->setObjectName("summary");
+    column->addWidget(summary_);
+    column->addWidget(sheet_style::label(QStringLiteral("Image quality"), sheet_style::headline(font())));
+
+    // One radio row per quality: its label and size estimate, and its detail below.
+    auto* rows = new QWidget;
+    rows->setAccessibleName(QStringLiteral("Image quality"));
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(8);
+    qualities_ = new QButtonGroup(this);
+    const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                       style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+    for (ImageQuality quality : allCases<ImageQuality>()) {
+        auto* row = new QVBoxLayout;
+        row->setSpacing(1);
+        auto* button = new QRadioButton;
+        button->setObjectName(QStringLiteral("quality-") + text(rawValue(quality)));
+        qualities_->addButton(button, static_cast<int>(qualityRows_.size()));
+        qualityRows_.push_back(button);
+        row->addWidget(button);
+        QLabel* detailLabel = sheet_style::label(text(detail(quality)), sheet_style::caption(font()), true, true);
+        detailLabel->setObjectName(QStringLiteral("detail-") + text(rawValue(quality)));
+        detailLabel->setContentsMargins(indent, 0, 0, 0);
+        detailLabel->setBuddy(button);
+        row->addWidget(detailLabel);
+        rowsLayout->addLayout(row);
+    }
+    column->addWidget(rows);
+    connect(qualities_, &QButtonGroup::idClicked, this, [this](int id) {
+        const ImageQuality quality = allCases<ImageQuality>()[static_cast<std::size_t>(id)];
+        if (quality == model_.report().settings.quality) return;
+        model_.editReport([&](Report& r) { r.settings.quality = quality; });
+    });
+
+    // The progress of a running export.
+    progressRow_ = new QWidget;
+    auto* progressLayout = new QVBoxLayout(progressRow_);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(4);
+    progressLayout->addWidget(sheet_style::label(QStringLiteral("Exporting\u2026"), font()));
+    progress_ = new QProgressBar;
+    progress_->setObjectName("progress");
+    progress_->setAccessibleName(QStringLiteral("Exporting\u2026"));
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progressLayout->addWidget(progress_);
+    column->addWidget(progressRow_);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    // The originals.
+    auto* originals = new QHBoxLayout;
+    originals->setSpacing(12);
+    auto* originalsText = new QVBoxLayout;
+    originalsText->setSpacing(2);
+    originalsText->addWidget(sheet_style::label(QStringLiteral("Originals as a ZIP"), sheet_style::headline(font())));
+    originalsText->addWidget(sheet_style::label(
+        QStringLiteral("Every photo as it came off the camera, in a folder per section, renamed in report order "
+                       "(\u201CKitchen 003.heic\u201D)."),
+        sheet_style::callout(font()), true, true));
+    originals->addLayout(originalsText, 1);
+    exportZip_ = new QPushButton(QStringLiteral("Export ZIP\u2026"));
+    exportZip_->setObjectName("exportZip");
+    exportZip_->setAutoDefault(false);
+    originals->addWidget(exportZip_, 0, Qt::AlignTop);
+    column->addLayout(originals);
+    connect(exportZip_, &QPushButton::clicked, this, [this] { model_.exportOriginals(); });
+
+    // The buttons.
+    auto* buttons = new QHBoxLayout;
+    showInFolder_ = new QPushButton(QStringLiteral("Show in Folder"));
+    showInFolder_->setObjectName("showInFolder");
+    showInFolder_->setAutoDefault(false);
+    buttons->addWidget(showInFolder_);
+    saved_ = sheet_style::label(QStringLiteral("Saved."), font(), true);
+    saved_->setObjectName("saved");
+    buttons->addWidget(saved_);
+    buttons->addStretch(1);
+    dismiss_ = new QPushButton;
+    dismiss_->setObjectName("dismiss");
+    dismiss_->setAutoDefault(false);
+    buttons->addWidget(dismiss_);
+    exportPdf_ = new QPushButton(QStringLiteral("Export PDF\u2026"));
+    exportPdf_->setObjectName("exportPdf");
+    exportPdf_->setDefault(true);
+    buttons->addWidget(exportPdf_);
+    column->addLayout(buttons);
+    connect(showInFolder_, &QPushButton::clicked, this, [this] { model_.revealExported(); });
+    connect(dismiss_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(exportPdf_, &QPushButton::clicked, this, [this] { model_.exportPDF(); });
+
+    // The layout is laid out again for the new revision, which the model counts after it
+    // has announced the report change: follow the revision, not the report.
+    for (auto signal : {&AppModel::revisionChanged, &AppModel::exportProgressChanged, &AppModel::exportedURLChanged}) {
+        connect(&model_, signal, this, [this] { follow(); });
+    }
+    follow();
+}
+
+void ExportSheet::follow() {
+    const Report& report = model_.report();
+    const ReportLayout& layout = model_.layout();
+    summary_->setText(summary(layout, report));
+    const auto& cases = allCases<ImageQuality>();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        qualityRows_[i]->setText(rowText(cases[i], ReportExport::estimatedBytes(layout, report, cases[i])));
+        if (cases[i] == report.settings.quality) {
+            const QSignalBlocker blocker(qualities_);
+            qualityRows_[i]->setChecked(true);
+        }
+    }
+
+    const std::optional<double>& progress = model_.exportProgress();
+    progressRow_->setVisible(progress.has_value());
+    if (progress) progress_->setValue(static_cast<int>(std::lround(std::clamp(*progress, 0.0, 1.0) * 1000.0)));
+    exportZip_->setEnabled(!progress);
+    exportPdf_->setEnabled(!progress);
+
+    const bool exported = model_.exportedURL().has_value();
+    showInFolder_->setVisible(exported);
+    saved_->setVisible(exported);
+    dismiss_->setText(exported ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    sheet_style::fitToWidth(this, sheetWidth);
+}
+
+}  // namespace lumograph::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+#include "app_model.h"
+
+class QButtonGroup;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace lumograph::app {
+
+// The sheet from which the report is written as a PDF, or its original photos as a ZIP,
+// after choosing the image quality of the PDF. It keeps nothing of its own: it shows the
+// model's report, layout, export progress and last exported file, writes the report's
+// image quality, and calls the model's exports, which bring their own save panels and
+// run in the background. Neither export closes the sheet; closing it does not stop one.
+//
+// Threads: main thread only.
+class ExportSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ExportSheet(AppModel& model, QWidget* parent = nullptr);
+
+    // "under 1 MB", "about 3.4 MB" (below 10 MB), "about 13 MB", in decimal megabytes.
+    static QString sizeText(std::int64_t bytes);
+    // "12 pages, A4 landscape, 40 photos." (the nouns stay plural).
+    static QString summary(const ReportLayout& layout, const Report& report);
+
+private:
+    void follow();
+
+    AppModel& model_;
+    QLabel* summary_ = nullptr;
+    QButtonGroup* qualities_ = nullptr;
+    std::vector<QRadioButton*> qualityRows_;
+    QWidget* progressRow_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* exportZip_ = nullptr;
+    QPushButton* showInFolder_ = nullptr;
+    QLabel* saved_ = nullptr;
+    QPushButton* dismiss_ = nullptr;
+    QPushButton* exportPdf_ = nullptr;
+};
+
+}  // namespace lumograph::app

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "export_sheet.h"
+#include "lumograph/export/report_export.h"
+#include "model_fixture.h"
+#include "support/photo_fixtures.h"
+
+namespace lumograph::app::testing {
+namespace {
+
+template <class W>
+W* child(QWidget& parent, const QString& name) {
+    W* widget = parent.findChild<W*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
+
+// A report of `count` photos whose copies exist, one to a page, without cover and index.
+void fillReport(ModelFixture& fixture, int count) {
+    Report report = reportWithPhotos(count);
+    report.settings.includeCover = false;
+    report.settings.includeIndex = false;
+    report.settings.perPage = PerPage::one;
+    fixture.model->setReport(report);
+    fixture.model->directory();
+    for (const ReportPhoto& photo : report.photos) {
+        ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
+    }
+}
+
+TEST(ExportSheet, SizeTextAtItsThresholds) {
+    const std::vector<std::pair<std::int64_t, QString>> rows = {
+        {0, "under 1 MB"},
+        {999'999, "under 1 MB"},
+        {1'000'000, "about 1.0 MB"},
+        {3'420'000, "about 3.4 MB"},
+        {9'949'999, "about 9.9 MB"},
+        {9'990'000, "about 10.0 MB"},  // below 10, and one decimal rounds it up
+        {9'999'999, "about 10.0 MB"},
+        {10'000'000, "about 10 MB"},
+        {10'499'999, "about 10 MB"},
+        {12'500'000, "about 13 MB"},  // halves round away from zero
+        {1'234'500'000, "about 1235 MB"},
+    };
+    for (const auto& [bytes, text] : rows) EXPECT_EQ(ExportSheet::sizeText(bytes), text) << bytes;
+}
+
+TEST(ExportSheet, SummaryKeepsPluralNounsAndNamesThePaper) {
+    struct Row {
+        int photos;
+        Paper paper;
+        bool landscape;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        {1, Paper::a4, false, "1 pages, A4, 1 photos."},
+        {3, Paper::letter, true, "3 pages, US Letter landscape, 3 photos."},
+        {2, Paper::a4, true, "2 pages, A4 landscape, 2 photos."},
+    };
+    for (const Row& row : rows) {
+        ModelFixture fixture(false);
+        Report report = reportWithPhotos(row.photos);
+        report.settings.includeCover = false;
+        report.settings.includeIndex = false;
+        report.settings.perPage = PerPage::one;
+        report.settings.paper = row.paper;
+        report.settings.landscape = row.landscape;
+        fixture.model->setReport(report);
+        ExportSheet sheet(*fixture.model);
+        EXPECT_EQ(child<QLabel>(sheet, "summary")->text(), row.expected);
+    }
+}
+
+// Every row shows the core's estimate for its own quality, and follows report changes.
+TEST(ExportSheet, QualityRowsShowTheEstimateOfEachQuality) {
+    ModelFixture fixture(false);
+    fixture.model->setReport(reportWithPhotos(6));
+    ExportSheet sheet(*fixture.model);
+    const auto check = [&] {
+        for (ImageQuality quality : allCases<ImageQuality>()) {
+            const QString name = QString::fromUtf8(rawValue(quality).data());
+            const std::int64_t bytes =
+                ReportExport::estimatedBytes(fixture.model->layout(), fixture.model->report(), quality);
+            EXPECT_EQ(child<QRadioButton>(sheet, "quality-" + name)->text(),
+                      QString::fromUtf8(label(quality).data()) + " \u00B7 " + ExportSheet::sizeText(bytes));
+            EXPECT_EQ(child<QLabel>(sheet, "detail-" + name)->text(), QString::fromUtf8(detail(quality).data()));
+        }
+    };
+    check();
+    EXPECT_TRUE(child<QRadioButton>(sheet, "quality-standard")->isChecked());
+    fixture.model->editReport([](Report& r) {
+        r.settings.perPage = PerPage::one;
+        r.settings.quality = ImageQuality::full;
+    });
+    check();
+    EXPECT_TRUE(child<QRadioButton>(sheet, "quality-full")->isChecked());
+}
+
+// A chosen quality is an ordinary report change: saved even when the sheet is cancelled.
+TEST(ExportSheet, ChoosingAQualityWritesTheReport) {
+    ModelFixture fixture;
+    fixture.model->setReport(reportWithPhotos(2));
+    ExportSheet sheet(*fixture.model);
+    sheet.open();
+    QSignalSpy rejected(&sheet, &QDialog::rejected);
+    child<QRadioButton>(sheet, "quality-high")->click();
+    EXPECT_EQ(fixture.model->report().settings.quality, ImageQuality::high);
+    child<QPushButton>(sheet, "dismiss")->click();
+    EXPECT_EQ(rejected.count(), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = fixture.storedReport();
+        return stored && stored->settings.quality == ImageQuality::high;
+    }));
+}
+
+// While an export runs both export buttons are disabled, so Return starts nothing.
+TEST(ExportSheet, ExportButtonsAreDisabledWhileAnExportRuns) {
+    ModelFixture fixture(false);
+    fixture.model->setReport(reportWithPhotos(2));
+    ExportSheet sheet(*fixture.model);
+    sheet.open();
+    auto* progress = child<QProgressBar>(sheet, "progress");
+    EXPECT_FALSE(progress->isVisibleTo(&sheet));
+    fixture.model->setExportProgress(0.25);
+    EXPECT_FALSE(child<QPushButton>(sheet, "exportPdf")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(sheet, "exportZip")->isEnabled());
+    EXPECT_TRUE(progress->isVisibleTo(&sheet));
+    EXPECT_EQ(progress->value(), 250);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(fixture.desktop->savePanels.empty());
+    EXPECT_TRUE(sheet.isVisible());
+    fixture.model->setExportProgress(std::nullopt);
+    EXPECT_TRUE(child<QPushButton>(sheet, "exportPdf")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(sheet, "exportZip")->isEnabled());
+    EXPECT_FALSE(progress->isVisibleTo(&sheet));
+}
+
+// Return exports a PDF; a success shows "Show in Folder", "Saved." and "Done"; a later
+// cancelled panel leaves them; a ZIP export's success reveals the ZIP.
+TEST(ExportSheet, ExportsAndShowsTheWrittenFile) {
+    ModelFixture fixture;
+    fillReport(fixture, 2);
+    ExportSheet sheet(*fixture.model);
+    sheet.open();
+    auto* show = child<QPushButton>(sheet, "showInFolder");
+    auto* saved = child<QLabel>(sheet, "saved");
+    auto* dismiss = child<QPushButton>(sheet, "dismiss");
+    EXPECT_FALSE(show->isVisibleTo(&sheet));
+    EXPECT_EQ(dismiss->text(), QString("Cancel"));
+
+    QTest::keyClick(&sheet, Qt::Key_Return);  // the panel is cancelled
+    ASSERT_EQ(fixture.desktop->savePanels.size(), 1u);
+    EXPECT_FALSE(fixture.model->exporting());
+    EXPECT_EQ(dismiss->text(), QString("Cancel"));
+
+    const QString pdf = QString::fromStdString((fixture.scratch.path() / "report.pdf").string());
+    fixture.desktop->saveAnswers.push_back(pdf);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_FALSE(child<QPushButton>(sheet, "exportPdf")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_TRUE(show->isVisibleTo(&sheet));
+    EXPECT_TRUE(saved->isVisibleTo(&sheet));
+    EXPECT_EQ(dismiss->text(), QString("Done"));
+    EXPECT_TRUE(sheet.isVisible());  // exporting does not close the sheet
+    show->click();
+    EXPECT_EQ(fixture.desktop->revealed, QStringList{pdf});
+
+    child<QPushButton>(sheet, "exportZip")->click();  // cancelled
+    EXPECT_EQ(fixture.desktop->savePanels.size(), 3u);
+    EXPECT_TRUE(show->isVisibleTo(&sheet));
+    EXPECT_EQ(dismiss->text(), QString("Done"));
+
+    const QString zip = QString::fromStdString((fixture.scratch.path() / "originals.zip").string());
+    fixture.desktop->saveAnswers.push_back(zip);
+    child<QPushButton>(sheet, "exportZip")->click();
+    EXPECT_FALSE(show->isVisibleTo(&sheet));  // a confirmed panel clears the last file
+    EXPECT_EQ(dismiss->text(), QString("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    show->click();
+    EXPECT_EQ(fixture.desktop->revealed, (QStringList{pdf, zip}));
+}
+
+TEST(ExportSheet, EscapeAndTheDismissButtonCloseTheSheet) {
+    ModelFixture fixture(false);
+    fixture.model->setReport(reportWithPhotos(1));
+    for (const bool escape : {true, false}) {
+        ExportSheet sheet(*fixture.model);
+        sheet.open();
+        QSignalSpy rejected(&sheet, &QDialog::rejected);
+        if (escape) {
+            QTest::keyClick(child<QRadioButton>(sheet, "quality-compact"), Qt::Key_Escape);
+        } else {
+            child<QPushButton>(sheet, "dismiss")->click();
+        }
+        EXPECT_EQ(rejected.count(), 1) << escape;
+        EXPECT_TRUE(fixture.desktop->savePanels.empty());
+    }
+}
+
+}  // namespace
+}  // namespace lumograph::app::testing
