@@ -16,9 +16,10 @@ namespace lumograph::ui {
 
 // The keyboard shortcuts of the menu commands, also named by the toolbar's help texts.
 // Shortcuts that text fields use are not taken: "Export PDF…" is Ctrl+P (Ctrl+E is the
-// end of the line in some key bindings), "Remove from Report" is Ctrl+Shift+Backspace
-// (Ctrl+Backspace deletes a word), and "Move Up"/"Move Down" are Ctrl+Shift+Up/Down
-// (Ctrl+Alt+arrows switch workspaces).
+// end of the line in some key bindings), "Remove from Report" is Delete (Ctrl+Backspace
+// deletes a word; a text field keeps Delete for itself, so the command acts only outside
+// text fields), and "Move Up"/"Move Down" are Ctrl+Shift+Up/Down (Ctrl+Alt+arrows switch
+// workspaces).
 namespace Shortcuts {
 inline QKeySequence addPhotos() { return QKeySequence(Qt::CTRL | Qt::Key_O); }
 inline QKeySequence addFromPictures() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I); }
@@ -37,7 +38,7 @@ inline QKeySequence moveDown() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::
 inline QKeySequence rotateRight() { return QKeySequence(Qt::CTRL | Qt::Key_R); }
 inline QKeySequence rotateLeft() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R); }
 inline QKeySequence pair() { return QKeySequence(Qt::CTRL | Qt::Key_B); }
-inline QKeySequence removeFromReport() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace); }
+inline QKeySequence removeFromReport() { return QKeySequence(Qt::Key_Delete); }
 // The shortcut as this desktop writes it ("Ctrl+Shift+I").
 QString text(const QKeySequence& sequence);
 }  // namespace Shortcuts

@@ -153,7 +153,7 @@ void LumographApp::openSettings() {
 }
 
 void LumographApp::showAbout() {
-    if (qtDesktop_) qtDesktop_->activate();
+    if (model_->desktop()) model_->desktop()->activate();
     AboutBox::show(window_.get());
 }
 
@@ -184,6 +184,7 @@ void LumographApp::requestQuit() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        saveFailed_ = nullptr;
         if (button == quit) {
             QTimer::singleShot(0, this, [this] { finishQuit(); });
         } else {

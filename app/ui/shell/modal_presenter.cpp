@@ -152,6 +152,15 @@ void ModalPresenter::present(Piece piece) {
         if (dialog_ != dialog) return;
         dialog_ = nullptr;
         dialog->deleteLater();
+        // A confirmation acts when its destructive button closed it, before its field is
+        // cleared.
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box && box->clickedButton() && box->clickedButton()->objectName() == QLatin1String("confirm")) {
+            if (piece == Piece::newReport) model_.newReport();
+            if (piece == Piece::remove) {
+                if (const auto ids = model_.removeConfirm()) model_.removePhotos(*ids);
+            }
+        }
         finished(piece);
     });
     dialog->open();
@@ -216,25 +225,11 @@ QDialog* ModalPresenter::makeConfirmation(Piece piece) {
         box->setText(newReportTitle);
         box->setInformativeText(newReportMessage);
         confirm = box->addButton(QStringLiteral("Start New Report"), QMessageBox::DestructiveRole);
-        connect(confirm, &QPushButton::clicked, this, [this] { model_.newReport(); });
     } else {
         box->setObjectName(QStringLiteral("removeConfirm"));
         box->setText(removeTitle(model_.removeConfirm() ? model_.removeConfirm()->size() : 0));
         box->setInformativeText(removeMessage);
         confirm = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-        connect(confirm, &QPushButton::clicked, this, [this] {
-            if (const auto ids = model_.removeConfirm()) model_.removePhotos(*ids);
-            // Cleared here; the dialog's closing then finds nothing to clear.
-            QPointer<QDialog> dialog = dialog_;
-            dialog_ = nullptr;
-            current_.reset();
-            model_.setRemoveConfirm(std::nullopt);
-            if (dialog) {
-                dialog->disconnect(this);
-                dialog->deleteLater();
-            }
-            refresh();
-        });
     }
     confirm->setObjectName(QStringLiteral("confirm"));
     box->setDefaultButton(cancel);

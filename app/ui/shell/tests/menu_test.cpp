@@ -292,9 +292,9 @@ TEST(Toolbar, ProgressShowsWhileImporting) {
     shell.window().show();
     EXPECT_FALSE(shell.control("importProgress")->isVisible());
     shell.model().beginBackgroundLoad();
-    EXPECT_TRUE(shell.control("importProgress")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return shell.control("importProgress")->isVisible(); }, 2000));
     shell.model().endBackgroundLoad();
-    EXPECT_FALSE(shell.control("importProgress")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !shell.control("importProgress")->isVisible(); }, 2000));
 }
 
 // Every menu shortcut pressed in a caption field: where the field acts on the key, no
@@ -326,7 +326,10 @@ TEST(Menus, ShortcutsInATextFieldDoNotFireCollidingCommands) {
         shell.model().focus(shell.photoID(1));
         if (!window.isVisible()) window.show();
         QApplication::setActiveWindow(&window);
-        caption->setFocus();
+        caption->show();
+        caption->raise();
+        caption->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(QApplication::focusWidget(), caption);
         caption->setText(QStringLiteral("hello world"));
         caption->setCursorPosition(5);
         fired = nullptr;
@@ -345,6 +348,18 @@ TEST(Menus, ShortcutsInATextFieldDoNotFireCollidingCommands) {
         press(keys);
         EXPECT_EQ(fired, nullptr) << keys.toString().toStdString();
     }
+    // Keys the field leaves alone still reach their commands.
+    EXPECT_FALSE(press(Shortcuts::rotateRight()));
+    EXPECT_EQ(fired, shell.action("rotateRight"));
+    // Delete belongs to the field while it has focus.
+    EXPECT_TRUE(press(Shortcuts::removeFromReport()));
+    EXPECT_EQ(fired, nullptr);
+    // Outside text fields Delete asks to remove the focused photo.
+    press(QKeySequence());
+    caption->clearFocus();
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(fired, shell.action("removeFromReport"));
+    EXPECT_EQ(shell.model().removeConfirm(), app::PhotoIDs{shell.photoID(1)});
     // Ctrl+Backspace deletes the word before the cursor.
     press(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
     EXPECT_EQ(caption->text(), QStringLiteral(" world"));

@@ -91,6 +91,12 @@ struct ShellFixture {
         model().setNotice(std::nullopt);
         model().setNewReportConfirm(false);
         model().setRemoveConfirm(std::nullopt);
+        if (model().photosPickerShown()) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("pictureDialog") && widget->isVisible())
+                    static_cast<QDialog*>(widget)->reject();
+            waitUntil([this] { return !model().photosPickerShown(); }, 2000);
+        }
         spin(1);
     }
 };
