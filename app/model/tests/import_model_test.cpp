@@ -9,6 +9,7 @@
 
 #include "desktop.h"
 #include "import_fixtures.h"
+#include "lookup_fakes.h"
 #include "model_fixture.h"
 #include "photo_picker.h"
 
@@ -255,6 +256,33 @@ TEST(ImportModel, SameFolderTwiceMakesTwoCopies) {
     EXPECT_EQ(f.model->report().sections.size(), 1u);
     EXPECT_NE(f.model->report().photos[0].file, f.model->report().photos[1].file);
     EXPECT_EQ(f.originalsNames().size(), 2u);
+}
+
+// After each import the address lookup starts, only while the report's setting is on.
+TEST(ImportModel, AddressLookupStartsAfterTheImport) {
+    ImportFixture f;
+    auto clock = std::make_shared<VirtualClock>();
+    auto geocoder = std::make_shared<FakeGeocoder>(clock);
+    AppModel::Options options;
+    options.storageRoot = f.root();
+    options.geocoder = geocoder;
+    options.lookupSleeper = std::make_shared<FakeSleeper>(clock);
+    AppModel model(options);
+    const Bytes exif = PhotoMetadata::exifBlock(PhotoMetadata::imageProperties(
+                                                    at(9), std::nullopt, GPSPoint{48.8584, 2.2945, std::nullopt}, std::nullopt))
+                           .value_or(Bytes{});
+    const QByteArray placed = toQBytes(encodedImage(".jpg", 32, 24, exif).value_or(Bytes{}));
+
+    model.importData({placed});
+    ASSERT_TRUE(waitUntil([&] { return model.report().photos.size() == 1 && model.importing() == 0; }, 20000));
+    ASSERT_TRUE(model.report().photos.front().meta.gps);
+    spin(50);
+    EXPECT_TRUE(geocoder->requests.empty());
+
+    model.editReport([](Report& r) { r.settings.lookUpAddresses = true; });
+    model.importData({placed});
+    ASSERT_TRUE(waitUntil([&] { return !geocoder->requests.empty(); }, 20000));
+    EXPECT_NEAR(geocoder->requests.front().latitude, 48.8584, 1e-6);
 }
 
 }  // namespace
