@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "app_model.h"
+
+class QLabel;
+
+namespace lumograph::app {
+
+// The caption of one photo exactly as the PDF prints it under the photo: the headline
+// (the item's number when the report numbers its photos, then the title), the
+// date-and-place line and the note (when the report prints notes), from the same caption
+// texts the PDF uses. A photo of a before/after pair shows the pair's caption. The text
+// can be selected and copied.
+//
+// Threads: main thread only (it reads the model).
+class CaptionPreview : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Lines {
+        QString headline;
+        // Empty lines are not shown.
+        QString stamp;
+        QString note;
+        // What the screen reader hears for the whole caption.
+        QString accessibleText;
+        friend bool operator==(const Lines&, const Lines&) = default;
+    };
+
+    // The caption of the photo's item as the current report prints it.
+    static Lines lines(const AppModel& model, const ReportPhoto& photo);
+
+    explicit CaptionPreview(QWidget* parent = nullptr);
+
+    void setLines(const Lines& lines);
+    const Lines& shownLines() const { return lines_; }
+
+private:
+    Lines lines_;
+    QLabel* headline_ = nullptr;
+    QLabel* stamp_ = nullptr;
+    QLabel* note_ = nullptr;
+};
+
+}  // namespace lumograph::app

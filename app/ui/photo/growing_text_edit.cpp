@@ -1,0 +1,81 @@
+#include "growing_text_edit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace lumograph::app {
+
+GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, Return onReturn, QWidget* parent)
+    : QPlainTextEdit(parent),
+      minimumLines_(std::max(1, minimumLines)),
+      maximumLines_(std::max(minimumLines_, maximumLines)),
+      onReturn_(onReturn) {
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextEdit::fitHeight);
+    fitHeight();
+}
+
+void GrowingTextEdit::showText(const QString& text) {
+    if (toPlainText() == text) return;
+    const QSignalBlocker blocker(this);
+    const int position = textCursor().position();
+    setPlainText(text);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::min(position, static_cast<int>(document()->characterCount()) - 1));
+    setTextCursor(cursor);
+    fitHeight();
+}
+
+int GrowingTextEdit::heightFor(int lines) const {
+    const QMargins margins = contentsMargins();
+    const int frame = 2 * static_cast<int>(document()->documentMargin());
+    return lines * fontMetrics().lineSpacing() + frame + margins.top() + margins.bottom();
+}
+
+QSize GrowingTextEdit::sizeHint() const {
+    return {QPlainTextEdit::sizeHint().width(), height()};
+}
+
+QSize GrowingTextEdit::minimumSizeHint() const {
+    return {QPlainTextEdit::minimumSizeHint().width(), heightFor(minimumLines_)};
+}
+
+void GrowingTextEdit::keyPressEvent(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && onReturn_ == Return::endsEditing) {
+        clearFocus();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void GrowingTextEdit::fitHeight() {
+    // Counts the lines as laid out at the present width.
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        lines += layout != nullptr && layout->lineCount() > 0 ? layout->lineCount() : 1;
+    }
+    const int wanted = heightFor(std::clamp(lines, minimumLines_, maximumLines_));
+    if (wanted != height() || minimumHeight() != wanted) {
+        setFixedHeight(wanted);
+        updateGeometry();
+    }
+}
+
+}  // namespace lumograph::app

@@ -1,0 +1,215 @@
+#include "photo_view.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app_commands.h"
+#include "caption_preview.h"
+#include "photo_box.h"
+
+namespace lumograph::app {
+
+namespace {
+
+// The toolbar's symbols: the desktop theme's icon, and our own copy in the resources
+// (":/photo/icons/<name>.svg") for desktops without a theme.
+//
+// | symbol       | theme icon          |
+// |--------------|---------------------|
+// | rotate.left  | object-rotate-left  |
+// | rotate.right | object-rotate-right |
+// | chevron.up   | go-up               |
+// | chevron.down | go-down             |
+QIcon symbol(const char* name, const char* theme) {
+    return QIcon::fromTheme(QString::fromLatin1(theme),
+                            QIcon(QStringLiteral(":/photo/icons/") + QString::fromLatin1(name) + QStringLiteral(".svg")));
+}
+
+// The caption block is never narrower than this.
+constexpr double captionMinimumWidth = 320;
+// Between the photo box and the caption.
+constexpr int stackSpacing = 14;
+
+}  // namespace
+
+QString PhotoView::title(const AppModel& model, const ReportPhoto& photo) {
+    const Report& report = model.report();
+    QString text;
+    if (const ReportSection* section = report.section(photo.sectionID)) text = QString::fromStdString(section->name);
+    text += QStringLiteral(" \u00B7 ");
+    const PhotoPair* pair = report.pairContaining(photo.id);
+    const ReportLayout& layout = model.layout();
+    const auto number = layout.numbers.find(pair != nullptr ? pair->before : photo.id);
+    if (number != layout.numbers.end()) {
+        text += QStringLiteral("No. ") + QString::number(number->second) + QStringLiteral(" of ") +
+                QString::number(layout.itemCount);
+    }
+    if (pair != nullptr) text += pair->before == photo.id ? QStringLiteral(" (before)") : QStringLiteral(" (after)");
+    return text;
+}
+
+QString PhotoView::accessibilityText(const AppModel& model, const ReportPhoto& photo) {
+    const QString caption =
+        photo.caption.empty() ? QStringLiteral("no caption") : QString::fromStdString(photo.caption);
+    return QStringLiteral("Photo, ") + caption + QStringLiteral(". ") + model.stamp(photo);
+}
+
+PhotoView::PhotoView(AppModel& model, QWidget* parent, LargeImageLoader::Decoder decoder)
+    : QWidget(parent), model_(model), loader_(std::move(decoder)) {
+    setObjectName(QStringLiteral("photoView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The toolbar.
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("photoToolbar"));
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    title_ = new QLabel(toolbar);
+    title_->setObjectName(QStringLiteral("photoTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(title_);
+    row->addStretch(1);
+    const auto button = [&](const char* name, const QString& label, const QIcon& icon, const QString& help,
+                            auto action) {
+        auto* tool = new QToolButton(toolbar);
+        tool->setObjectName(QString::fromLatin1(name));
+        tool->setIcon(icon);
+        tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        tool->setAutoRaise(true);
+        tool->setAccessibleName(label);
+        tool->setToolTip(help);
+        connect(tool, &QToolButton::clicked, this, action);
+        row->addWidget(tool);
+    };
+    button("rotateLeft", QStringLiteral("Rotate Left"), symbol("rotate.left", "object-rotate-left"),
+           QStringLiteral("Rotate left (%1)").arg(ui::Shortcuts::text(ui::Shortcuts::rotateLeft())),
+           [this] { model_.rotate(-1); });
+    button("rotateRight", QStringLiteral("Rotate Right"), symbol("rotate.right", "object-rotate-right"),
+           QStringLiteral("Rotate right (%1)").arg(ui::Shortcuts::text(ui::Shortcuts::rotateRight())),
+           [this] { model_.rotate(1); });
+    auto* divider = new QFrame(toolbar);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedSize(1, 18);
+    divider->setForegroundRole(QPalette::Mid);
+    row->addWidget(divider);
+    button("previousPhoto", QStringLiteral("Previous"), symbol("chevron.up", "go-up"),
+           QStringLiteral("Previous photo (%1)").arg(ui::Shortcuts::text(ui::Shortcuts::previousPhoto())),
+           [this] { model_.moveFocus(-1); });
+    button("nextPhoto", QStringLiteral("Next"), symbol("chevron.down", "go-down"),
+           QStringLiteral("Next photo (%1)").arg(ui::Shortcuts::text(ui::Shortcuts::nextPhoto())),
+           [this] { model_.moveFocus(1); });
+    column->addWidget(toolbar);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    column->addWidget(line);
+
+    // The area under the toolbar, on a background a little darker than the window's.
+    area_ = new QWidget(this);
+    area_->setObjectName(QStringLiteral("photoArea"));
+    area_->setAutoFillBackground(true);
+    QPalette shade = area_->palette();
+    shade.setColor(QPalette::Window, shade.color(QPalette::Window).darker(106));
+    area_->setPalette(shade);
+    area_->installEventFilter(this);
+    column->addWidget(area_, 1);
+    box_ = new PhotoBox(area_);
+    caption_ = new CaptionPreview(area_);
+
+    connect(&loader_, &LargeImageLoader::imageChanged, this, [this] { showPicture(); });
+    for (auto signal : {&AppModel::reportChanged, &AppModel::thumbsChanged, &AppModel::focusIDChanged}) {
+        connect(&model_, signal, this, [this] { follow(); });
+    }
+    follow();
+}
+
+QImage PhotoView::picture() const {
+    if (!loader_.image().isNull() && photo_ && loader_.photoID() == photo_->id) return loader_.image();
+    if (thumb_ && thumb_->page.pixels() != nullptr) {
+        // Wraps the model's pixels without copying them; thumb_ keeps them alive.
+        return QImage(thumb_->page.pixels(), thumb_->width(), thumb_->height(),
+                      static_cast<qsizetype>(thumb_->page.stride()), QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
+}
+
+void PhotoView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    follow();
+}
+
+void PhotoView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    loader_.cancel();
+}
+
+bool PhotoView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && event->type() == QEvent::Resize) layoutArea();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PhotoView::follow() {
+    photo_ = model_.focusedPhoto();
+    if (!photo_) {
+        loader_.cancel();
+        thumb_.reset();
+        title_->clear();
+        box_->setAccessibleName(QString());
+        caption_->setLines({});
+        showPicture();
+        layoutArea();
+        return;
+    }
+    const ReportPhoto& photo = *photo_;
+    if (isVisible() && loader_.photoID() != photo.id) loader_.load(photo.id, model_.copyFile(photo));
+    title_->setText(title(model_, photo));
+    box_->setAccessibleName(accessibilityText(model_, photo));
+    caption_->setLines(CaptionPreview::lines(model_, photo));
+    showPicture();
+    layoutArea();
+}
+
+void PhotoView::showPicture() {
+    thumb_ = photo_ ? model_.thumb(photo_->id) : nullptr;
+    box_->setPicture(picture(), photo_ ? photo_->turns() : 0);
+}
+
+void PhotoView::layoutArea() {
+    const QSize size = area_->size();
+    if (!photo_) {
+        fit_ = {};
+        box_->setBox({});
+        caption_->hide();
+        return;
+    }
+    fit_ = PhotoFitting::fit(size.width(), size.height(), photo_->meta.pixelWidth, photo_->meta.pixelHeight,
+                             photo_->turns());
+    const double captionWidth = std::min<double>(std::max(fit_.width, captionMinimumWidth), size.width());
+    const int captionPixels = std::max(0, static_cast<int>(std::lround(captionWidth)));
+    int captionHeight = caption_->heightForWidth(captionPixels);
+    if (captionHeight < 0) captionHeight = caption_->sizeHint().height();
+    const double stackHeight = fit_.height + stackSpacing + captionHeight;
+    const double top = std::max(0.0, (size.height() - stackHeight) / 2);
+    box_->setBox(QRectF((size.width() - fit_.width) / 2, top, fit_.width, fit_.height));
+    caption_->setGeometry(static_cast<int>(std::lround((size.width() - captionWidth) / 2)),
+                          static_cast<int>(std::lround(top + fit_.height + stackSpacing)), captionPixels, captionHeight);
+    caption_->show();
+}
+
+}  // namespace lumograph::app

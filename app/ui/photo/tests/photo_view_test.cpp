@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <atomic>
+#include <mutex>
+#include <condition_variable>
+
+#include "caption_preview.h"
+#include "model_fixture.h"
+#include "photo_box.h"
+#include "photo_view.h"
+
+namespace lumograph::app::testing {
+namespace {
+
+// Kitchen: photos 1 to 4, with 2 and 3 a before/after pair; Hall: photo 5.
+Report kitchenReport() {
+    Report report = Report::make({}, {testSection(1000, "Kitchen"), testSection(1001, "Hall")});
+    for (int i = 1; i <= 4; ++i) report.photos.push_back(testPhoto(i, 1000));
+    report.photos.push_back(testPhoto(5, 1001));
+    report.pairs.push_back({testID(2), testID(3)});
+    report.settings.captionTemplate = "{section}";
+    return report;
+}
+
+// A decoder that answers each file with a picture whose width tells which file it was
+// (photo-N.jpg: N pixels wide), and holds back any file named in `held` until released.
+struct FakeDecoder {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        std::set<std::string> held;
+        std::atomic<int> calls{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    LargeImageLoader::Decoder decoder() const {
+        return [state = state](const std::filesystem::path& file) {
+            ++state->calls;
+            const std::string name = file.filename().string();
+            {
+                std::unique_lock lock(state->mutex);
+                state->released.wait(lock, [&] { return state->held.count(name) == 0; });
+            }
+            const int n = std::stoi(name.substr(6));
+            QImage image(n, 10, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::red);
+            return image;
+        };
+    }
+    void hold(const std::string& name) {
+        std::lock_guard lock(state->mutex);
+        state->held.insert(name);
+    }
+    void release() {
+        {
+            std::lock_guard lock(state->mutex);
+            state->held.clear();
+        }
+        state->released.notify_all();
+    }
+};
+
+struct PhotoViewTest : ::testing::Test {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    FakeDecoder decoder;
+
+    void SetUp() override { model.setReport(kitchenReport()); }
+    void TearDown() override { decoder.release(); }
+
+    // The width of the large picture shown tells its photo.
+    static int largeOf(const PhotoView& view) { return view.loader().image().isNull() ? 0 : view.loader().image().width(); }
+};
+
+TEST_F(PhotoViewTest, TitleNumbersItemsAndTellsThePairSide) {
+    struct Row {
+        int photo;
+        const char* title;
+    };
+    const Row rows[] = {
+        {1, "Kitchen \u00B7 No. 1 of 4"},
+        {2, "Kitchen \u00B7 No. 2 of 4 (before)"},
+        {3, "Kitchen \u00B7 No. 2 of 4 (after)"},  // the pair's number, from its before photo
+        {5, "Hall \u00B7 No. 4 of 4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.photo);
+        EXPECT_EQ(PhotoView::title(model, *model.report().photo(testID(row.photo))), QString::fromUtf8(row.title));
+    }
+    // A photo the layout does not number and whose section is missing.
+    ReportPhoto stray = testPhoto(9, 1999);
+    EXPECT_EQ(PhotoView::title(model, stray), QString::fromUtf8(" \u00B7 "));
+}
+
+TEST_F(PhotoViewTest, AccessibilityTextNamesCaptionOrNoCaption) {
+    ReportPhoto photo = *model.report().photo(testID(1));
+    EXPECT_EQ(PhotoView::accessibilityText(model, photo), QString("Photo, no caption. Kitchen"));
+    model.setCaption(photo.id, " Crack ");
+    photo = *model.report().photo(testID(1));
+    EXPECT_EQ(PhotoView::accessibilityText(model, photo), QString("Photo,  Crack . Kitchen"));  // as stored, not trimmed
+}
+
+TEST_F(PhotoViewTest, CaptionPreviewLinesAsPrinted) {
+    model.editReport([](Report& r) {
+        r.photos[0].caption = "  Water stain under the sink ";
+        r.photos[0].note = "Dried since";
+        r.photos[1].caption = "";
+        r.photos[2].caption = "Tiles";
+        r.photos[1].note = "one";
+        r.photos[2].note = "two";
+        r.settings.showNotes = true;
+        r.settings.numberPhotos = true;
+    });
+    using Lines = CaptionPreview::Lines;
+    EXPECT_EQ(CaptionPreview::lines(model, *model.report().photo(testID(1))),
+              (Lines{"1.  Water stain under the sink", "Kitchen", "Dried since",
+                     "Caption as printed: Water stain under the sink. Kitchen. Dried since"}));
+    // Both photos of a pair show the pair's caption and number.
+    const Lines pair{"2.  Tiles", "Before: Kitchen   After: Kitchen", "one two",
+                     "Caption as printed: Tiles. Before: Kitchen   After: Kitchen. one two"};
+    EXPECT_EQ(CaptionPreview::lines(model, *model.report().photo(testID(2))), pair);
+    EXPECT_EQ(CaptionPreview::lines(model, *model.report().photo(testID(3))), pair);
+    // Without a caption the date-and-place line is the headline; numbering and notes off.
+    model.editReport([](Report& r) {
+        r.settings.showNotes = false;
+        r.settings.numberPhotos = false;
+        r.photos[3].note = "hidden";
+    });
+    EXPECT_EQ(CaptionPreview::lines(model, *model.report().photo(testID(4))),
+              (Lines{"Kitchen", "", "", "Caption as printed: Kitchen. . hidden"}));
+    // The toolbar title keeps its number when the captions have none.
+    EXPECT_EQ(PhotoView::title(model, *model.report().photo(testID(4))), QString::fromUtf8("Kitchen \u00B7 No. 3 of 4"));
+}
+
+// The view shows the focused photo, its large picture once decoded, and follows the focus
+// and rotation; rotating keeps the picture without a new decode.
+TEST_F(PhotoViewTest, FollowsFocusAndRotation) {
+    model.focus(testID(1));
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.resize(1064, 1010);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return largeOf(view) == 1; }));
+    EXPECT_EQ(view.picture().width(), 1);
+    auto* title = view.findChild<QLabel*>("photoTitle");
+    EXPECT_EQ(title->text(), QString::fromUtf8("Kitchen \u00B7 No. 1 of 4"));
+    auto* box = view.findChild<PhotoBox*>("photoBox");
+    EXPECT_EQ(box->quarterTurns(), 0);
+    const PhotoFitting::Fit upright = view.fit();
+    EXPECT_FALSE(upright.onSide);
+    EXPECT_GT(upright.width, upright.height);
+
+    QTest::mouseClick(view.findChild<QToolButton*>("rotateRight"), Qt::LeftButton);
+    EXPECT_EQ(model.report().photo(testID(1))->quarterTurns, 1);
+    EXPECT_EQ(box->quarterTurns(), 1);
+    EXPECT_TRUE(view.fit().onSide);
+    EXPECT_DOUBLE_EQ(view.fit().width / view.fit().height, 3.0 / 4.0);
+    EXPECT_EQ(largeOf(view), 1);  // the same picture, turned
+    QTest::mouseClick(view.findChild<QToolButton*>("rotateLeft"), Qt::LeftButton);
+    QTest::mouseClick(view.findChild<QToolButton*>("rotateLeft"), Qt::LeftButton);
+    EXPECT_EQ(model.report().photo(testID(1))->quarterTurns, 3);
+    EXPECT_EQ(decoder.state->calls.load(), 1);
+
+    QTest::mouseClick(view.findChild<QToolButton*>("nextPhoto"), Qt::LeftButton);
+    EXPECT_EQ(model.focusID(), testID(2));
+    EXPECT_EQ(view.photo()->id, testID(2));
+    EXPECT_EQ(title->text(), QString::fromUtf8("Kitchen \u00B7 No. 2 of 4 (before)"));
+    ASSERT_TRUE(waitUntil([&] { return largeOf(view) == 2; }));
+    EXPECT_EQ(box->quarterTurns(), 0);
+
+    // A caption typed elsewhere shows at once.
+    model.setCaption(testID(2), "Tiles");
+    EXPECT_EQ(view.findChild<QLabel*>("captionHeadline")->text(), QString("2.  Tiles"));
+}
+
+TEST_F(PhotoViewTest, PreviousAndNextStopAtTheEnds) {
+    model.focus(testID(1));
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.show();
+    QTest::mouseClick(view.findChild<QToolButton*>("previousPhoto"), Qt::LeftButton);
+    EXPECT_EQ(model.focusID(), testID(1));
+    model.focus(testID(5));
+    QTest::mouseClick(view.findChild<QToolButton*>("nextPhoto"), Qt::LeftButton);
+    EXPECT_EQ(model.focusID(), testID(5));
+    EXPECT_EQ(model.selection(), PhotoIDs{testID(5)});
+}
+
+// A decode that ends after the focus moved on never replaces the newer photo's picture.
+TEST_F(PhotoViewTest, StaleDecodeNeverOverwritesNewerPhoto) {
+    decoder.hold("photo-1.jpg");
+    model.focus(testID(1));
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return decoder.state->calls.load() == 1; }));
+    model.focus(testID(4));
+    ASSERT_TRUE(waitUntil([&] { return largeOf(view) == 4; }));
+    decoder.release();
+    ASSERT_TRUE(waitUntil([&] { return decoder.state->calls.load() == 2; }));
+    spin(100);
+    EXPECT_EQ(largeOf(view), 4);
+    EXPECT_EQ(view.picture().width(), 4);
+    EXPECT_EQ(view.loader().photoID(), testID(4));
+}
+
+// Hiding the view drops its decode; the thumbnail stands in until a large picture comes.
+TEST_F(PhotoViewTest, ThumbnailStandsInAndHidingDropsTheDecode) {
+    decoder.hold("photo-1.jpg");
+    Bitmap bitmap = *Bitmap::make(7, 5);
+    model.applyThumbs({{testID(1), StoredImage::make(std::move(bitmap))}});
+    model.focus(testID(1));
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return decoder.state->calls.load() == 1; }));
+    EXPECT_EQ(view.picture().size(), QSize(7, 5));  // the thumbnail
+    view.hide();
+    EXPECT_FALSE(view.loader().loading());
+    decoder.release();
+    spin(100);
+    EXPECT_TRUE(view.loader().image().isNull());
+    view.show();  // shown again: a new decode
+    ASSERT_TRUE(waitUntil([&] { return largeOf(view) == 1; }));
+}
+
+// Without a focused photo the view shows nothing and decodes nothing.
+TEST_F(PhotoViewTest, NoFocusedPhotoShowsNothing) {
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.show();
+    spin(50);
+    EXPECT_FALSE(view.photo().has_value());
+    EXPECT_EQ(decoder.state->calls.load(), 0);
+    EXPECT_FALSE(view.findChild<PhotoBox*>("photoBox")->isVisible());
+}
+
+// The help texts name the menu commands' shortcuts as this desktop writes them.
+TEST_F(PhotoViewTest, HelpTextsNameShortcuts) {
+    PhotoView view(model, nullptr, decoder.decoder());
+    const std::pair<const char*, const char*> rows[] = {
+        {"rotateLeft", "Rotate left (Ctrl+Shift+R)"},
+        {"rotateRight", "Rotate right (Ctrl+R)"},
+        {"previousPhoto", "Previous photo (Ctrl+Up)"},
+        {"nextPhoto", "Next photo (Ctrl+Down)"},
+    };
+    for (const auto& [name, help] : rows) EXPECT_EQ(view.findChild<QToolButton*>(name)->toolTip(), QString(help));
+}
+
+}  // namespace
+}  // namespace lumograph::app::testing
