@@ -16,6 +16,8 @@ SectionListView::SectionListView(QWidget* parent) : QListView(parent) {
     setDefaultDropAction(Qt::MoveAction);
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
 }
 
 void SectionListView::openRows() {

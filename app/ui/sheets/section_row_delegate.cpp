@@ -24,12 +24,13 @@ void SectionRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
 
 void SectionRowDelegate::paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const {}
 
-QSize SectionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize SectionRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     if (rowHeight_ == 0) {
         SectionRow sample(model_, Uuid());
         rowHeight_ = std::max(sample.sizeHint().height(), 28);
     }
-    return {option.rect.width(), rowHeight_};
+    // As narrow as can be: a list row is as wide as the list.
+    return {1, rowHeight_};
 }
 
 bool SectionRowDelegate::eventFilter(QObject*, QEvent*) { return false; }

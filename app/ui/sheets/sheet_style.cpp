@@ -41,7 +41,9 @@ QLabel* label(const QString& text, const QFont& font, bool secondary, bool wrap)
     if (secondary) makeSecondary(label);
     if (wrap) {
         label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
     }
     return label;
 }

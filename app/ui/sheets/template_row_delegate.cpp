@@ -52,14 +52,15 @@ int TemplateRowDelegate::textWidth(const QStyleOptionViewItem& option) const {
 QSize TemplateRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QFont body = option.font;
     if (index.data(headingRole).toBool()) {
-        return {textWidth(option), QFontMetrics(sheet_style::caption(body)).height() + 4 * padding + 4};
+        return {1, QFontMetrics(sheet_style::caption(body)).height() + 4 * padding + 4};
     }
     const QFont name = sheet_style::headline(body);
     const QFont detail = sheet_style::caption(body);
     const int lines =
         static_cast<int>(wrapped(index.data(detailRole).toString(), detail, textWidth(option), maxDetailLines).size());
     const int height = QFontMetrics(name).height() + lineGap + lines * QFontMetrics(detail).lineSpacing();
-    return {textWidth(option), height + 2 * padding + 4};
+    // As narrow as can be: a list row is as wide as the list.
+    return {1, height + 2 * padding + 4};
 }
 
 void TemplateRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -77,6 +77,14 @@ int main(int argc, char** argv) {
     }
     {
         model.saveTemplate(QStringLiteral("Riverside kitchens"));
+        // A template with more sections than one line shows.
+        const lumograph::Report before = model.report();
+        for (const char* name : {"Upstairs hallway", "Garage and driveway", "Basement utility room", "Garden shed",
+                                 "Attic", "Porch"}) {
+            model.addSection(QString::fromUtf8(name));
+        }
+        model.saveTemplate(QStringLiteral("Whole house, every room and outbuilding"));
+        model.setReport(before);
         TemplatesSheet sheet(model);
         sheet.show();
         auto* list = sheet.findChild<QListWidget*>(QStringLiteral("templateList"));
