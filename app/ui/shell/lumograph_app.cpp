@@ -173,14 +173,13 @@ void LumographApp::requestQuit() {
     box->setIcon(QMessageBox::Warning);
     box->setText(ModalPresenter::errorTitle);
     box->setInformativeText(reason);
-    box->setTextFormat(Qt::PlainText);
-    for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     QPushButton* retry = box->addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
     retry->setObjectName(QStringLiteral("retry"));
     QPushButton* quit = box->addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
     quit->setObjectName(QStringLiteral("quitAnyway"));
     box->setDefaultButton(retry);
     box->setEscapeButton(retry);
+    ModalPresenter::makePlain(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {

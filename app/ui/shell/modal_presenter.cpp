@@ -22,11 +22,24 @@ constexpr ModalPresenter::Piece order[] = {
     ModalPresenter::Piece::remove,      ModalPresenter::Piece::picker,
 };
 
-// Every label of the box shows its text as it stands: the texts come from the model.
-void makePlain(QMessageBox& box) {
+}  // namespace
+
+void ModalPresenter::makePlain(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
-    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        // The title in bold, the message in lines of a readable length.
+        if (label->objectName() == QLatin1String("qt_msgbox_label")) {
+            QFont font = label->font();
+            font.setBold(true);
+            label->setFont(font);
+            label->setMinimumWidth(300);
+        }
+        if (label->objectName() == QLatin1String("qt_msgbox_informativelabel")) label->setMinimumWidth(300);
+    }
 }
+
+namespace {
 
 // Stands in for a sheet whose view is not part of this build.
 QDialog* placeholderSheet(const QString& name, QWidget* parent) {

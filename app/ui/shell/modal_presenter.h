@@ -9,6 +9,7 @@
 #include "view_factory.h"
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace lumograph::ui {
@@ -45,6 +46,10 @@ public:
     static inline const QString removeMessage =
         QStringLiteral("Lumograph deletes its own copy. The original photo isn't touched.");
     static inline const QString errorTitle = QStringLiteral("Something went wrong");
+
+    // Shows every text of the box as it stands (they come from the model), the title in
+    // bold.
+    static void makePlain(QMessageBox& box);
 
 private:
     bool raised(Piece piece) const;
