@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumograph::app {
 
@@ -18,7 +19,6 @@ GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, Return onRe
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextEdit::fitHeight);
     fitHeight();
@@ -37,8 +37,8 @@ void GrowingTextEdit::showText(const QString& text) {
 
 int GrowingTextEdit::heightFor(int lines) const {
     const QMargins margins = contentsMargins();
-    const int frame = 2 * static_cast<int>(document()->documentMargin());
-    return lines * fontMetrics().lineSpacing() + frame + margins.top() + margins.bottom();
+    const int inner = static_cast<int>(std::ceil(2 * document()->documentMargin()));
+    return lines * fontMetrics().lineSpacing() + inner + 2 * frameWidth() + margins.top() + margins.bottom();
 }
 
 QSize GrowingTextEdit::sizeHint() const {
@@ -71,6 +71,8 @@ void GrowingTextEdit::fitHeight() {
         const QTextLayout* layout = block.layout();
         lines += layout != nullptr && layout->lineCount() > 0 ? layout->lineCount() : 1;
     }
+    // The scroll bar only when the text is longer than the field grows.
+    setVerticalScrollBarPolicy(lines > maximumLines_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int wanted = heightFor(std::clamp(lines, minimumLines_, maximumLines_));
     if (wanted != height() || minimumHeight() != wanted) {
         setFixedHeight(wanted);
