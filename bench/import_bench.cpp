@@ -5,7 +5,8 @@
 // the peak resident memory, with what the kept 400-pixel thumbnails account for. Measured
 // in the same run on the same files, before and after the import: the limit, the same
 // work per photo (metadata read from the file, copy, metadata read from the copy,
-// 400-pixel thumbnail) on as many workers as the import keeps in flight, without a model.
+// 400-pixel thumbnail) on as many workers as the import keeps in flight, without a model;
+// its copies stay until it ends, as the import's do.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -79,13 +81,20 @@ bool importWork(const fs::path& file, const fs::path& folder) {
     if (!fs::copy_file(file, copy, fs::copy_options::none, error) || error) return false;
     std::optional<PhotoMeta> meta = PhotoMetadata::read(copy);
     std::optional<Bitmap> thumb = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
-    fs::remove(copy, error);
     return meta && meta->pixelWidth > 0 && thumb;
 }
 
-// Photos per second of that work on `workers` threads.
+// Writes out what earlier phases left to write, so that no phase pays for another.
+void settle() {
+    ::sync();
+    malloc_trim(0);
+}
+
+// Photos per second of that work on `workers` threads. The copies stay until the run has
+// been timed, as the import's stay, and are removed afterwards.
 double limitPhotosPerSecond(const std::vector<fs::path>& files, const fs::path& folder, int workers) {
     fs::create_directories(folder);
+    settle();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> ok{true};
     const auto start = std::chrono::steady_clock::now();
@@ -99,6 +108,8 @@ double limitPhotosPerSecond(const std::vector<fs::path>& files, const fs::path& 
     }
     for (std::thread& thread : threads) thread.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::error_code error;
+    fs::remove_all(folder, error);
     return ok ? static_cast<double>(files.size()) / seconds : 0;
 }
 
@@ -132,7 +143,7 @@ int runImportBench(int argc, char** argv) {
     const int workers = static_cast<int>(app::ImportPipeline::photosInFlight);
 
     const double limitBefore = limitPhotosPerSecond(files, limitFolder, workers);
-    malloc_trim(0);
+    settle();
     resetPeak();
 
     app::AppModel::Options options;
