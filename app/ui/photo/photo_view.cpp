@@ -1,6 +1,7 @@
 #include "photo_view.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -156,7 +157,8 @@ void PhotoView::showEvent(QShowEvent* event) {
 
 void PhotoView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    loader_.cancel();
+    // A minimised window keeps its picture; a view taken off screen drops its decode.
+    if (!event->spontaneous()) loader_.cancel();
 }
 
 bool PhotoView::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #include "model_fixture.h"
 #include "photo_box.h"
 #include "photo_view.h"
+#include "support/photo_fixtures.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -222,6 +223,26 @@ TEST_F(PhotoViewTest, ThumbnailStandsInAndHidingDropsTheDecode) {
     EXPECT_TRUE(view.loader().image().isNull());
     view.show();  // shown again: a new decode
     ASSERT_TRUE(waitUntil([&] { return largeOf(view) == 1; }));
+}
+
+// The real decoder reads the stored copy with its orientation applied; a copy that cannot
+// be read leaves the thumbnail (here none: the placeholder) and reports nothing.
+TEST_F(PhotoViewTest, DecodesTheStoredCopy) {
+    PhotoFixture turned;
+    turned.width = 80;
+    turned.height = 60;
+    turned.orientation = 6;  // on its side: shown 60 x 80
+    std::filesystem::create_directories(fixture.originals());
+    ASSERT_TRUE(writePhoto(fixture.originals() / "photo-1.jpg", turned));
+    model.focus(testID(1));
+    PhotoView view(model);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.loader().image().isNull(); }));
+    EXPECT_EQ(view.picture().size(), QSize(60, 80));
+    model.focus(testID(2));  // no stored copy
+    ASSERT_TRUE(waitUntil([&] { return !view.loader().loading(); }));
+    EXPECT_TRUE(view.picture().isNull());
+    EXPECT_TRUE(model.error() == std::nullopt);
 }
 
 // Without a focused photo the view shows nothing and decodes nothing.
