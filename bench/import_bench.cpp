@@ -1,4 +1,4 @@
-// lumograph-bench import --photos N [--dir D]
+// lumograph-bench import --photos N [--dir D] [--repeat R]
 //
 // Imports N generated photos (as the export benchmark makes them) into a temporary storage
 // folder through the application model and its import pipeline, and prints photos/s and
@@ -8,6 +8,7 @@
 // 400-pixel thumbnail) on as many workers as the import keeps in flight, without a model;
 // its copies stay until it ends, as the import's do.
 #include <QCoreApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,7 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int importUsage() {
-    std::fputs("usage: lumograph-bench import --photos N [--dir D]\n", stderr);
+    std::fputs("usage: lumograph-bench import --photos N [--dir D] [--repeat R]\n", stderr);
     return 2;
 }
 
@@ -113,19 +115,54 @@ double limitPhotosPerSecond(const std::vector<fs::path>& files, const fs::path& 
     return ok ? static_cast<double>(files.size()) / seconds : 0;
 }
 
+// One import of `files` into a new storage folder under `root`, timed, with the peak
+// memory it reached and what its thumbnails take; false when it failed.
+struct ImportRun {
+    double seconds = 0;
+    double peakMiB = 0;
+    double thumbsMiB = 0;
+};
+
+std::optional<ImportRun> importOnce(const std::vector<fs::path>& files, const QString& root) {
+    settle();
+    resetPeak();
+    app::AppModel::Options options;
+    options.storageRoot = root;
+    app::AppModel model(options);
+    QStringList paths;
+    for (const fs::path& file : files) paths << QFile::decodeName(QByteArray::fromStdString(file.native()));
+    const auto start = std::chrono::steady_clock::now();
+    model.importURLs(paths);
+    // The import has ended when every photo is in or a message came, and nothing runs.
+    const bool done = runUntil(
+        [&] { return (model.report().photos.size() >= files.size() || model.error()) && model.importing() == 0; }, 3600);
+    ImportRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMiB = peakMiB();
+    if (!done || model.report().photos.size() != files.size()) return std::nullopt;
+    double thumbBytes = 0;
+    for (const auto& [id, thumb] : model.thumbs()) {
+        if (thumb) thumbBytes += static_cast<double>(thumb->width()) * thumb->height() * 4;
+    }
+    run.thumbsMiB = thumbBytes / (1024.0 * 1024.0);
+    return run;
+}
+
 }  // namespace
 
 int runImportBench(int argc, char** argv) {
     int photos = 50;
+    int repeat = 1;
     fs::path dir = fs::temp_directory_path() / "lumograph-bench";
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         const std::string value = argv[i + 1];
         if (flag == "--photos") photos = std::atoi(value.c_str());
         else if (flag == "--dir") dir = value;
+        else if (flag == "--repeat") repeat = std::atoi(value.c_str());
         else return importUsage();
     }
-    if (photos <= 0 || argc % 2 != 0) return importUsage();
+    if (photos <= 0 || repeat <= 0 || argc % 2 != 0) return importUsage();
 
     const std::vector<fs::path> files = bench::syntheticPhotos(dir / "photos", photos);
     if (files.empty()) {
@@ -142,42 +179,29 @@ int runImportBench(int argc, char** argv) {
     const fs::path limitFolder = fs::path(QFile::encodeName(scratch.path()).toStdString()) / "limit";
     const int workers = static_cast<int>(app::ImportPipeline::photosInFlight);
 
-    const double limitBefore = limitPhotosPerSecond(files, limitFolder, workers);
-    settle();
-    resetPeak();
-
-    app::AppModel::Options options;
-    options.storageRoot = scratch.path() + "/Lumograph";
-    app::AppModel model(options);
-    QStringList paths;
-    for (const fs::path& file : files) paths << QFile::decodeName(QByteArray::fromStdString(file.native()));
-    const auto start = std::chrono::steady_clock::now();
-    model.importURLs(paths);
-    // The import has ended when every photo is in or a message came, and nothing runs.
-    const bool done = runUntil(
-        [&] { return (model.report().photos.size() >= files.size() || model.error()) && model.importing() == 0; }, 3600);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double peak = peakMiB();
-    if (!done || model.report().photos.size() != files.size()) {
-        std::fputs("the import failed\n", stderr);
-        return 1;
+    for (int round = 0; round < repeat; ++round) {
+        const double limitBefore = limitPhotosPerSecond(files, limitFolder, workers);
+        const QString root = scratch.path() + "/Lumograph-" + QString::number(round + 1);
+        std::optional<ImportRun> run = importOnce(files, root);
+        if (!run) {
+            std::fputs("the import failed\n", stderr);
+            return 1;
+        }
+        // The copies of this round are not needed any more.
+        QDir(root).removeRecursively();
+        const double limitAfter = limitPhotosPerSecond(files, limitFolder, workers);
+        if (limitBefore <= 0 || limitAfter <= 0) {
+            std::fputs("the limit's work failed on the photos\n", stderr);
+            return 1;
+        }
+        const double limit = (limitBefore + limitAfter) / 2;
+        if (repeat > 1) fmt::print("round {}\n", round + 1);
+        fmt::print("photos/s {:.2f}\n", photos / run->seconds);
+        fmt::print("limit photos/s {:.2f} (before {:.2f}, after {:.2f})\n", limit, limitBefore, limitAfter);
+        fmt::print("ratio {:.2f}\n", photos / run->seconds / limit);
+        fmt::print("peak RSS MiB {:.1f}\n", run->peakMiB);
+        fmt::print("thumbnails MiB {:.1f}\n", run->thumbsMiB);
+        fmt::print("peak RSS beyond thumbnails MiB {:.1f}\n", run->peakMiB - run->thumbsMiB);
     }
-    double thumbBytes = 0;
-    for (const auto& [id, thumb] : model.thumbs()) {
-        if (thumb) thumbBytes += static_cast<double>(thumb->width()) * thumb->height() * 4;
-    }
-    const double limitAfter = limitPhotosPerSecond(files, limitFolder, workers);
-    if (limitBefore <= 0 || limitAfter <= 0) {
-        std::fputs("the limit's work failed on the photos\n", stderr);
-        return 1;
-    }
-    const double limit = (limitBefore + limitAfter) / 2;
-    const double thumbsMiB = thumbBytes / (1024.0 * 1024.0);
-    fmt::print("photos/s {:.2f}\n", photos / seconds);
-    fmt::print("limit photos/s {:.2f} (before {:.2f}, after {:.2f})\n", limit, limitBefore, limitAfter);
-    fmt::print("ratio {:.2f}\n", photos / seconds / limit);
-    fmt::print("peak RSS MiB {:.1f}\n", peak);
-    fmt::print("thumbnails MiB {:.1f}\n", thumbsMiB);
-    fmt::print("peak RSS beyond thumbnails MiB {:.1f}\n", peak - thumbsMiB);
     return 0;
 }
