@@ -42,6 +42,9 @@ using namespace lumograph;
 #ifdef LUMOGRAPH_BENCH_IMPORT
 int runImportBench(int argc, char** argv);
 #endif
+#ifdef LUMOGRAPH_BENCH_PREVIEW
+int runPreviewBench(int argc, char** argv);
+#endif
 
 namespace {
 
@@ -49,7 +52,8 @@ int usage() {
     std::fputs(
         "usage: lumograph-bench export --photos N --per-page 1|2|4|6 --quality compact|standard|high|full\n"
         "                              [--dir D] [--threads T] [--repeat R] [--limit on|off]\n"
-        "       lumograph-bench sample DIR\n",
+        "       lumograph-bench sample DIR\n"
+        "       lumograph-bench preview --photos N\n",
         stderr);
     return 2;
 }
@@ -270,6 +274,9 @@ int main(int argc, char** argv) {
     if (command == "sample") return runSample(argc, argv);
 #ifdef LUMOGRAPH_BENCH_IMPORT
     if (command == "import") return runImportBench(argc, argv);  // import_bench.cpp
+#endif
+#ifdef LUMOGRAPH_BENCH_PREVIEW
+    if (command == "preview") return runPreviewBench(argc, argv);  // preview_bench.cpp
 #endif
     return usage();
 }

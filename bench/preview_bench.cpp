@@ -127,8 +127,12 @@ int runPreviewBench(int argc, char** argv) {
     QTimer typing;
     typing.setTimerType(Qt::PreciseTimer);
     typing.setInterval(20);
+    qint64 longestEdit = 0;  // an edit and the preview following it, on the main thread
     QObject::connect(&typing, &QTimer::timeout, [&] {
+        const qint64 start = clock.nsecsElapsed();
         model.setCaption(edited, fmt::format("Front of the house {}", ++edits));
+        preview.refreshNow();
+        longestEdit = std::max(longestEdit, clock.nsecsElapsed() - start);
         if (edits == 50) typing.stop();
     });
     last = clock.nsecsElapsed();
@@ -143,5 +147,6 @@ int runPreviewBench(int argc, char** argv) {
                QThread::idealThreadCount());
     fmt::print("longest main-thread stall  {:.1f} ms  (50 caption edits 20 ms apart)\n",
                std::max<double>(0, static_cast<double>(longest) / 1e6 - 1.0));
+    fmt::print("longest edit with the preview following it  {:.1f} ms\n", static_cast<double>(longestEdit) / 1e6);
     return 0;
 }

@@ -89,7 +89,7 @@ QString chooseLanguage(const QStringList& localizations, const QStringList& pref
 
 const QString& moduleLanguage() {
     static const QString language =
-        chooseLanguage({}, {}, QLocale::system().uiLanguages(), false);
+        chooseLanguage({QStringLiteral("en")}, {QStringLiteral("en")}, QLocale::system().uiLanguages(), true);
     return language;
 }
 

@@ -28,8 +28,8 @@ QString chooseLanguage(const QStringList& localizations, const QStringList& pref
 // none.
 QString languageCode(const QString& identifier);
 
-// The language chosen for this process. An installed Linux application declares no
-// translations of its own, so the user's UI languages decide.
+// The language chosen for this process. The application is localized in English only and
+// runs as an installed application, so its preferred localization, English, decides.
 const QString& moduleLanguage();
 
 // The resource folder holding the texts of `language`, or the package folder itself when

@@ -62,7 +62,7 @@ QString resolve() {
     static std::once_flag once;
     static QString chosen;
     std::call_once(once, [] {
-        chosen = choose({}, {}, QLocale::system().uiLanguages(), false);
+        chosen = choose({QStringLiteral("en")}, {QStringLiteral("en")}, QLocale::system().uiLanguages(), true);
     });
     return chosen;
 }

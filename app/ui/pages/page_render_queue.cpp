@@ -3,6 +3,10 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "lumograph/render/report_renderer.h"
 
 namespace lumograph::app {
@@ -13,6 +17,15 @@ namespace {
 std::optional<PageImage> ownCopy(const std::optional<PageImage>& image) {
     if (!image || image->pixels() == nullptr) return image;
     return PageImage::fromARGB32(image->width(), image->height(), image->stride(), image->pixels());
+}
+
+// Drawing threads yield to the main thread, so that typing stays smooth while every
+// processor draws pages. Set once per thread of the pool.
+void yieldToTheMainThread() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
 }
 
 }  // namespace
@@ -40,7 +53,8 @@ PageRenderQueue::~PageRenderQueue() {
 }
 
 void PageRenderQueue::setThreads(int threads) {
-    pool_.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    // One processor is left to the main thread.
+    pool_.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount() - 1));
 }
 
 void PageRenderQueue::request(const ReportPage& page, std::shared_ptr<const ReportContent> content, int pixelWidth,
@@ -55,6 +69,7 @@ void PageRenderQueue::request(const ReportPage& page, std::shared_ptr<const Repo
         [self, generation, mine, page, content = std::move(content), pixelWidth, key] {
             QImage image;
             bool drawn = false;
+            yieldToTheMainThread();
             if (generation->load() == mine) {
                 try {
                     image = renderPage(page, *content, pixelWidth);

@@ -34,7 +34,7 @@ public:
     void request(const ReportPage& page, std::shared_ptr<const ReportContent> content, int pixelWidth,
                  PagePreviewRules::RenderKey key, bool urgent);
 
-    // Threads used for drawing (for the benchmark); 0 for one per processor.
+    // Threads used for drawing (for the benchmark); 0 for one per processor but one.
     void setThreads(int threads);
 
     // How many drawings have been asked for and not yet delivered or dropped.

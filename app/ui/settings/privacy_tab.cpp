@@ -21,7 +21,7 @@ QStringList PrivacyTab::texts() {
                        "changes them, and never looks through the rest of your computer.")
             .arg(appName),
         QStringLiteral("Street addresses: only if you turn on \u201CLook up street addresses\u201D, each photo's GPS "
-                       "position (not the photo) is sent to the address lookup service to find the address. Off, "
+                       "position (not the photo) is sent to the map service to find the address. Off, "
                        "places show as coordinates and no position is sent."),
         QStringLiteral("%1 also goes online to look for updates and, when you open the list of other apps, to "
                        "download that list, at most once a day; it is the same file for everyone.")

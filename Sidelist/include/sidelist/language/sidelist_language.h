@@ -20,9 +20,9 @@ QString choose(const QStringList& localizations, const QStringList& preferred,
 // identifier itself when the locale gives none.
 QString languageCode(const QString& identifier);
 
-// The chosen language, computed on first use and kept for the process. A Linux program
-// is no application bundle and declares no localizations of its own, so the user's
-// preferred languages (QLocale::uiLanguages()) decide.
+// The chosen language, computed on first use and kept for the process. The application
+// is localized in English only and runs as an installed application, so its preferred
+// localization, English, decides whatever the user prefers.
 QString resolve();
 
 // The resource folder of the language's texts, or the package's folder itself when the
