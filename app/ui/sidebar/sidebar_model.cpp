@@ -1,0 +1,370 @@
+#include "sidebar_model.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+#include "sidebar_texts.h"
+
+namespace lumograph::app {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+// The dragged rows: their section and their photos.
+struct DraggedRows {
+    Uuid section;
+    std::vector<Uuid> photos;
+};
+
+std::optional<DraggedRows> decode(const QMimeData* data) {
+    if (data == nullptr || !data->hasFormat(QLatin1String(SidebarModel::mimeType))) return std::nullopt;
+    const QList<QByteArray> lines = data->data(QLatin1String(SidebarModel::mimeType)).split('\n');
+    if (lines.size() < 2) return std::nullopt;
+    DraggedRows rows;
+    const auto section = Uuid::parse(lines.front().toStdString());
+    if (!section) return std::nullopt;
+    rows.section = *section;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) continue;
+        const auto id = Uuid::parse(lines[i].toStdString());
+        if (!id) return std::nullopt;
+        rows.photos.push_back(*id);
+    }
+    if (rows.photos.empty()) return std::nullopt;
+    return rows;
+}
+
+}  // namespace
+
+SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractItemModel(parent), model_(model) {
+    // The rows follow the report at once; their looks follow `revision`, which moves just
+    // after the report changes, so that they read the new report's layout, and the thumbnails.
+    connect(&model_, &AppModel::reportChanged, this, &SidebarModel::syncRows);
+    connect(&model_, &AppModel::revisionChanged, this, &SidebarModel::syncLooks);
+    connect(&model_, &AppModel::thumbsChanged, this, &SidebarModel::syncLooks);
+    syncRows();
+    syncLooks();
+}
+
+SidebarModel::~SidebarModel() = default;
+
+// ---- Following the report ----------------------------------------------------------------
+
+void SidebarModel::syncRows() {
+    syncing_ = true;
+    syncSections();
+    syncPhotos();
+    syncing_ = false;
+    Q_EMIT synced();
+}
+
+void SidebarModel::syncSections() {
+    const Report& report = model_.report();
+    for (int i = static_cast<int>(sections_.size()) - 1; i >= 0; --i) {
+        if (report.section(sections_[static_cast<std::size_t>(i)]->id) != nullptr) continue;
+        beginRemoveRows({}, i, i);
+        sections_.erase(sections_.begin() + i);
+        endRemoveRows();
+    }
+    for (int i = 0; i < static_cast<int>(report.sections.size()); ++i) {
+        const ReportSection& section = report.sections[static_cast<std::size_t>(i)];
+        if (i < static_cast<int>(sections_.size()) && sections_[static_cast<std::size_t>(i)]->id == section.id) continue;
+        auto later = std::find_if(sections_.begin() + std::min<std::ptrdiff_t>(i, std::ssize(sections_)), sections_.end(),
+                                  [&](const auto& node) { return node->id == section.id; });
+        if (later != sections_.end()) {
+            const int from = static_cast<int>(later - sections_.begin());
+            beginMoveRows({}, from, from, {}, i);
+            std::unique_ptr<SectionNode> node = std::move(*later);
+            sections_.erase(later);
+            sections_.insert(sections_.begin() + i, std::move(node));
+            endMoveRows();
+        } else {
+            beginInsertRows({}, i, i);
+            auto node = std::make_unique<SectionNode>();
+            node->id = section.id;
+            node->name = text(section.name);
+            sections_.insert(sections_.begin() + i, std::move(node));
+            endInsertRows();
+        }
+    }
+    // Sections listed twice by the report would leave nodes past its end.
+    if (sections_.size() > report.sections.size()) {
+        const int first = static_cast<int>(report.sections.size());
+        beginRemoveRows({}, first, static_cast<int>(sections_.size()) - 1);
+        sections_.resize(report.sections.size());
+        endRemoveRows();
+    }
+}
+
+void SidebarModel::syncPhotos() {
+    const Report& report = model_.report();
+    std::vector<std::vector<Uuid>> wanted(sections_.size());
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        for (const ReportPhoto& photo : report.photosIn(sections_[s]->id)) wanted[s].push_back(photo.id);
+    }
+    // First every row that leaves its section, so that a photo moving between sections is
+    // never shown twice.
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        SectionNode& node = *sections_[s];
+        const std::unordered_set<Uuid> keep(wanted[s].begin(), wanted[s].end());
+        const QModelIndex parent = createIndex(static_cast<int>(s), 0, nullptr);
+        for (int i = static_cast<int>(node.rows.size()) - 1; i >= 0; --i) {
+            if (keep.count(node.rows[static_cast<std::size_t>(i)].id) != 0) continue;
+            int first = i;
+            while (first > 0 && keep.count(node.rows[static_cast<std::size_t>(first - 1)].id) == 0) --first;
+            beginRemoveRows(parent, first, i);
+            node.rows.erase(node.rows.begin() + first, node.rows.begin() + i + 1);
+            endRemoveRows();
+            i = first;
+        }
+    }
+    // Then the order: each row moved up to its place, or inserted there.
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        SectionNode& node = *sections_[s];
+        const QModelIndex parent = createIndex(static_cast<int>(s), 0, nullptr);
+        const std::vector<Uuid>& ids = wanted[s];
+        for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
+            const Uuid& id = ids[static_cast<std::size_t>(i)];
+            if (i < static_cast<int>(node.rows.size()) && node.rows[static_cast<std::size_t>(i)].id == id) continue;
+            auto later = std::find_if(node.rows.begin() + std::min<std::ptrdiff_t>(i, std::ssize(node.rows)), node.rows.end(),
+                                      [&](const Row& row) { return row.id == id; });
+            if (later != node.rows.end()) {
+                const int from = static_cast<int>(later - node.rows.begin());
+                beginMoveRows(parent, from, from, parent, i);
+                Row row = std::move(*later);
+                node.rows.erase(later);
+                node.rows.insert(node.rows.begin() + i, std::move(row));
+                endMoveRows();
+            } else {
+                beginInsertRows(parent, i, i);
+                node.rows.insert(node.rows.begin() + i, Row{id, {}});
+                endInsertRows();
+            }
+        }
+        if (node.rows.size() > ids.size()) {
+            beginRemoveRows(parent, static_cast<int>(ids.size()), static_cast<int>(node.rows.size()) - 1);
+            node.rows.resize(ids.size());
+            endRemoveRows();
+        }
+    }
+}
+
+void SidebarModel::syncLooks() {
+    const Report& report = model_.report();
+    const ReportLayout& layout = model_.layout();
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        SectionNode& node = *sections_[s];
+        const QModelIndex parent = createIndex(static_cast<int>(s), 0, nullptr);
+        const ReportSection* section = report.section(node.id);
+        const QString name = section != nullptr ? text(section->name) : QString();
+        if (name != node.name || static_cast<int>(node.rows.size()) != node.shownCount) {
+            node.name = name;
+            node.shownCount = static_cast<int>(node.rows.size());
+            Q_EMIT dataChanged(parent, parent);
+        }
+        for (std::size_t r = 0; r < node.rows.size(); ++r) {
+            Row& row = node.rows[r];
+            const ReportPhoto* photo = report.photo(row.id);
+            if (photo == nullptr) continue;
+            RowLook look;
+            look.title = SidebarTexts::photoTitle(report, layout, *photo);
+            look.subtitle = SidebarTexts::photoSubtitle(report, *photo);
+            look.badge = SidebarTexts::pairBadge(report, *photo);
+            look.captioned = SidebarTexts::titleIsCaption(*photo);
+            look.turns = photo->turns();
+            look.thumb = model_.thumb(row.id);
+            if (look == row.look) continue;
+            row.look = std::move(look);
+            const QModelIndex changed = createIndex(static_cast<int>(r), 0, &node);
+            Q_EMIT dataChanged(changed, changed);
+        }
+    }
+}
+
+// ---- Rows -----------------------------------------------------------------------------------
+
+int SidebarModel::positionOf(const SectionNode* node) const {
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (sections_[i].get() == node) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const SidebarModel::SectionNode* SidebarModel::nodeOf(const QModelIndex& index) const {
+    if (!index.isValid()) return nullptr;
+    if (index.internalPointer() != nullptr) return static_cast<const SectionNode*>(index.internalPointer());
+    if (index.row() < 0 || index.row() >= static_cast<int>(sections_.size())) return nullptr;
+    return sections_[static_cast<std::size_t>(index.row())].get();
+}
+
+const SidebarModel::Row* SidebarModel::rowOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.internalPointer() == nullptr) return nullptr;
+    const auto* node = static_cast<const SectionNode*>(index.internalPointer());
+    if (index.row() < 0 || index.row() >= static_cast<int>(node->rows.size())) return nullptr;
+    return &node->rows[static_cast<std::size_t>(index.row())];
+}
+
+QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) {
+        if (row >= static_cast<int>(sections_.size())) return {};
+        return createIndex(row, 0, nullptr);
+    }
+    if (parent.internalPointer() != nullptr) return {};
+    const SectionNode* node = nodeOf(parent);
+    if (node == nullptr || row >= static_cast<int>(node->rows.size())) return {};
+    return createIndex(row, 0, const_cast<SectionNode*>(node));
+}
+
+QModelIndex SidebarModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalPointer() == nullptr) return {};
+    const int position = positionOf(static_cast<const SectionNode*>(child.internalPointer()));
+    return position < 0 ? QModelIndex() : createIndex(position, 0, nullptr);
+}
+
+int SidebarModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return static_cast<int>(sections_.size());
+    if (parent.internalPointer() != nullptr || parent.column() != 0) return 0;
+    const SectionNode* node = nodeOf(parent);
+    return node == nullptr ? 0 : static_cast<int>(node->rows.size());
+}
+
+int SidebarModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant SidebarModel::data(const QModelIndex& index, int role) const {
+    if (isSection(index)) {
+        const SectionNode* node = nodeOf(index);
+        if (node == nullptr) return {};
+        if (role == Qt::DisplayRole) return node->name;
+        if (role == Qt::AccessibleTextRole) {
+            return SidebarTexts::sectionAccessibleName(node->name, static_cast<std::int64_t>(node->rows.size()));
+        }
+        return {};
+    }
+    const Row* row = rowOf(index);
+    if (row == nullptr) return {};
+    if (role == Qt::DisplayRole) return row->look.title;
+    if (role == Qt::AccessibleTextRole) {
+        QString name = row->look.title + QStringLiteral(", ") + row->look.subtitle;
+        if (row->look.badge) name += QStringLiteral(", ") + *row->look.badge;
+        return name;
+    }
+    return {};
+}
+
+Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (isSection(index)) return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+bool SidebarModel::isSection(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && index.internalPointer() == nullptr;
+}
+
+std::optional<Uuid> SidebarModel::photoID(const QModelIndex& index) const {
+    if (index.model() != this) return std::nullopt;
+    const Row* row = rowOf(index);
+    return row == nullptr ? std::nullopt : std::optional<Uuid>(row->id);
+}
+
+std::optional<Uuid> SidebarModel::sectionID(const QModelIndex& index) const {
+    if (index.model() != this) return std::nullopt;
+    const SectionNode* node = nodeOf(index);
+    return node == nullptr ? std::nullopt : std::optional<Uuid>(node->id);
+}
+
+QModelIndex SidebarModel::photoIndex(const Uuid& photoID) const {
+    for (const auto& node : sections_) {
+        for (std::size_t r = 0; r < node->rows.size(); ++r) {
+            if (node->rows[r].id == photoID) return createIndex(static_cast<int>(r), 0, node.get());
+        }
+    }
+    return {};
+}
+
+QModelIndex SidebarModel::sectionIndex(const Uuid& sectionID) const {
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (sections_[s]->id == sectionID) return createIndex(static_cast<int>(s), 0, nullptr);
+    }
+    return {};
+}
+
+const SidebarModel::RowLook* SidebarModel::look(const QModelIndex& index) const {
+    const Row* row = rowOf(index);
+    return row == nullptr ? nullptr : &row->look;
+}
+
+QString SidebarModel::sectionName(const QModelIndex& index) const {
+    const SectionNode* node = isSection(index) ? nodeOf(index) : nullptr;
+    return node == nullptr ? QString() : node->name;
+}
+
+int SidebarModel::sectionCount(const QModelIndex& index) const {
+    const SectionNode* node = isSection(index) ? nodeOf(index) : nullptr;
+    return node == nullptr ? 0 : static_cast<int>(node->rows.size());
+}
+
+// ---- Dragging within a section ------------------------------------------------------------
+
+Qt::DropActions SidebarModel::supportedDragActions() const { return Qt::MoveAction; }
+
+Qt::DropActions SidebarModel::supportedDropActions() const { return Qt::MoveAction; }
+
+QStringList SidebarModel::mimeTypes() const { return {QLatin1String(mimeType)}; }
+
+QMimeData* SidebarModel::mimeData(const QModelIndexList& indexes) const {
+    std::optional<Uuid> section;
+    std::vector<std::pair<int, Uuid>> photos;
+    for (const QModelIndex& index : indexes) {
+        const Row* row = rowOf(index);
+        if (row == nullptr) continue;
+        const Uuid rowSection = static_cast<const SectionNode*>(index.internalPointer())->id;
+        // Rows move only within their own section.
+        if (section && *section != rowSection) return nullptr;
+        section = rowSection;
+        photos.emplace_back(index.row(), row->id);
+    }
+    if (!section || photos.empty()) return nullptr;
+    std::sort(photos.begin(), photos.end());
+    QByteArray encoded = QByteArray::fromStdString(section->toString());
+    for (const auto& photo : photos) encoded += '\n' + QByteArray::fromStdString(photo.second.toString());
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(mimeType), encoded);
+    return data;
+}
+
+bool SidebarModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                   const QModelIndex& parent) const {
+    if (action != Qt::MoveAction || !isSection(parent)) return false;
+    const std::optional<DraggedRows> dragged = decode(data);
+    if (!dragged) return false;
+    const SectionNode* node = nodeOf(parent);
+    if (node == nullptr || node->id != dragged->section) return false;
+    return row >= -1 && row <= static_cast<int>(node->rows.size());
+}
+
+bool SidebarModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent)) return false;
+    const std::optional<DraggedRows> dragged = decode(data);
+    const SectionNode* node = nodeOf(parent);
+    std::set<int> offsets;
+    for (const Uuid& id : dragged->photos) {
+        for (std::size_t r = 0; r < node->rows.size(); ++r) {
+            if (node->rows[r].id == id) offsets.insert(static_cast<int>(r));
+        }
+    }
+    if (offsets.empty()) return false;
+    // Dropped on the section's header: to the top of the section.
+    const int destination = row < 0 ? 0 : row;
+    model_.movePhotos(node->id, offsets, destination);
+    // The rows have moved with the report; the view must not remove the dragged ones.
+    return false;
+}
+
+}  // namespace lumograph::app

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app_model.h"
+
+namespace lumograph::app {
+
+// The sidebar's list as a Qt item model: one top-level row per section of the report, in
+// order, each with its photos (Report::photosIn) as child rows. It follows the application
+// model in place: after every change of the report or the thumbnails it inserts, removes
+// and moves just the rows that changed and reports changed rows' looks, so the view keeps
+// its scroll position, current row and expansion.
+//
+// Photos can be dragged to a new place within their own section; the drop calls
+// AppModel::movePhotos() and reports itself unhandled, so the view removes nothing: the
+// rows move when the report changes.
+//
+// Threads: main thread only.
+class SidebarModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    // What a photo row shows, worked out from the report, its layout and the thumbnails.
+    struct RowLook {
+        QString title;
+        QString subtitle;
+        std::optional<QString> badge;
+        bool captioned = false;
+        int turns = 0;
+        ImageRef thumb;
+
+        friend bool operator==(const RowLook&, const RowLook&) = default;
+    };
+
+    // The type of the dragged rows' data: the section, then the photos, one id a line.
+    static constexpr const char* mimeType = "application/x-lumograph-sidebar-photos";
+
+    explicit SidebarModel(AppModel& model, QObject* parent = nullptr);
+    ~SidebarModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    // Rows and what they stand for.
+    bool isSection(const QModelIndex& index) const;
+    std::optional<Uuid> photoID(const QModelIndex& index) const;
+    std::optional<Uuid> sectionID(const QModelIndex& index) const;
+    QModelIndex photoIndex(const Uuid& photoID) const;
+    QModelIndex sectionIndex(const Uuid& sectionID) const;
+    // The look of a photo row; null for a section row.
+    const RowLook* look(const QModelIndex& index) const;
+    // A section row's name and its number of photos.
+    QString sectionName(const QModelIndex& index) const;
+    int sectionCount(const QModelIndex& index) const;
+
+    // True while rows are being inserted, removed or moved to follow the report.
+    bool syncing() const { return syncing_; }
+
+Q_SIGNALS:
+    // The rows match the report again.
+    void synced();
+
+private:
+    struct Row {
+        Uuid id;
+        RowLook look;
+    };
+    struct SectionNode {
+        Uuid id;
+        QString name;
+        int shownCount = 0;
+        std::vector<Row> rows;
+    };
+
+    // Inserts, removes and moves rows to match the report.
+    void syncRows();
+    void syncSections();
+    void syncPhotos();
+    // Works out each row's look again and reports the rows whose look changed.
+    void syncLooks();
+    int positionOf(const SectionNode* node) const;
+    const SectionNode* nodeOf(const QModelIndex& index) const;
+    const Row* rowOf(const QModelIndex& index) const;
+
+    AppModel& model_;
+    std::vector<std::unique_ptr<SectionNode>> sections_;
+    bool syncing_ = false;
+};
+
+}  // namespace lumograph::app

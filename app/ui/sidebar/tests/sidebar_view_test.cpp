@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include "model_fixture.h"
+#include "report_card.h"
+#include "sidebar_model.h"
+#include "sidebar_view.h"
+
+namespace lumograph::app {
+namespace {
+
+using namespace lumograph::app::testing;
+
+Report twoSections() {
+    Report report = Report::make({}, {testSection(1000, "Kitchen & Pantry"), testSection(1001, "Bath")});
+    for (int i = 1; i <= 3; ++i) report.photos.push_back(testPhoto(i, 1000));
+    for (int i = 4; i <= 5; ++i) report.photos.push_back(testPhoto(i, 1001));
+    return report;
+}
+
+struct Sidebar : ::testing::Test {
+    ModelFixture fixture{false};
+    AppModel& model = *fixture.model;
+    std::unique_ptr<SidebarView> view;
+
+    void SetUp() override {
+        model.setReport(twoSections());
+        view = std::make_unique<SidebarView>(model);
+        view->resize(290, 700);
+        view->show();
+        QApplication::processEvents();
+    }
+
+    QTreeView& list() { return *view->list(); }
+    QPoint centreOf(int photo) {
+        return list().visualRect(view->listModel()->photoIndex(testID(photo))).center();
+    }
+    void click(int photo, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, modifiers, centreOf(photo));
+    }
+    PhotoIDs listSelection() {
+        PhotoIDs ids;
+        for (const QModelIndex& index : list().selectionModel()->selectedIndexes()) {
+            if (auto id = view->listModel()->photoID(index)) ids.insert(*id);
+        }
+        return ids;
+    }
+    QAction* actionNamed(QMenu& menu, const QString& name) { return menu.findChild<QAction*>(name); }
+    std::vector<QAction*> moveEntries(QMenu& menu) {
+        std::vector<QAction*> entries;
+        for (QAction* action : menu.findChild<QMenu*>(QStringLiteral("moveToSection"))->actions()) entries.push_back(action);
+        return entries;
+    }
+};
+
+TEST_F(Sidebar, ClickingRowsSetsTheModelsSelection) {
+    click(2);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(2)}));
+    EXPECT_EQ(model.focusID(), testID(2));
+    EXPECT_EQ(model.currentSection(), testID(1000));
+
+    // A second photo joins the selection; focus, section and mode stay.
+    model.setMode(ViewMode::pages);
+    click(4, Qt::ControlModifier);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(2), testID(4)}));
+    EXPECT_EQ(model.focusID(), testID(2));
+    EXPECT_EQ(model.currentSection(), testID(1000));
+    EXPECT_EQ(model.mode(), ViewMode::pages);
+}
+
+TEST_F(Sidebar, TheModelsSelectionShowsInTheList) {
+    model.select({testID(1), testID(5)});
+    EXPECT_EQ(listSelection(), (PhotoIDs{testID(1), testID(5)}));
+    model.focus(testID(3));
+    EXPECT_EQ(listSelection(), (PhotoIDs{testID(3)}));
+    // Removing the focused photo selects the photo now at its place.
+    model.removePhotos({testID(3)});
+    EXPECT_EQ(listSelection(), model.selection());
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(4)}));
+    // Moving the selected photo keeps it selected in its new place.
+    model.moveSelection(testID(1000));
+    EXPECT_EQ(view->listModel()->photoIndex(testID(4)).parent(), view->listModel()->sectionIndex(testID(1000)));
+    EXPECT_EQ(listSelection(), (PhotoIDs{testID(4)}));
+}
+
+TEST_F(Sidebar, DeleteAsksToRemoveTheSelection) {
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_EQ(model.removeConfirm(), std::nullopt);
+    model.select({testID(1), testID(4)});
+    QTest::keyClick(&list(), Qt::Key_Backspace);
+    EXPECT_EQ(model.removeConfirm(), (PhotoIDs{testID(1), testID(4)}));
+    EXPECT_EQ(model.report().photos.size(), 5u);
+    model.setRemoveConfirm(std::nullopt);
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_EQ(model.removeConfirm(), (PhotoIDs{testID(1), testID(4)}));
+}
+
+// A drop just above photo 1 with photo 3 dragged moves 3 to the top of Kitchen, and the
+// view removes no row of its own.
+TEST_F(Sidebar, DroppingARowInItsSectionMovesIt) {
+    std::unique_ptr<QMimeData> dragged(view->listModel()->mimeData({view->listModel()->photoIndex(testID(3))}));
+    const QRect target = list().visualRect(view->listModel()->photoIndex(testID(1)));
+    const QPointF above(target.center().x(), target.top() + 2);
+    // Qt delivers a drop to the widget that took the drag's entry.
+    QDragEnterEvent enter(above.toPoint(), Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list().viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(above, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list().viewport(), &drop);
+    // Reported unhandled, so that the view removes no row of its own.
+    EXPECT_FALSE(drop.isAccepted());
+    const auto ids = [&](int section) {
+        std::vector<Uuid> found;
+        const QModelIndex parent = view->listModel()->index(section, 0);
+        for (int r = 0; r < view->listModel()->rowCount(parent); ++r)
+            found.push_back(*view->listModel()->photoID(view->listModel()->index(r, 0, parent)));
+        return found;
+    };
+    EXPECT_EQ(ids(0), (std::vector<Uuid>{testID(3), testID(1), testID(2)}));
+    EXPECT_EQ(ids(0), idsOf(model.report().photosIn(testID(1000))));
+    EXPECT_EQ(ids(1), idsOf(model.report().photosIn(testID(1001))));
+}
+
+TEST_F(Sidebar, MoveToSectionMenu) {
+    std::unique_ptr<QMenu> menu(view->photoMenu(testID(2)));
+    auto entries = moveEntries(*menu);
+    ASSERT_EQ(entries.size(), 2u);
+    // A section name is data: its "&" is doubled so it shows as typed.
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("Kitchen && Pantry"));
+    EXPECT_FALSE(entries[0]->isEnabled());
+    EXPECT_TRUE(entries[1]->isEnabled());
+
+    // With two photos selected every entry is enabled.
+    model.select({testID(1), testID(2)});
+    menu.reset(view->photoMenu(testID(2)));
+    for (QAction* entry : moveEntries(*menu)) EXPECT_TRUE(entry->isEnabled());
+
+    // On a photo outside the selection the photo moves alone and becomes the selection.
+    model.select({testID(1), testID(4)});
+    menu.reset(view->photoMenu(testID(2)));
+    moveEntries(*menu)[1]->trigger();
+    EXPECT_EQ(model.report().photo(testID(2))->sectionID, testID(1001));
+    EXPECT_EQ(model.report().photo(testID(1))->sectionID, testID(1000));
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(2)}));
+}
+
+TEST_F(Sidebar, PairEntries) {
+    model.select({testID(1), testID(3)});
+    std::unique_ptr<QMenu> menu(view->photoMenu(testID(3)));
+    EXPECT_EQ(actionNamed(*menu, QStringLiteral("pair"))->text(), QStringLiteral("Pair the Two as Before and After"));
+    EXPECT_EQ(actionNamed(*menu, QStringLiteral("swapPair")), nullptr);
+    // With two other photos selected the clicked photo pairs with the one after it.
+    menu.reset(view->photoMenu(testID(4)));
+    QAction* pair = actionNamed(*menu, QStringLiteral("pair"));
+    EXPECT_EQ(pair->text(), QStringLiteral("Pair with the Next Photo"));
+    pair->trigger();
+    ASSERT_EQ(model.report().pairs.size(), 1u);
+    EXPECT_EQ(model.report().pairs[0], (PhotoPair{testID(4), testID(5)}));
+    menu.reset(view->photoMenu(testID(5)));
+    EXPECT_EQ(actionNamed(*menu, QStringLiteral("pair")), nullptr);
+    actionNamed(*menu, QStringLiteral("swapPair"))->trigger();
+    EXPECT_EQ(model.report().pairs[0], (PhotoPair{testID(5), testID(4)}));
+    menu.reset(view->photoMenu(testID(5)));
+    actionNamed(*menu, QStringLiteral("unpair"))->trigger();
+    EXPECT_TRUE(model.report().pairs.empty());
+}
+
+TEST_F(Sidebar, CoverAndRemoveEntries) {
+    const std::int64_t revision = model.revision();
+    std::unique_ptr<QMenu> menu(view->photoMenu(testID(3)));
+    actionNamed(*menu, QStringLiteral("useOnCover"))->trigger();
+    EXPECT_EQ(model.revision(), revision + 2);
+    EXPECT_EQ(model.report().settings.coverPhoto, testID(3));
+    EXPECT_TRUE(model.report().settings.coverShowsPhoto);
+
+    model.select({testID(1), testID(2)});
+    actionNamed(*menu, QStringLiteral("removeFromReport"))->trigger();
+    EXPECT_EQ(model.removeConfirm(), (PhotoIDs{testID(3)}));
+    menu.reset(view->photoMenu(testID(2)));
+    actionNamed(*menu, QStringLiteral("removeFromReport"))->trigger();
+    EXPECT_EQ(model.removeConfirm(), (PhotoIDs{testID(1), testID(2)}));
+    EXPECT_EQ(model.report().photos.size(), 5u);
+}
+
+TEST_F(Sidebar, SectionMenu) {
+    std::unique_ptr<QMenu> menu(view->sectionMenu(testID(1001)));
+    QAction* remove = actionNamed(*menu, QStringLiteral("deleteSection"));
+    EXPECT_TRUE(remove->isEnabled());
+    actionNamed(*menu, QStringLiteral("addPhotosHere"))->trigger();
+    EXPECT_EQ(model.currentSection(), testID(1001));
+    EXPECT_EQ(fixture.desktop->openPanels.size(), 1u);
+    actionNamed(*menu, QStringLiteral("sections"))->trigger();
+    EXPECT_TRUE(model.sectionsShown());
+    remove->trigger();
+    EXPECT_EQ(model.report().sections.size(), 1u);
+    EXPECT_EQ(model.report().photosIn(testID(1000)).size(), 5u);
+    menu.reset(view->sectionMenu(testID(1000)));
+    EXPECT_FALSE(actionNamed(*menu, QStringLiteral("deleteSection"))->isEnabled());
+}
+
+TEST_F(Sidebar, ReportCardAndFooter) {
+    ReportCard& card = *view->reportCard();
+    EXPECT_EQ(card.titleText(), QStringLiteral("Photo Report"));
+    EXPECT_TRUE(card.detailText().endsWith(QStringLiteral(" pages \u00B7 4 per page"))) << card.detailText().toStdString();
+    EXPECT_TRUE(card.accessibleName().startsWith(QStringLiteral("Whole report, ")));
+    model.focus(testID(1));
+    QTest::mouseClick(&card, Qt::LeftButton);
+    EXPECT_EQ(model.mode(), ViewMode::pages);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(1)}));
+    // Selecting another single photo switches back to the photo.
+    click(2);
+    EXPECT_EQ(model.mode(), ViewMode::photo);
+
+    auto* count = view->findChild<QLabel*>(QStringLiteral("photoCount"));
+    EXPECT_EQ(count->text(), QStringLiteral("5 photos"));
+    model.removePhotos({testID(1), testID(2), testID(3), testID(4)});
+    EXPECT_EQ(count->text(), QStringLiteral("1 photo"));
+    model.removePhotos({testID(5)});
+    EXPECT_EQ(count->text(), QStringLiteral("0 photos"));
+    EXPECT_EQ(card.detailText(), QStringLiteral("No photos yet"));
+
+    auto* sections = view->findChild<QPushButton*>(QStringLiteral("sectionsButton"));
+    EXPECT_EQ(sections->toolTip(), QStringLiteral("Add, rename and reorder sections (Ctrl+Shift+K)"));
+    sections->click();
+    EXPECT_TRUE(model.sectionsShown());
+}
+
+}  // namespace
+}  // namespace lumograph::app
