@@ -1,6 +1,7 @@
 // Writes PNGs of the single-photo view beside the photo inspector with the sample report:
 // a landscape photo, the same photo turned, a photo of a before/after pair, a photo with
-// its own date-and-place line, and a narrow window, under the offscreen platform with the
+// its own date-and-place line, a narrow window, and the placeholder of a photo without a
+// picture yet, under the offscreen platform with the
 // Fusion style: lumograph-photo-screenshots DIR
 
 #include <QApplication>
@@ -107,5 +108,13 @@ int main(int argc, char** argv) {
     }
     window.resize(700, 620);
     ok &= save(&window, folder, QStringLiteral("photo-narrow"));
+
+    // Neither a thumbnail nor a large picture yet: the placeholder.
+    window.hide();
+    model.setThumbs({});
+    app::PhotoView waiting(model, nullptr, [](const std::filesystem::path&) { return QImage(); });
+    waiting.resize(900, 700);
+    waiting.show();
+    ok &= save(&waiting, folder, QStringLiteral("photo-placeholder"));
     return ok ? 0 : 1;
 }

@@ -163,6 +163,9 @@ TEST_F(PhotoInspectorTest, SectionChoiceMovesThePhoto) {
     EXPECT_EQ(idsOf(model.report().orderedPhotos()).back(), testID(1));
     EXPECT_TRUE(model.report().pairs.empty());
     EXPECT_EQ(section->currentIndex(), 1);
+    // A section that is not in the report: no choice shown.
+    model.update(testID(1), [](ReportPhoto& p) { p.sectionID = testID(1999); });
+    EXPECT_EQ(section->currentIndex(), -1);
     // Renamed elsewhere: the choice follows.
     model.renameSection(testID(1001), "Yard & shed");
     EXPECT_EQ(section->itemText(1), QString("Yard & shed"));

@@ -209,13 +209,16 @@ TEST_F(PhotoViewTest, StaleDecodeNeverOverwritesNewerPhoto) {
 // Hiding the view drops its decode; the thumbnail stands in until a large picture comes.
 TEST_F(PhotoViewTest, ThumbnailStandsInAndHidingDropsTheDecode) {
     decoder.hold("photo-1.jpg");
-    Bitmap bitmap = *Bitmap::make(7, 5);
-    model.applyThumbs({{testID(1), StoredImage::make(std::move(bitmap))}});
     model.focus(testID(1));
     PhotoView view(model, nullptr, decoder.decoder());
+    view.resize(800, 700);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return decoder.state->calls.load() == 1; }));
-    EXPECT_EQ(view.picture().size(), QSize(7, 5));  // the thumbnail
+    EXPECT_TRUE(view.picture().isNull());  // the placeholder
+    EXPECT_TRUE(view.findChild<QWidget*>("photoLoading")->isVisible());
+    model.applyThumbs({{testID(1), StoredImage::make(*Bitmap::make(7, 5))}});
+    EXPECT_EQ(view.picture().size(), QSize(7, 5));  // the thumbnail, as soon as it is loaded
+    EXPECT_FALSE(view.findChild<QWidget*>("photoLoading")->isVisible());
     view.hide();
     EXPECT_FALSE(view.loader().loading());
     decoder.release();
