@@ -167,6 +167,8 @@ bool PhotoView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PhotoView::follow() {
+    // A view off screen (the pages are shown) catches up when it is shown again.
+    if (!isVisible()) return;
     photo_ = model_.focusedPhoto();
     if (!photo_) {
         loader_.cancel();
@@ -179,7 +181,7 @@ void PhotoView::follow() {
         return;
     }
     const ReportPhoto& photo = *photo_;
-    if (isVisible() && loader_.photoID() != photo.id) loader_.load(photo.id, model_.copyFile(photo));
+    if (loader_.photoID() != photo.id) loader_.load(photo.id, model_.copyFile(photo));
     title_->setText(title(model_, photo));
     box_->setAccessibleName(accessibilityText(model_, photo));
     caption_->setLines(CaptionPreview::lines(model_, photo));

@@ -27,7 +27,8 @@ class PhotoBox;
 // The view follows the model: another focused photo starts a new decode (a late result
 // for the previous photo is dropped), and every change of the report or the thumbnails
 // redraws the title, the box, the turn and the caption at once; turning a photo keeps its
-// picture. Hiding the view drops the running decode; showing it again starts one.
+// picture. Hiding the view drops the running decode and stops it following the model;
+// showing it again catches up and starts a new decode.
 //
 // Threads: main thread only; the decode runs on a worker (LargeImageLoader).
 class PhotoView : public QWidget {
