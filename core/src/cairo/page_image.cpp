@@ -30,9 +30,11 @@ std::optional<PageImage> PageImage::fromARGB32(int width, int height, std::ptrdi
 
 std::optional<PageImage> PageImage::fromJpeg(std::vector<std::uint8_t> jpeg, int width, int height) {
     if (width <= 0 || height <= 0 || jpeg.empty()) return std::nullopt;
-    // An opaque surface of the JPEG's size: the PDF backend embeds the mime data in its
-    // place. Its pixels are never touched, so the kernel never backs them with memory.
-    cairo::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    // A surface of the JPEG's size: the PDF backend embeds the mime data in its place, and
+    // bitmaps draw a decoded copy, so its own pixels are never read. One bit per pixel:
+    // cairo copies a dying surface's pixels when a PDF still refers to it, and 24 bits
+    // would make that copy cost more than drawing the page.
+    cairo::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A1, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     auto* bytes = new std::vector<std::uint8_t>(std::move(jpeg));
     cairo_status_t status = cairo_surface_set_mime_data(
