@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "qt_desktop.h"
 #include "single_instance.h"
@@ -165,6 +166,43 @@ TEST(QtDesktopRules, AnnouncementsShowInTheStatusBar) {
     desktop.announce(QStringLiteral("PDF saved"));
     EXPECT_EQ(label.text(), QStringLiteral("PDF saved"));
     EXPECT_EQ(desktop.announcements(), QStringList{QStringLiteral("PDF saved")});
+}
+
+}  // namespace
+}  // namespace lumograph::ui::testing
+
+namespace lumograph::ui::testing {
+namespace {
+
+// Runs the application's event loop for `ms`, as the running program does.
+void runLoop(int ms) {
+    QTimer::singleShot(ms, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+TEST(Lifecycle, ClosingTheLastWindowQuits) {
+    ShellFixture shell;
+    shell.app->openSettings();
+    ASSERT_TRUE(shell.app->settingsWindow()->isVisible());
+    QTimer::singleShot(0, [&] { shell.window().close(); });
+    runLoop(200);
+    EXPECT_EQ(shell.quits, 0);  // the Settings window is still open
+    QTimer::singleShot(0, [&] { shell.app->settingsWindow()->close(); });
+    runLoop(200);
+    EXPECT_EQ(shell.quits, 1);
+}
+
+TEST(Lifecycle, EachSettingsRequestPresentsTheSettingsWindow) {
+    ShellFixture shell;
+    EXPECT_EQ(shell.app->settingsWindow(), nullptr);  // made on first use
+    shell.model().openSettings(QStringLiteral("more"));
+    ASSERT_NE(shell.app->settingsWindow(), nullptr);
+    QWidget* settings = shell.app->settingsWindow();
+    EXPECT_TRUE(settings->isVisible());
+    settings->close();
+    shell.model().openSettings(QStringLiteral("privacy"));
+    EXPECT_EQ(shell.app->settingsWindow(), settings);
+    EXPECT_TRUE(settings->isVisible());
 }
 
 }  // namespace
