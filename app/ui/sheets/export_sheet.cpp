@@ -134,7 +134,6 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     originals->addLayout(originalsText, 1);
     exportZip_ = new QPushButton(QStringLiteral("Export ZIP\u2026"));
     exportZip_->setObjectName("exportZip");
-    exportZip_->setAutoDefault(false);
     originals->addWidget(exportZip_, 0, Qt::AlignTop);
     column->addLayout(originals);
     connect(exportZip_, &QPushButton::clicked, this, [this] { model_.exportOriginals(); });
@@ -143,7 +142,6 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     auto* buttons = new QHBoxLayout;
     showInFolder_ = new QPushButton(QStringLiteral("Show in Folder"));
     showInFolder_->setObjectName("showInFolder");
-    showInFolder_->setAutoDefault(false);
     buttons->addWidget(showInFolder_);
     saved_ = sheet_style::label(QStringLiteral("Saved."), font(), true);
     saved_->setObjectName("saved");
@@ -151,7 +149,6 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     buttons->addStretch(1);
     dismiss_ = new QPushButton;
     dismiss_->setObjectName("dismiss");
-    dismiss_->setAutoDefault(false);
     buttons->addWidget(dismiss_);
     exportPdf_ = new QPushButton(QStringLiteral("Export PDF\u2026"));
     exportPdf_->setObjectName("exportPdf");
@@ -168,6 +165,7 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
         connect(&model_, signal, this, [this] { follow(); });
     }
     follow();
+    if (QAbstractButton* chosen = qualities_->checkedButton()) chosen->setFocus();
 }
 
 void ExportSheet::follow() {

@@ -50,7 +50,6 @@ SectionsSheet::SectionsSheet(AppModel& model, QWidget* parent) : QDialog(parent)
     addRow->addWidget(name_, 1);
     add_ = new QPushButton(QStringLiteral("Add"));
     add_->setObjectName("addSection");
-    add_->setAutoDefault(false);
     addRow->addWidget(add_);
     column->addLayout(addRow);
     const auto followName = [this] { add_->setEnabled(!sheet_style::trimSpacesAndTabs(name_->text()).isEmpty()); };
@@ -68,6 +67,8 @@ SectionsSheet::SectionsSheet(AppModel& model, QWidget* parent) : QDialog(parent)
     column->addLayout(buttons);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
 
+    // Typing at once names a new section rather than renaming the first one.
+    name_->setFocus();
     sheet_style::fitToWidth(this, sheetWidth);
 }
 

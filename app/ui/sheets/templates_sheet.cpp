@@ -83,7 +83,6 @@ TemplatesSheet::TemplatesSheet(AppModel& model, QWidget* parent) : QDialog(paren
     saveRow->addWidget(name_, 1);
     save_ = new QPushButton(QStringLiteral("Save as Template"));
     save_->setObjectName("saveTemplate");
-    save_->setAutoDefault(false);
     saveRow->addWidget(save_);
     column->addLayout(saveRow);
     connect(name_, &NameField::submitted, this, &TemplatesSheet::save);
@@ -93,12 +92,10 @@ TemplatesSheet::TemplatesSheet(AppModel& model, QWidget* parent) : QDialog(paren
     auto* buttons = new QHBoxLayout;
     delete_ = new QPushButton(QStringLiteral("Delete"));
     delete_->setObjectName("deleteTemplate");
-    delete_->setAutoDefault(false);
     buttons->addWidget(delete_);
     buttons->addStretch(1);
     close_ = new QPushButton(QStringLiteral("Close"));
     close_->setObjectName("close");
-    close_->setAutoDefault(false);
     buttons->addWidget(close_);
     apply_ = new QPushButton(QStringLiteral("Apply"));
     apply_->setObjectName("apply");
@@ -118,6 +115,7 @@ TemplatesSheet::TemplatesSheet(AppModel& model, QWidget* parent) : QDialog(paren
     connect(&model_, &AppModel::userTemplatesChanged, this, [this] { rebuild(); });
     rebuild();
     follow();
+    list_->setFocus();
     sheet_style::fitToWidth(this, sheetWidth);
 }
 

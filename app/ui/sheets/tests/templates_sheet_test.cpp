@@ -239,10 +239,13 @@ TEST(TemplatesSheet, ReturnAppliesAndEscapeCloses) {
         EXPECT_FALSE(f.model->notice());
     }
     {
+        // Return on a focused button presses that button, not Apply.
         SheetFixture f;
-        child<QPushButton>(f.sheet, "close")->click();
+        f.choose(builtInName(0));
+        QTest::keyClick(child<QPushButton>(f.sheet, "close"), Qt::Key_Return);
         EXPECT_EQ(f.finished.count(), 1);
         EXPECT_EQ(f.sheet.result(), QDialog::Rejected);
+        EXPECT_FALSE(f.model->notice());
     }
 }
 
