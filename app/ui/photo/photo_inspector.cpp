@@ -44,7 +44,7 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 }  // namespace
 
 QString PhotoInspector::pairHelp() {
-    return QStringLiteral("Or select two photos (Ctrl-click) and choose Photo \u203A Pair as Before and After (%1)")
+    return QStringLiteral("Or select two photos (Ctrl+click) and choose Photo \u203A Pair as Before and After (%1)")
         .arg(ui::Shortcuts::text(ui::Shortcuts::pair()));
 }
 

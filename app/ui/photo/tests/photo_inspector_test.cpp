@@ -316,7 +316,7 @@ TEST_F(PhotoInspectorTest, RemoveOnlyAsks) {
 
 TEST_F(PhotoInspectorTest, PairHelpSaysCtrlClick) {
     EXPECT_EQ(child<QPushButton>(*inspector, "pair")->toolTip(),
-              QString::fromUtf8("Or select two photos (Ctrl-click) and choose Photo \u203A Pair as Before and After "
+              QString::fromUtf8("Or select two photos (Ctrl+click) and choose Photo \u203A Pair as Before and After "
                                 "(Ctrl+B)"));
 }
 
