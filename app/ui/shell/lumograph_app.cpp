@@ -16,6 +16,7 @@
 #include "about_box.h"
 #include "app_commands.h"
 #include "app_model.h"
+#include "nominatim_geocoder.h"
 #include "file_photo_picker.h"
 #include "file_picture_dialog.h"
 #include "main_window.h"
@@ -53,6 +54,7 @@ LumographApp::LumographApp(Options options) : options_(std::move(options)) {
     modelOptions.persist = true;
     modelOptions.desktop = desktop;
     modelOptions.photoPicker = std::make_shared<app::FilePhotoPicker>(pictureDialog_);
+    modelOptions.geocoder = options_.geocoder ? options_.geocoder : std::make_shared<app::NominatimGeocoder>();
     model_ = std::make_unique<AppModel>(modelOptions);
 
     window_ = std::make_unique<MainWindow>(*model_, options_.views);

@@ -16,6 +16,7 @@ class QWidget;
 namespace lumograph::app {
 class AppModel;
 class Desktop;
+class Geocoder;
 }  // namespace lumograph::app
 
 namespace lumograph::ui {
@@ -58,6 +59,8 @@ public:
         bool handleSignals = true;
         // The desktop the model uses; null: the Qt one.
         std::shared_ptr<app::Desktop> desktop;
+        // The street-address service; null: the configured Nominatim-compatible one.
+        std::shared_ptr<app::Geocoder> geocoder;
     };
 
     explicit LumographApp(Options options);
