@@ -7,7 +7,8 @@ namespace lumograph::app {
 
 SectionRowDelegate::SectionRowDelegate(AppModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
 
-QWidget* SectionRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* SectionRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                          const QModelIndex& index) const {
     const std::optional<Uuid> id = Uuid::parse(index.data(SectionListModel::idRole).toString().toStdString());
     if (!id) return nullptr;
     return new SectionRow(model_, *id, parent);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 #include "sheet_style.h"
 
 namespace lumograph::app {
@@ -80,7 +82,8 @@ void TemplateRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group =
+        option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
     const QFont nameFont = sheet_style::headline(option.font);
     const QFont detailFont = sheet_style::caption(option.font);
     const int nameHeight = QFontMetrics(nameFont).height();

@@ -187,6 +187,19 @@ TEST(ExportSheet, ExportsAndShowsTheWrittenFile) {
     EXPECT_EQ(fixture.desktop->revealed, (QStringList{pdf, zip}));
 }
 
+// Return on a quality row exports a PDF (the row stays as chosen); the sheet stays open.
+TEST(ExportSheet, ReturnOnAQualityRowExportsAPdf) {
+    ModelFixture fixture(false);
+    fixture.model->setReport(reportWithPhotos(1));
+    ExportSheet sheet(*fixture.model);
+    sheet.open();
+    QTest::keyClick(child<QRadioButton>(sheet, "quality-standard"), Qt::Key_Return);
+    ASSERT_EQ(fixture.desktop->savePanels.size(), 1u);
+    EXPECT_EQ(fixture.desktop->savePanels[0].defaultSuffix, QString("pdf"));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(fixture.model->report().settings.quality, ImageQuality::standard);
+}
+
 TEST(ExportSheet, EscapeAndTheDismissButtonCloseTheSheet) {
     ModelFixture fixture(false);
     fixture.model->setReport(reportWithPhotos(1));

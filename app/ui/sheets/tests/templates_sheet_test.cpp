@@ -97,6 +97,17 @@ TEST(TemplatesSheet, OpensWithTheBuiltInsAndNothingChosen) {
     EXPECT_FALSE(f.remove->isVisibleTo(&f.sheet));
 }
 
+// A heading is not a template: clicking it keeps the choice.
+TEST(TemplatesSheet, ClickingAHeadingKeepsTheChoice) {
+    SheetFixture f;
+    f.choose(builtInName(3));
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, f.list->visualItemRect(f.list->item(0)).center());
+    EXPECT_EQ(f.sheet.chosen(), ReportTemplate::builtIns()[3].id);
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {},
+                      f.list->visualItemRect(rowNamed(f.list, builtInName(1))).center());
+    EXPECT_EQ(f.sheet.chosen(), ReportTemplate::builtIns()[1].id);
+}
+
 // Return in the name field saves and goes no further: the chosen template is not applied.
 TEST(TemplatesSheet, SavingTrimsTheNameAndStaysOpen) {
     SheetFixture f;
