@@ -63,7 +63,6 @@ void SectionRow::follow() {
                                       [&](const ReportPhoto& p) { return p.sectionID == sectionID_; });
     count_->setText(countText(static_cast<std::size_t>(count)));
     delete_->setAccessibleName(QStringLiteral("Delete section ") + name);
-    delete_->setToolTip(QStringLiteral("Delete section ") + name);
     delete_->setEnabled(report.sections.size() >= 2);
 }
 

@@ -79,7 +79,7 @@ TemplatesSheet::TemplatesSheet(AppModel& model, QWidget* parent) : QDialog(paren
     auto* saveRow = new QHBoxLayout;
     name_ = new NameField;
     name_->setObjectName("templateName");
-    name_->setPlaceholderText(QStringLiteral("Save this report\u2019s setup as\u2026"));
+    name_->setPlaceholderText(QStringLiteral("Save this report's setup as\u2026"));
     saveRow->addWidget(name_, 1);
     save_ = new QPushButton(QStringLiteral("Save as Template"));
     save_->setObjectName("saveTemplate");
