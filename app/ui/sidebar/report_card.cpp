@@ -1,5 +1,6 @@
 #include "report_card.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 #include "app_model.h"
@@ -47,6 +48,16 @@ QSize ReportCard::sizeHint() const { return {200, iconBox + 2 * padding}; }
 
 QSize ReportCard::minimumSizeHint() const { return {iconBox + 2 * padding, iconBox + 2 * padding}; }
 
+void ReportCard::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void ReportCard::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
 void ReportCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -57,7 +68,7 @@ void ReportCard::paintEvent(QPaintEvent*) {
         painter.setBrush(SidebarStyle::withAlpha(accent, 0.18));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(accent, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);

@@ -25,6 +25,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void refresh();
@@ -33,6 +35,8 @@ private:
     QString title_;
     QString detail_;
     bool pagesShown_ = false;
+    // The focus ring shows only when the keyboard brought the focus here.
+    bool keyboardFocus_ = false;
 };
 
 }  // namespace lumograph::app

@@ -237,3 +237,40 @@ TEST_F(Sidebar, ReportCardAndFooter) {
 
 }  // namespace
 }  // namespace lumograph::app
+
+namespace lumograph::app {
+namespace {
+
+// A thumbnail whose left half is red and right half blue.
+ImageRef halves(int width, int height) {
+    std::optional<Bitmap> bitmap = Bitmap::make(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bitmap->pixels.get() + y * bitmap->stride);
+        for (int x = 0; x < width; ++x) row[x] = x < width / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+    }
+    return StoredImage::make(std::move(*bitmap));
+}
+
+bool reddish(QRgb pixel) { return qRed(pixel) > 180 && qBlue(pixel) < 80; }
+bool bluish(QRgb pixel) { return qBlue(pixel) > 180 && qRed(pixel) < 80; }
+
+// A quarter turn right carries the picture's left half to the top of the same frame.
+TEST_F(Sidebar, ThumbnailsTurnWithThePhoto) {
+    model.applyThumbs({{testID(1), halves(40, 30)}});
+    const QRect row = list().visualRect(view->listModel()->photoIndex(testID(1)));
+    const int frameLeft = 16;
+    const int centreY = row.center().y();
+    QImage shown = list().viewport()->grab().toImage();
+    EXPECT_TRUE(reddish(shown.pixel(frameLeft + 10, centreY)));
+    EXPECT_TRUE(bluish(shown.pixel(frameLeft + 42, centreY)));
+
+    model.update(testID(1), [](ReportPhoto& photo) { photo.quarterTurns = 1; });
+    shown = list().viewport()->grab().toImage();
+    EXPECT_TRUE(reddish(shown.pixel(frameLeft + 26, centreY - 14)));
+    EXPECT_TRUE(bluish(shown.pixel(frameLeft + 26, centreY + 14)));
+    // The frame cuts the turned picture: nothing is drawn beside it.
+    EXPECT_FALSE(reddish(shown.pixel(frameLeft + 26, centreY - 24)));
+}
+
+}  // namespace
+}  // namespace lumograph::app
