@@ -115,7 +115,8 @@ TemplatesSheet::TemplatesSheet(AppModel& model, QWidget* parent) : QDialog(paren
     connect(&model_, &AppModel::userTemplatesChanged, this, [this] { rebuild(); });
     rebuild();
     follow();
-    list_->setFocus();
+    // Typing at once names a new template; no row looks chosen before one is.
+    name_->setFocus();
     sheet_style::fitToWidth(this, sheetWidth);
 }
 
