@@ -283,6 +283,13 @@ TEST(Toolbar, ControlsCallTheirOperations) {
     ASSERT_NE(add->menu(), nullptr);
     add->menu()->findChild<QAction*>(QStringLiteral("addFolderOrPhotos"))->trigger();
     EXPECT_EQ(shell.desktop->openPanels.size(), 1u);
+    add->menu()->findChild<QAction*>(QStringLiteral("addFromPictures"))->trigger();
+    EXPECT_TRUE(model.photosPickerShown());
+    shell.closeAll();
+    EXPECT_FALSE(model.photosPickerShown());
+    shell.action("addFromPictures")->trigger();
+    EXPECT_TRUE(model.photosPickerShown());
+    shell.closeAll();
 
     EXPECT_TRUE(shell.control<QToolButton>("export")->toolTip().contains(Shortcuts::text(Shortcuts::exportPDF())));
 }
