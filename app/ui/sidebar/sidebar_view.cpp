@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -33,6 +34,63 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+// The list: only photo rows take the cursor. The arrow keys step over the section headers,
+// and a click on a header leaves the selection as it is (its menu still opens).
+class PhotoList : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const auto* rows = static_cast<const SidebarModel*>(model());
+        const QModelIndex current = currentIndex();
+        const auto step = [&](QModelIndex index, bool down) {
+            do {
+                index = down ? indexBelow(index) : indexAbove(index);
+            } while (index.isValid() && rows->isSection(index));
+            return index;
+        };
+        QModelIndex next;
+        switch (action) {
+            case MoveDown:
+            case MoveNext: next = step(current, true); break;
+            case MoveUp:
+            case MovePrevious: next = step(current, false); break;
+            case MoveHome: {
+                next = rows->index(0, 0);
+                if (next.isValid() && rows->isSection(next)) next = step(next, true);
+                break;
+            }
+            case MoveEnd: {
+                QModelIndex last = rows->index(rows->rowCount() - 1, 0);
+                while (last.isValid() && rows->rowCount(last) == 0) last = indexAbove(last);
+                if (last.isValid() && rows->isSection(last)) last = rows->index(rows->rowCount(last) - 1, 0, last);
+                next = last;
+                break;
+            }
+            case MovePageUp:
+            case MovePageDown: {
+                next = QTreeView::moveCursor(action, modifiers);
+                if (next.isValid() && rows->isSection(next)) next = step(next, action == MovePageDown);
+                break;
+            }
+            case MoveLeft:
+            case MoveRight: break;
+        }
+        return next.isValid() && !rows->isSection(next) ? next : current;
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const auto* rows = static_cast<const SidebarModel*>(model());
+        if (event->button() == Qt::LeftButton && (!index.isValid() || rows->isSection(index))) {
+            event->accept();
+            return;
+        }
+        QTreeView::mousePressEvent(event);
+    }
+};
+
 }  // namespace
 
 SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -49,7 +107,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     layout->addWidget(cardArea);
     layout->addWidget(divider(this));
 
-    list_ = new QTreeView(this);
+    list_ = new PhotoList(this);
     list_->setObjectName(QStringLiteral("sidebarList"));
     list_->setAccessibleName(QStringLiteral("Photos"));
     listModel_ = new SidebarModel(model_, list_);
@@ -125,7 +183,14 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::focusIDChanged, this, [this] {
         if (!model_.focusID()) return;
         const QModelIndex focused = listModel_->photoIndex(*model_.focusID());
-        if (focused.isValid()) list_->scrollTo(focused);
+        if (!focused.isValid()) return;
+        // The keys move on from the focused photo.
+        if (list_->selectionModel()->currentIndex() != focused) {
+            showingSelection_ = true;
+            list_->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
+            showingSelection_ = false;
+        }
+        list_->scrollTo(focused);
     });
     connect(&model_, &AppModel::importingChanged, this, &SidebarView::updateBusy);
     showSelection();

@@ -274,3 +274,37 @@ TEST_F(Sidebar, ThumbnailsTurnWithThePhoto) {
 
 }  // namespace
 }  // namespace lumograph::app
+
+namespace lumograph::app {
+namespace {
+
+// The arrow keys go from photo to photo over the section headers; the end stops them.
+TEST_F(Sidebar, ArrowKeysStepOverHeaders) {
+    model.focus(testID(3));
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(4)}));
+    EXPECT_EQ(model.focusID(), testID(4));
+    QTest::keyClick(&list(), Qt::Key_Up);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(3)}));
+    QTest::keyClick(&list(), Qt::Key_End);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(5)}));
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(5)}));
+    QTest::keyClick(&list(), Qt::Key_Home);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(1)}));
+    QTest::keyClick(&list(), Qt::Key_Up);
+    QTest::keyClick(&list(), Qt::Key_Left);
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(1)}));
+}
+
+// A click on a section header keeps the selection.
+TEST_F(Sidebar, ClickingAHeaderKeepsTheSelection) {
+    model.select({testID(1), testID(2)});
+    const QRect header = list().visualRect(view->listModel()->sectionIndex(testID(1001)));
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, header.center());
+    EXPECT_EQ(model.selection(), (PhotoIDs{testID(1), testID(2)}));
+}
+
+}  // namespace
+}  // namespace lumograph::app
