@@ -56,41 +56,41 @@ QString AppModel::defaultStorageRoot() {
 
 // ---- Fields ---------------------------------------------------------------------------------
 
-void AppModel::bumpRevision() {
-    ++revision_;
-    Q_EMIT revisionChanged();
-}
-
-void AppModel::reportEffect() {
-    bumpRevision();
-    scheduleSave();
-}
+// The revision moves before anyone is told of the change, so that a reader of `report`,
+// `company` or `logo` never meets the layout cached for the old value.
+void AppModel::bumpRevision() { ++revision_; }
 
 void AppModel::setReport(Report report) {
     const bool changed = !(report == report_);
     report_ = std::move(report);
+    bumpRevision();
     if (changed) Q_EMIT reportChanged();
-    reportEffect();
+    Q_EMIT revisionChanged();
+    scheduleSave();
 }
 
 void AppModel::editReport(const std::function<void(Report&)>& change) {
     change(report_);
+    bumpRevision();
     Q_EMIT reportChanged();
-    reportEffect();
+    Q_EMIT revisionChanged();
+    scheduleSave();
 }
 
 void AppModel::setCompany(CompanyProfile company) {
     const bool changed = !(company == company_);
     company_ = std::move(company);
-    if (changed) Q_EMIT companyChanged();
     bumpRevision();
+    if (changed) Q_EMIT companyChanged();
+    Q_EMIT revisionChanged();
     saveCompany();
 }
 
 void AppModel::editCompany(const std::function<void(CompanyProfile&)>& change) {
     change(company_);
-    Q_EMIT companyChanged();
     bumpRevision();
+    Q_EMIT companyChanged();
+    Q_EMIT revisionChanged();
     saveCompany();
 }
 
@@ -115,8 +115,9 @@ ImageRef AppModel::thumb(const Uuid& photoID) const {
 void AppModel::setLogo(ImageRef logo) {
     const bool changed = logo != logo_;
     logo_ = std::move(logo);
-    if (changed) Q_EMIT logoChanged();
     bumpRevision();
+    if (changed) Q_EMIT logoChanged();
+    Q_EMIT revisionChanged();
 }
 
 // The plain fields: store, and notify only on a change.

@@ -349,7 +349,6 @@ Q_SIGNALS:
     void lookupStatusChanged();
 
 private:
-    void reportEffect();
     void bumpRevision();
     QString storagePath(const QString& name) const;
     std::optional<QString> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);

@@ -117,6 +117,18 @@ TEST(AppModelFields, LayoutIsCachedByRevision) {
     EXPECT_EQ(model.layout().photoCount, 2);
 }
 
+// A reader told of a report change already sees the new layout.
+TEST(AppModelFields, ReadersOfAChangeSeeTheNewLayout) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    model.setReport(reportWithPhotos(3));
+    model.layout();
+    std::int64_t seen = -1;
+    QObject::connect(&model, &AppModel::reportChanged, [&] { seen = model.layout().photoCount; });
+    model.editReport([](Report& r) { r.photos.pop_back(); });
+    EXPECT_EQ(seen, 2);
+}
+
 TEST(AppModelFields, FocusedPhotoFollowsTheReport) {
     ModelFixture fixture;
     AppModel& model = *fixture.model;
