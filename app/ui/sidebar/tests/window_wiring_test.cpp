@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTest>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTreeView>
@@ -9,6 +11,7 @@
 #include "drop_target.h"
 #include "empty_state_view.h"
 #include "main_window.h"
+#include "modal_presenter.h"
 #include "model_fixture.h"
 #include "sidebar_view.h"
 #include "view_factory.h"
@@ -43,6 +46,25 @@ TEST(WindowWiring, TheMainWindowTakesDropsAndTheEmptyScreenShowsThem) {
     QDragLeaveEvent leave;
     QApplication::sendEvent(sidebar->list()->viewport(), &leave);
     EXPECT_FALSE(empty->targeted());
+}
+
+// Delete in the sidebar asks before anything is removed.
+TEST(WindowWiring, DeleteInTheSidebarAsksFirst) {
+    ModelFixture fixture(false);
+    AppModel& model = *fixture.model;
+    model.setReport(reportWithPhotos(3));
+    ui::MainWindow window(model, ui::makeViews());
+    ui::ModalPresenter presenter(model, window, ui::makeViews());
+    window.show();
+    QApplication::processEvents();
+    auto* sidebar = window.findChild<SidebarView*>();
+    ASSERT_NE(sidebar, nullptr);
+    model.select({testID(1), testID(2)});
+    sidebar->list()->setFocus();
+    QTest::keyClick(sidebar->list(), Qt::Key_Delete);
+    EXPECT_EQ(model.removeConfirm(), (PhotoIDs{testID(1), testID(2)}));
+    EXPECT_NE(presenter.dialog(), nullptr);
+    EXPECT_EQ(model.report().photos.size(), 3u);
 }
 
 }  // namespace
