@@ -10,155 +10,22 @@
 #include "lumograph/metadata/photo_metadata.h"
 #include "vips/image_header.h"
 #include "vips/jpeg_check.h"
+#include "vips/picture_steps.h"
 #include "vips/vips_runtime.h"
 
 namespace lumograph::PhotoImages {
 namespace {
 
 using vips::ImagePtr;
-using SourcePtr = std::unique_ptr<VipsSource, vips::ObjectUnref>;
-
-// A source on the file that takes its name as it is (vips_image_new_from_file() would
-// read a trailing "[...]" of the name as load options).
-SourcePtr fileSource(const std::filesystem::path& file) {
-    if (!vips::vipsStarted()) return nullptr;
-    return SourcePtr(vips_source_new_from_file(file.c_str()));
-}
+using vips::SourcePtr;
 
 SourcePtr memorySource(std::span<const std::uint8_t> data) {
     if (data.empty() || !vips::vipsStarted()) return nullptr;
     return SourcePtr(vips_source_new_from_memory(data.data(), data.size()));
 }
 
-// The header of the first picture; pixels are decoded only when asked for.
-ImagePtr openHeader(VipsSource* source) {
-    if (source == nullptr) return nullptr;
-    ImagePtr image(vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (!image) {
-        vips_error_clear();
-        return nullptr;
-    }
-    return image;
-}
-
-bool saneSize(VipsImage* image) {
-    const std::int64_t pixels =
-        static_cast<std::int64_t>(vips_image_get_width(image)) * vips_image_get_height(image);
-    return pixels > 0 && pixels <= maximumPixels;
-}
-
-std::string_view loaderOf(VipsImage* image) {
-    const char* loader = nullptr;
-    if (vips_image_get_typeof(image, VIPS_META_LOADER) == 0 ||
-        vips_image_get_string(image, VIPS_META_LOADER, &loader) != 0 || loader == nullptr) {
-        return {};
-    }
-    return loader;
-}
-
-int orientationOf(VipsImage* image) {
-    int orientation = 1;
-    if (vips_image_get_typeof(image, VIPS_META_ORIENTATION) == 0 ||
-        vips_image_get_int(image, VIPS_META_ORIENTATION, &orientation) != 0) {
-        return 1;
-    }
-    return orientation;
-}
-
-// The description text of an ICC profile, from its 'desc' tag (ICC v2 text or v4 mluc).
-std::string profileDescription(const std::uint8_t* data, std::size_t size) {
-    auto u32 = [&](std::size_t at) -> std::uint32_t {
-        if (at + 4 > size) return 0;
-        return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-               (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
-    };
-    const std::uint32_t count = u32(128);
-    for (std::uint32_t i = 0; i < count && i < 256; ++i) {
-        const std::size_t entry = 132 + static_cast<std::size_t>(i) * 12;
-        if (entry + 12 > size) break;
-        if (std::memcmp(data + entry, "desc", 4) != 0) continue;
-        const std::size_t offset = u32(entry + 4);
-        const std::size_t length = u32(entry + 8);
-        if (offset + length > size || length < 12) return {};
-        const std::uint8_t* tag = data + offset;
-        if (std::memcmp(tag, "desc", 4) == 0) {
-            const std::size_t textLength = std::min<std::size_t>(u32(offset + 8), length - 12);
-            return std::string(reinterpret_cast<const char*>(tag + 12), textLength);
-        }
-        if (std::memcmp(tag, "mluc", 4) == 0 && length >= 28) {
-            // The first record's UTF-16BE text; keep its ASCII characters.
-            const std::size_t textLength = u32(offset + 20);
-            const std::size_t textOffset = u32(offset + 24);
-            std::string text;
-            for (std::size_t k = 0; k + 1 < textLength && textOffset + k + 1 < length; k += 2) {
-                if (tag[textOffset + k] == 0) text.push_back(static_cast<char>(tag[textOffset + k + 1]));
-            }
-            return text;
-        }
-        return {};
-    }
-    return {};
-}
-
-// Untagged, or tagged with an sRGB profile: the picture's colours need no conversion.
-bool isSRGB(VipsImage* image) {
-    if (vips_image_get_typeof(image, VIPS_META_ICC_NAME) == 0) return true;
-    const void* data = nullptr;
-    std::size_t size = 0;
-    if (vips_image_get_blob(image, VIPS_META_ICC_NAME, &data, &size) != 0 || data == nullptr) return false;
-    return profileDescription(static_cast<const std::uint8_t*>(data), size).find("sRGB") != std::string::npos;
-}
-
-// Decodes a thumbnail: orientation applied, sRGB, never enlarged. HEIF files are read at
-// full size first, so that their small embedded previews are never used.
-ImagePtr makeThumbnail(VipsSource* source, int maxPixel) {
-    ImagePtr header = openHeader(source);
-    if (!header || !saneSize(header.get())) return nullptr;
-    const int size = std::max(maxPixel, 1);
-    VipsImage* out = nullptr;
-    int failed = 0;
-    if (loaderOf(header.get()).starts_with("heifload")) {
-        failed = vips_thumbnail_image(header.get(), &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
-    } else {
-        header.reset();
-        failed = vips_thumbnail_source(source, &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
-    }
-    ImagePtr thumbnail(out);
-    if (failed != 0 || !thumbnail) {
-        vips_error_clear();
-        return nullptr;
-    }
-    return thumbnail;
-}
-
-// 8-bit sRGB with three bands, or four with alpha.
-ImagePtr toSRGB8(VipsImage* in) {
-    VipsImage* converted = nullptr;
-    if (vips_colourspace(in, &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-        vips_error_clear();
-        return nullptr;
-    }
-    ImagePtr srgb(converted);
-    VipsImage* cast = nullptr;
-    if (vips_cast_uchar(srgb.get(), &cast, nullptr) != 0) {
-        vips_error_clear();
-        return nullptr;
-    }
-    ImagePtr result(cast);
-    const int bands = vips_image_get_bands(result.get());
-    if (bands != 3 && bands != 4) {
-        VipsImage* trimmed = nullptr;
-        if (vips_extract_band(result.get(), &trimmed, 0, "n", bands > 4 ? 4 : 3, nullptr) != 0) {
-            vips_error_clear();
-            return nullptr;
-        }
-        result.reset(trimmed);
-    }
-    return result;
-}
-
 std::optional<Bitmap> toBitmap(VipsImage* in) {
-    ImagePtr srgb = toSRGB8(in);
+    ImagePtr srgb = vips::toSRGBWithAlpha(in);
     if (!srgb) return std::nullopt;
     std::size_t size = 0;
     void* memory = vips_image_write_to_memory(srgb.get(), &size);
@@ -205,43 +72,30 @@ ImagePtr fromBitmapOnWhite(const Bitmap& bitmap) {
     return image;
 }
 
-std::optional<std::vector<std::uint8_t>> encodeJpeg(VipsImage* image, double quality) {
-    const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    if (vips_jpegsave_buffer(image, &buffer, &length, "Q", q, "strip", TRUE, "optimize_coding", TRUE, nullptr) != 0) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
-    g_free(buffer);
-    return bytes;
-}
-
 }  // namespace
 
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel) {
-    SourcePtr source = fileSource(file);
-    ImagePtr thumb = makeThumbnail(source.get(), maxPixel);
+    SourcePtr source = vips::openFileSource(file);
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel);
     return thumb ? toBitmap(thumb.get()) : std::nullopt;
 }
 
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel) {
     SourcePtr source = memorySource(data);
-    ImagePtr thumb = makeThumbnail(source.get(), maxPixel);
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel);
     return thumb ? toBitmap(thumb.get()) : std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> jpegData(const Bitmap& image, double quality) {
     if (image.width <= 0 || image.height <= 0 || !image.pixels || !vips::vipsStarted()) return std::nullopt;
     ImagePtr rgb = fromBitmapOnWhite(image);
-    return rgb ? encodeJpeg(rgb.get(), quality) : std::nullopt;
+    return rgb ? vips::jpegBytes(rgb.get(), quality) : std::nullopt;
 }
 
 std::optional<Bitmap> image(std::span<const std::uint8_t> data) {
     SourcePtr source = memorySource(data);
-    ImagePtr decoded = openHeader(source.get());
-    if (!decoded || !saneSize(decoded.get())) return std::nullopt;
+    ImagePtr decoded = vips::openPictureHeader(source.get());
+    if (!decoded) return std::nullopt;
     return toBitmap(decoded.get());
 }
 
@@ -254,15 +108,15 @@ std::optional<PixelSize> orientedPixelSize(const std::filesystem::path& file) {
 }
 
 std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality) {
-    SourcePtr source = fileSource(file);
-    ImagePtr header = openHeader(source.get());
-    if (!header || !saneSize(header.get())) return std::nullopt;
+    SourcePtr source = vips::openFileSource(file);
+    ImagePtr header = vips::openPictureHeader(source.get());
+    if (!header) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
-    const bool passThrough = loaderOf(header.get()).starts_with("jpegload") && orientationOf(header.get()) == 1 &&
-                             vips_image_get_bands(header.get()) == 3 && isSRGB(header.get()) &&
-                             maxPixel >= std::max(width, height);
+    const bool passThrough = vips::loaderName(header.get()).starts_with("jpegload") &&
+                             vips::orientation(header.get()) == 1 && vips_image_get_bands(header.get()) == 3 &&
+                             vips::hasSRGBColours(header.get()) && maxPixel >= std::max(width, height);
     if (passThrough) {
         header.reset();
         // A viewer decodes the bytes itself: they go in only when they decode cleanly.
@@ -274,23 +128,11 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
     }
     header.reset();
 
-    ImagePtr thumb = makeThumbnail(source.get(), maxPixel);
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel);
     if (!thumb) return std::nullopt;
-    ImagePtr srgb = toSRGB8(thumb.get());
+    ImagePtr srgb = vips::toSRGBOnWhite(thumb.get());
     if (!srgb) return std::nullopt;
-    if (vips_image_get_bands(srgb.get()) == 4) {
-        // JPEG has no alpha: composite on white, as the page behind it is.
-        VipsImage* flat = nullptr;
-        VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
-        const int failed = vips_flatten(srgb.get(), &flat, "background", white, nullptr);
-        vips_area_unref(VIPS_AREA(white));
-        if (failed != 0) {
-            vips_error_clear();
-            return std::nullopt;
-        }
-        srgb.reset(flat);
-    }
-    std::optional<std::vector<std::uint8_t>> jpeg = encodeJpeg(srgb.get(), quality);
+    std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegBytes(srgb.get(), quality);
     if (!jpeg) return std::nullopt;
     return PageImage::fromJpeg(std::move(*jpeg), vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get()));
 }

@@ -112,7 +112,7 @@ ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {
     return thumbnail;
 }
 
-ImagePtr toSRGBOnWhite(VipsImage* image) {
+ImagePtr toSRGBWithAlpha(VipsImage* image) {
     VipsImage* out = nullptr;
     if (vips_colourspace(image, &out, VIPS_INTERPRETATION_sRGB, nullptr) != 0) return failed();
     ImagePtr srgb(out);
@@ -123,8 +123,15 @@ ImagePtr toSRGBOnWhite(VipsImage* image) {
         if (vips_extract_band(result.get(), &out, 0, "n", bands > 4 ? 4 : 3, nullptr) != 0) return failed();
         result.reset(out);
     }
+    return result;
+}
+
+ImagePtr toSRGBOnWhite(VipsImage* image) {
+    ImagePtr result = toSRGBWithAlpha(image);
+    if (!result) return nullptr;
     if (vips_image_get_bands(result.get()) == 4) {
         // JPEG has no alpha: composite on white, as the page behind it is.
+        VipsImage* out = nullptr;
         VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
         const int status = vips_flatten(result.get(), &out, "background", white, nullptr);
         vips_area_unref(VIPS_AREA(white));

@@ -34,6 +34,9 @@ bool hasSRGBColours(VipsImage* image);
 // are never used.
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel);
 
+// 8-bit sRGB with three bands, or four when the picture has alpha.
+ImagePtr toSRGBWithAlpha(VipsImage* image);
+
 // 8-bit sRGB with three bands, any alpha composited on white.
 ImagePtr toSRGBOnWhite(VipsImage* image);
 
