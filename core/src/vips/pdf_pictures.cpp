@@ -40,9 +40,7 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
-    const bool wholeFile = vips::loaderName(header.get()).starts_with("jpegload") &&
-                           vips::orientation(header.get()) == 1 && vips_image_get_bands(header.get()) == 3 &&
-                           vips::hasSRGBColours(header.get()) && pageMaxPixel >= std::max(width, height);
+    const bool wholeFile = vips::canGoInWhole(header.get(), pageMaxPixel);
     header.reset();
 
     if (wholeFile) {

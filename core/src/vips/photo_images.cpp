@@ -114,9 +114,7 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
-    const bool passThrough = vips::loaderName(header.get()).starts_with("jpegload") &&
-                             vips::orientation(header.get()) == 1 && vips_image_get_bands(header.get()) == 3 &&
-                             vips::hasSRGBColours(header.get()) && maxPixel >= std::max(width, height);
+    const bool passThrough = vips::canGoInWhole(header.get(), maxPixel);
     if (passThrough) {
         header.reset();
         // A viewer decodes the bytes itself: they go in only when they decode cleanly.

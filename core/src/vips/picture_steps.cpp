@@ -95,6 +95,12 @@ bool hasSRGBColours(VipsImage* image) {
     return profileDescription(static_cast<const std::uint8_t*>(data), size).find("sRGB") != std::string::npos;
 }
 
+bool canGoInWhole(VipsImage* header, int maxPixel) {
+    return loaderName(header).starts_with("jpegload") && orientation(header) == 1 &&
+           vips_image_get_bands(header) == 3 && hasSRGBColours(header) &&
+           maxPixel >= std::max(vips_image_get_width(header), vips_image_get_height(header));
+}
+
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {
     ImagePtr header = openPictureHeader(source);
     if (!header) return nullptr;

@@ -29,6 +29,10 @@ int orientation(VipsImage* image);
 // Untagged, or tagged with an sRGB profile: the picture's colours need no conversion.
 bool hasSRGBColours(VipsImage* image);
 
+// A JPEG whose own bytes can stand for its picture at most `maxPixel` on its long side:
+// upright, three bands of sRGB colour, and no larger than that.
+bool canGoInWhole(VipsImage* header, int maxPixel);
+
 // A thumbnail at most `maxPixel` (at least 1) on its long side, never enlarged, with the
 // orientation applied. HEIF pictures are decoded whole, so their small embedded previews
 // are never used.
