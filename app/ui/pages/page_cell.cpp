@@ -61,6 +61,7 @@ void PageCell::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) {
         painter.fillRect(box, Qt::white);
     } else {
+        picture_.setDevicePixelRatio(static_cast<double>(picture_.width()) / std::max(1.0, box.width()));
         painter.drawImage(box, picture_);
     }
     painter.setFont(captionFont(font()));

@@ -183,7 +183,11 @@ void PagesPreview::requestVisible() {
         if (cell->requested && *cell->requested == cell->wanted()) continue;
         if (cell->shown() && *cell->shown() == cell->wanted()) continue;
         cell->requested = cell->wanted();
-        queue_.request(cell->page(), content_, static_cast<int>(cell->wanted().width * 2), cell->wanted(), true);
+        // Drawn at twice the width for sharp pictures on any screen, then brought to this
+        // screen's pixels on the worker.
+        const double ratio = devicePixelRatioF();
+        const int shown = static_cast<int>(std::lround(PagePreviewRules::thumbnailSize(model_.layout(), zoom_).width() * ratio));
+        queue_.request(cell->page(), content_, static_cast<int>(cell->wanted().width * 2), cell->wanted(), true, shown);
     }
 }
 

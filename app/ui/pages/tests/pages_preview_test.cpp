@@ -47,7 +47,8 @@ TEST(PagesPreview, DrawsOnlyTheVisiblePagesAndFollowsTheModel) {
     for (PageCell* cell : fixture.preview->cells()) drawn += cell->shown() ? 1 : 0;
     EXPECT_GT(drawn, 0);
     EXPECT_LT(drawn, 31);
-    EXPECT_EQ(fixture.preview->cells().front()->picture().width(), 2 * 231);
+    // Drawn at twice the width, shown at this screen's pixels (brought there on the worker).
+    EXPECT_EQ(fixture.preview->cells().front()->picture().width(), 232);
     EXPECT_EQ(fixture.preview->findChild<QLabel*>("pagesSummary")->text(),
               QString::fromUtf8("31 pages \u00B7 30 frames \u00B7 US Letter"));
 
@@ -67,7 +68,7 @@ TEST(PagesPreview, DrawsOnlyTheVisiblePagesAndFollowsTheModel) {
     fixture.preview->setZoom(320);
     EXPECT_GT(fixture.preview->renderQueue().pending(), 0);
     ASSERT_TRUE(waitUntil([&] { return fixture.allVisibleDrawn(); }));
-    EXPECT_EQ(first->picture().width(), 2 * static_cast<int>(320 * 612.0 / 792.0));
+    EXPECT_EQ(first->picture().width(), static_cast<int>(std::lround(320 * 612.0 / 792.0)));
 
     // Scrolling to the end draws the last page.
     fixture.preview->scrollArea()->verticalScrollBar()->setValue(fixture.preview->scrollArea()->verticalScrollBar()->maximum());
