@@ -26,14 +26,16 @@ double PageCell::heightFor(QSizeF thumbnail, const QFont& font) {
 }
 
 void PageCell::setPage(const ReportPage& page, QSizeF thumbnail, const PagePreviewRules::RenderKey& key) {
+    // Only what shows now is painted again: a new picture repaints when it arrives.
     const bool sizeChanged = thumbnail != thumbnail_;
+    const bool captionChanged = PagePreviewRules::captionText(page) != PagePreviewRules::captionText(page_);
     page_ = page;
     thumbnail_ = thumbnail;
     wanted_ = key;
-    setAccessibleName(PagePreviewRules::accessibilityText(page, model_.report().settings.title));
-    setToolTip(QString());
+    const QString label = PagePreviewRules::accessibilityText(page, model_.report().settings.title);
+    if (label != accessibleName()) setAccessibleName(label);
     if (sizeChanged) updateGeometry();
-    update();
+    if (sizeChanged || captionChanged) update();
 }
 
 void PageCell::takePicture(const PagePreviewRules::RenderKey& key, QImage image) {
