@@ -137,7 +137,7 @@ void PagesPreview::refreshNow() {
     }
     // Cells follow page numbers, so a page keeps its picture while the report changes.
     std::map<std::int64_t, PageCell*> kept;
-    for (const ReportPage& page : layout.pages) {
+    for (const ReportPage& page : content_->layout.pages) {
         auto found = cells_.find(page.number);
         PageCell* cell = found != cells_.end() ? found->second : new PageCell(model_, grid_);
         if (found != cells_.end()) cells_.erase(found);
@@ -150,7 +150,10 @@ void PagesPreview::refreshNow() {
 }
 
 void PagesPreview::layoutCells() {
-    const ReportLayout& layout = model_.layout();
+    // The cells were made for the content's layout; the model may have moved on since
+    // (a refresh is then pending), so the grid follows the content, never the model.
+    if (!content_) return;
+    const ReportLayout& layout = content_->layout;
     const QSizeF thumbnail = thumbnailSize(layout, zoom_);
     const double viewportWidth = scroll_->viewport()->width();
     const GridGeometry geometry = grid(viewportWidth, thumbnail.width());
@@ -163,7 +166,7 @@ void PagesPreview::layoutCells() {
         const double x = geometry.left + column * (geometry.columnWidth + gridSpacing);
         const double y = gridPadding + row * (cellHeight + gridSpacing);
         cell->setGeometry(QRectF(x, y, geometry.columnWidth, cellHeight).toAlignedRect());
-        const RenderKey key{model_.revision(), static_cast<std::int64_t>(model_.thumbs().size()), page.number,
+        const RenderKey key{contentRevision_, static_cast<std::int64_t>(contentThumbs_), page.number,
                             static_cast<std::int64_t>(thumbnail.width())};
         cell->setPage(page, thumbnail, key);
         ++index;
@@ -186,7 +189,7 @@ void PagesPreview::requestVisible() {
         // Drawn at twice the width for sharp pictures on any screen, then brought to this
         // screen's pixels on the worker.
         const double ratio = devicePixelRatioF();
-        const int shown = static_cast<int>(std::lround(PagePreviewRules::thumbnailSize(model_.layout(), zoom_).width() * ratio));
+        const int shown = static_cast<int>(std::lround(PagePreviewRules::thumbnailSize(content_->layout, zoom_).width() * ratio));
         queue_.request(cell->page(), content_, static_cast<int>(cell->wanted().width * 2), cell->wanted(), true, shown);
     }
 }

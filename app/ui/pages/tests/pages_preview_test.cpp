@@ -75,6 +75,17 @@ TEST(PagesPreview, DrawsOnlyTheVisiblePagesAndFollowsTheModel) {
     ASSERT_TRUE(waitUntil([&] { return fixture.preview->cells().back()->shown().has_value(); }));
 }
 
+// A resize between a report change and the grid's refresh lays out the cells it has.
+TEST(PagesPreview, AResizeBeforeTheRefreshKeepsToTheCellsItHas) {
+    PreviewFixture fixture(2);
+    fixture.model->setReport(pagedReport(9));
+    fixture.preview->resize(700, 600);
+    fixture.preview->setZoom(350);
+    EXPECT_EQ(fixture.preview->cells().size(), 3u);
+    fixture.preview->refreshNow();
+    EXPECT_EQ(fixture.preview->cells().size(), 10u);
+}
+
 TEST(PagesPreview, AStoredZoomIsUsedAndTheSliderWritesIt) {
     QSettings().setValue("pageZoom", 150.0);
     ModelFixture fixture;

@@ -18,6 +18,7 @@
 #include "lumograph_app.h"
 #include "main_window.h"
 #include "modal_presenter.h"
+#include "pages_preview.h"
 #include "view_factory.h"
 
 using namespace lumograph;
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
     waitFor([&] { return model.importing() == 0 && !model.report().photos.empty(); });
     ok &= save(&window, folder, QStringLiteral("main-sample-photo"));
     model.setMode(app::ViewMode::pages);
+    settle();
+    // The pages are drawn on worker threads: the picture waits for the visible ones.
+    if (auto* preview = window.findChild<app::PagesPreview*>()) {
+        waitFor([&] { return preview->renderQueue().pending() == 0; });
+    }
     ok &= save(&window, folder, QStringLiteral("main-sample-pages"));
 
     ui::AboutBox* about = ui::AboutBox::show(&window);
