@@ -254,6 +254,14 @@ std::optional<std::filesystem::path> AppModel::logoFile() const {
     return toPath(directory()) / *company_.logoFile;
 }
 
+std::vector<std::filesystem::path> AppModel::copiesOf(const std::vector<ReportPhoto>& photos) const {
+    std::vector<std::filesystem::path> files;
+    for (const ReportPhoto& photo : photos) {
+        if (auto file = copyFile(photo)) files.push_back(*file);
+    }
+    return files;
+}
+
 void AppModel::deleteCopy(const ReportPhoto& photo) {
     if (auto file = copyFile(photo)) deleteCopies({*file});
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumograph/base/progress.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/layout/report_layout.h"
 #include "lumograph/model/company_profile.h"
@@ -356,6 +357,9 @@ private:
     // Deletes stored copies now, or when the last running export ends.
     void deleteCopies(const std::vector<std::filesystem::path>& files);
     void exportEnded();
+    Progress exportProgressPoster();
+    // The stored copies of these photos (those with a plain file name).
+    std::vector<std::filesystem::path> copiesOf(const std::vector<ReportPhoto>& photos) const;
 
     Options options_;
     QString root_;

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app_model.h"
 #include "desktop.h"
@@ -198,11 +199,10 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     auto first = std::find_if(order.begin(), order.end(), [&](const Uuid& id) { return ids.count(id) != 0; });
     const std::size_t position = first == order.end() ? 0 : static_cast<std::size_t>(first - order.begin());
 
-    std::vector<std::filesystem::path> copies;
-    for (const ReportPhoto& photo : report_.photos) {
-        if (ids.count(photo.id) == 0) continue;
-        if (auto file = copyFile(photo)) copies.push_back(*file);
-    }
+    std::vector<ReportPhoto> removed;
+    std::copy_if(report_.photos.begin(), report_.photos.end(), std::back_inserter(removed),
+                 [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
+    const std::vector<std::filesystem::path> copies = copiesOf(removed);
     Report copy = report_;
     std::erase_if(copy.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
     copy.repair();

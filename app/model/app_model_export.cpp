@@ -29,12 +29,16 @@ void AppModel::requestExport() {
 
 namespace {
 
-// What a writer reports from its thread: (done, total) as a fraction for the main thread.
-double fraction(std::int64_t done, std::int64_t total) {
-    return static_cast<double>(done) / static_cast<double>(std::max<std::int64_t>(total, 1));
-}
-
 }  // namespace
+
+// What a writer reports from its thread: (done, total), posted to the main thread as a
+// fraction of `exportProgress`.
+Progress AppModel::exportProgressPoster() {
+    return [this](std::int64_t done, std::int64_t total) {
+        const double value = static_cast<double>(done) / static_cast<double>(std::max<std::int64_t>(total, 1));
+        postToMain([this, value] { setExportProgress(value); });
+    };
+}
 
 void AppModel::exportPDF() {
     if (!desktop()) return;
@@ -57,11 +61,7 @@ void AppModel::exportPDF() {
     ++runningExports_;
     runInBackground<bool>(
         [this, job, destination] {
-            return job->write(std::filesystem::path(destination.toStdString()),
-                              [this](std::int64_t done, std::int64_t total) {
-                                  const double value = fraction(done, total);
-                                  postToMain([this, value] { setExportProgress(value); });
-                              });
+            return job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster());
         },
         [this, destination](bool written) {
             setExportProgress(std::nullopt);
@@ -95,11 +95,7 @@ void AppModel::exportOriginals() {
     runInBackground<Outcome>(
         [this, report, files, destination]() -> Outcome {
             std::optional<ZipWriter::Failure> failure = OriginalsArchive::write(
-                *report, *files, std::filesystem::path(destination.toStdString()),
-                [this](std::int64_t done, std::int64_t total) {
-                    const double value = fraction(done, total);
-                    postToMain([this, value] { setExportProgress(value); });
-                });
+                *report, *files, std::filesystem::path(destination.toStdString()), exportProgressPoster());
             if (failure) return failure->message;
             return std::nullopt;
         },

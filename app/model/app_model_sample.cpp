@@ -15,10 +15,7 @@ constexpr double samplePictureHeight = 1512;
 }  // namespace
 
 void AppModel::newReport() {
-    std::vector<std::filesystem::path> copies;
-    for (const ReportPhoto& photo : report_.photos) {
-        if (auto file = copyFile(photo)) copies.push_back(*file);
-    }
+    const std::vector<std::filesystem::path> copies = copiesOf(report_.photos);
     ReportSettings settings = report_.settings;
     settings.title = ReportSettings{}.title;
     settings.client.clear();
@@ -67,10 +64,7 @@ void AppModel::loadSample(bool now) {
     auto install = [this, asked](std::shared_ptr<MadeSample> made) {
         if (made) {
             if (report_ == *asked) {
-                std::vector<std::filesystem::path> copies;
-                for (const ReportPhoto& photo : report_.photos) {
-                    if (auto file = copyFile(photo)) copies.push_back(*file);
-                }
+                const std::vector<std::filesystem::path> copies = copiesOf(report_.photos);
                 setReport(made->sample.report);
                 saveReport();
                 deleteCopies(copies);
