@@ -36,7 +36,7 @@ ImagePipeline::ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vect
     if (threads <= 1) return;
     // Enough loads ahead to keep every worker busy, few enough that only a handful of
     // photos' pictures are ever held in memory at once.
-    limit_ = static_cast<std::size_t>(threads) * 2;
+    limit_ = static_cast<std::size_t>(threads) * loadsAheadPerThread;
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -51,8 +51,8 @@ ImagePipeline::~ImagePipeline() {
 
 // Loads one photo and puts its pictures where they wait for their pages: in memory when
 // drawn on the load's first page, otherwise in the temporary file. Called without the lock.
-void ImagePipeline::runLoad(std::size_t load) {
-    LoadedPhoto loaded = load_(loads_[load]);
+void ImagePipeline::runLoad(std::size_t load, PictureScratch& scratch) {
+    LoadedPhoto loaded = load_(loads_[load], scratch);
     Slot& slot = slots_[load];
     std::array<std::optional<HeldPicture>, 2> pictures{std::move(loaded.page), std::move(loaded.index)};
     std::array<std::optional<SpillFile::Extent>, 2> spilled;
@@ -77,18 +77,18 @@ void ImagePipeline::runLoad(std::size_t load) {
 }
 
 void ImagePipeline::work() {
+    PictureScratch scratch;
     std::unique_lock lock(mutex_);
     while (true) {
-        // The current page's loads may always start; later ones only within the limit.
+        // The loads of the pages up to the current one may always start; those of later
+        // pages only within the limit.
         workAvailable_.wait(lock, [this] {
-            return stopping_ || (nextLoad_ < order_.size() &&
-                                 (slots_[order_[nextLoad_]].firstPage <= currentPage_ || outstanding_ < limit_));
+            return stopping_ || (nextLoad_ < order_.size() && nextLoad_ < pageBegin_[currentPage_ + 1] + limit_);
         });
         if (stopping_) return;
         const std::size_t load = order_[nextLoad_++];
-        ++outstanding_;
         lock.unlock();
-        runLoad(load);
+        runLoad(load, scratch);
         lock.lock();
         loadFinished_.notify_all();
     }
@@ -115,7 +115,7 @@ std::optional<PageImages> ImagePipeline::take(std::size_t page) {
     const std::size_t first = pageBegin_[page];
     const std::size_t last = pageBegin_[page + 1];
     if (workers_.empty()) {
-        for (std::size_t k = first; k < last; ++k) runLoad(order_[k]);
+        for (std::size_t k = first; k < last; ++k) runLoad(order_[k], scratch_);
     } else {
         std::unique_lock lock(mutex_);
         currentPage_ = page;
@@ -124,7 +124,6 @@ std::optional<PageImages> ImagePipeline::take(std::size_t page) {
             return std::all_of(pages_[page].begin(), pages_[page].end(),
                                [this](const PictureUse& use) { return slots_[use.load].finished; });
         });
-        outstanding_ -= last - first;
         // The next page becomes current at the next take(); meanwhile loads within the limit go on.
         workAvailable_.notify_all();
     }

@@ -65,7 +65,11 @@ using PageImages = std::unordered_map<Uuid, std::optional<PageImage>>;
 // the same, byte for byte, whatever the number of threads.
 class ImagePipeline {
 public:
-    using Load = std::function<LoadedPhoto(const PhotoLoad&)>;
+    // Loads one photo; `scratch` belongs to the calling thread for the call.
+    using Load = std::function<LoadedPhoto(const PhotoLoad&, PictureScratch& scratch)>;
+
+    // How many loads each thread may run ahead of the page being drawn.
+    static constexpr std::size_t loadsAheadPerThread = 2;
 
     ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vector<PictureUse>> pages, Load load, int threads);
     ImagePipeline(const ImagePipeline&) = delete;
@@ -92,7 +96,7 @@ private:
     };
 
     void work();
-    void runLoad(std::size_t load);
+    void runLoad(std::size_t load, PictureScratch& scratch);
     // The picture as an image; none when it cannot be made.
     std::optional<PageImage> imageOf(const PhotoLoad& load, const Held& held) const;
 
@@ -103,10 +107,10 @@ private:
     std::vector<std::size_t> order_;       // loads by first page
     std::vector<std::size_t> pageBegin_;   // per page: where its loads start in order_, then the end
     SpillFile spill_;
+    PictureScratch scratch_;               // the caller's, when nothing runs in the background
     std::size_t nextLoad_ = 0;             // the next position of order_ a worker takes
     std::size_t currentPage_ = 0;          // the page the caller waits for or draws
-    std::size_t outstanding_ = 0;          // loads started whose first page was not yet taken
-    std::size_t limit_ = 0;                // loads allowed ahead of the current page
+    std::size_t limit_ = 0;                // loads allowed to start past the current page's
     bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable workAvailable_;

@@ -129,11 +129,11 @@ std::optional<HeldPicture> held(std::optional<PageImage> image) {
 
 // Both pictures of a photo drawn in the index and on pages come from one decode; a photo
 // drawn in one place only is loaded as that place needs.
-LoadedPhoto loadPhoto(const PhotoLoad& load) {
+LoadedPhoto loadPhoto(const PhotoLoad& load, PictureScratch& scratch) {
     if (load.inIndex && load.onPages) {
         std::optional<PdfPictures> pictures =
             PhotoImages::pdfPictures(load.file, load.pageMaxPixel, load.pageQuality,
-                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality);
+                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality, scratch);
         if (!pictures) return {};
         return {HeldPicture(std::move(pictures->page)), HeldPicture(std::move(pictures->index))};
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "image/area_shrink.h"
 #include "vips/jpeg_check.h"
 #include "vips/picture_steps.h"
 
@@ -15,25 +16,10 @@ std::optional<PdfPicture> encoded(VipsImage* image, double quality) {
     return PdfPicture{std::move(*jpeg), vips_image_get_width(image), vips_image_get_height(image), false};
 }
 
-// The index picture of a decoded page picture (upright 8-bit sRGB on white): resampled
-// only, never turned again or colour-converted.
-std::optional<PdfPicture> indexPicture(VipsImage* page, int maxPixel, double quality) {
-    const int size = std::max(maxPixel, 1);
-    VipsImage* out = nullptr;
-    if (vips_thumbnail_image(page, &out, size, "height", size, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr) !=
-        0) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    vips::ImagePtr small(out);
-    vips::ImagePtr srgb = vips::toSRGBOnWhite(small.get());
-    return srgb ? encoded(srgb.get(), quality) : std::nullopt;
-}
-
 }  // namespace
 
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality) {
+                                       int indexMaxPixel, double indexQuality, PictureScratch& scratch) {
     vips::SourcePtr source = vips::openFileSource(file);
     vips::ImagePtr header = vips::openPictureHeader(source.get());
     if (!header) return std::nullopt;
@@ -56,21 +42,37 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
     vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel);
     vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
     if (!srgb) return std::nullopt;
-    // Decoded once into memory; both pictures are made from these pixels.
-    vips::ImagePtr decoded(vips_image_copy_memory(srgb.get()));
-    if (!decoded) {
-        vips_error_clear();
+    const int pageWidth = vips_image_get_width(srgb.get());
+    const int pageHeight = vips_image_get_height(srgb.get());
+    const int bands = vips_image_get_bands(srgb.get());
+
+    // Decoded once, into the scratch pixels; the index picture is shrunk from the rows as
+    // they arrive, while they are still in the cache.
+    const PixelSize pageSize{pageWidth, pageHeight};
+    AreaShrink shrink(pageSize, AreaShrink::targetSize(pageSize, indexMaxPixel), bands);
+    if (!vips::renderRows(srgb.get(), scratch.pixels,
+                          [&shrink](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
+                              shrink.addRows(rows, stride, count);
+                          })) {
         return std::nullopt;
     }
-    srgb.reset();
-    thumbnail.reset();
-    // The pixels are sRGB now: a profile still attached must not convert them again.
-    vips_image_remove(decoded.get(), VIPS_META_ICC_NAME);
-    std::optional<PdfPicture> page = encoded(decoded.get(), pageQuality);
+    vips::ImagePtr decoded = vips::imageOver(scratch.pixels.data(), pageWidth, pageHeight, bands, srgb.get());
+    std::optional<PdfPicture> page = decoded ? encoded(decoded.get(), pageQuality) : std::nullopt;
     if (!page) return std::nullopt;
-    std::optional<PdfPicture> index = indexPicture(decoded.get(), indexMaxPixel, indexQuality);
+
+    const std::vector<std::uint8_t> small = shrink.pixels();
+    const PixelSize smallSize = shrink.target();
+    vips::ImagePtr indexImage = vips::imageOver(small.data(), static_cast<int>(smallSize.width),
+                                                static_cast<int>(smallSize.height), bands, srgb.get());
+    std::optional<PdfPicture> index = indexImage ? encoded(indexImage.get(), indexQuality) : std::nullopt;
     if (!index) return std::nullopt;
     return PdfPictures{std::move(*page), std::move(*index)};
+}
+
+std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
+                                       int indexMaxPixel, double indexQuality) {
+    PictureScratch scratch;
+    return pdfPictures(file, pageMaxPixel, pageQuality, indexMaxPixel, indexQuality, scratch);
 }
 
 }  // namespace lumograph::PhotoImages

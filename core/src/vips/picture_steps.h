@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,15 @@ ImagePtr toSRGBWithAlpha(VipsImage* image);
 
 // 8-bit sRGB with three bands, any alpha composited on white.
 ImagePtr toSRGBOnWhite(VipsImage* image);
+
+// Computes `image` (8-bit) once, into `pixels` (grown when too small, rows packed), and
+// hands each band of rows to `rows` as it arrives, top to bottom. False when libvips failed.
+using RowsArrived = std::function<void(const std::uint8_t* rows, std::ptrdiff_t stride, int count)>;
+bool renderRows(VipsImage* image, std::vector<std::uint8_t>& pixels, const RowsArrived& rows);
+
+// An 8-bit sRGB image over `pixels` (rows packed; not copied, so they must outlive it),
+// with the resolution of `like`.
+ImagePtr imageOver(const std::uint8_t* pixels, int width, int height, int bands, VipsImage* like);
 
 // Baseline JPEG at `quality` (0...1) without metadata.
 std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double quality);

@@ -5,7 +5,10 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include "cairo/page_image_impl.h"
 #include "support/report_fixtures.h"
@@ -61,7 +64,7 @@ TEST(ImagePipeline, LoadsEachPhotoOnceAndHandsOutEveryPicture) {
         SCOPED_TRACE(threads);
         std::mutex mutex;
         std::map<int, int> calls;
-        auto load = [&](const PhotoLoad& request) -> LoadedPhoto {
+        auto load = [&](const PhotoLoad& request, PictureScratch&) -> LoadedPhoto {
             const int photo = static_cast<int>(request.photo.bytes()[15]);
             {
                 std::lock_guard lock(mutex);
@@ -115,7 +118,7 @@ TEST(ImagePipeline, ImagesAndWholeFiles) {
     testing::writeFile(dir / "photo-1", fileBytes);
     Plan plan;
     for (PhotoLoad& load : plan.loads) load.file = dir / load.file;
-    auto load = [&](const PhotoLoad& request) -> LoadedPhoto {
+    auto load = [&](const PhotoLoad& request, PictureScratch&) -> LoadedPhoto {
         const int photo = static_cast<int>(request.photo.bytes()[15]);
         std::optional<PageImage> index = PageImage::fromJpeg(bytesFor(photo, true), 4, 3);
         return {HeldPicture(PdfPicture{{}, 400, 300, true}), HeldPicture(*index)};
@@ -130,6 +133,63 @@ TEST(ImagePipeline, ImagesAndWholeFiles) {
     std::optional<PageImages> second = pipeline.take(2);
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->at(testID(2))) << "photo-2 has no file";
+}
+
+// A page of many photos does not hold back the pages after it: while the caller waits for
+// an index of eight photos whose last load is slow, a free worker goes on with the next
+// pages' photos. Loads never run further ahead of the caller than the bound.
+TEST(ImagePipeline, LoadsAheadWhileAPageOfManyPhotosLoads) {
+    constexpr int threads = 2;
+    constexpr std::size_t indexPhotos = 8;
+    constexpr std::size_t pagePhotos = 12;
+    std::vector<PhotoLoad> loads;
+    std::vector<std::vector<PictureUse>> pages(1 + pagePhotos);
+    for (std::size_t k = 0; k < indexPhotos + pagePhotos; ++k) {
+        PhotoLoad load = loadOf(static_cast<int>(k) + 1);
+        load.inIndex = k < indexPhotos;
+        load.onPages = !load.inIndex;
+        loads.push_back(load);
+        if (load.inIndex) pages[0].push_back({k, true});
+        else pages[1 + k - indexPhotos].push_back({k, false});
+    }
+    // The loads a page may have started before the caller takes the page after it.
+    auto bound = [](std::size_t callerPage) {
+        return indexPhotos + callerPage + threads * ImagePipeline::loadsAheadPerThread;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t callerPage = 0;
+    bool aheadStarted = false;
+    bool slowLoadWaited = false;
+    std::vector<std::string> faults;
+    auto load = [&](const PhotoLoad& request, PictureScratch&) -> LoadedPhoto {
+        const auto position = static_cast<std::size_t>(request.photo.bytes()[15]) - 1;
+        std::unique_lock lock(mutex);
+        if (position >= bound(callerPage)) faults.push_back("load " + std::to_string(position) + " ran too far ahead");
+        if (position >= indexPhotos) {
+            aheadStarted = true;
+            changed.notify_all();
+        }
+        if (position == indexPhotos - 1) {
+            slowLoadWaited = changed.wait_for(lock, std::chrono::seconds(10), [&] { return aheadStarted; });
+        }
+        return {HeldPicture(PdfPicture{bytesFor(static_cast<int>(position), false), 40, 30, false}),
+                HeldPicture(PdfPicture{bytesFor(static_cast<int>(position), true), 4, 3, false})};
+    };
+
+    ImagePipeline pipeline(loads, pages, load, threads);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        {
+            std::lock_guard lock(mutex);
+            callerPage = page;
+        }
+        std::optional<PageImages> images = pipeline.take(page);
+        ASSERT_TRUE(images);
+        EXPECT_EQ(images->size(), pages[page].size());
+    }
+    EXPECT_TRUE(slowLoadWaited) << "no later page's photo started while the index waited";
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -27,15 +27,25 @@ struct PdfPictures {
     friend bool operator==(const PdfPictures&, const PdfPictures&) = default;
 };
 
+// Memory a caller keeps from one photo to the next, so that each decode reuses pixels
+// already mapped rather than faulting in a fresh buffer the size of a page picture. Used by
+// one thread at a time.
+struct PictureScratch {
+    std::vector<std::uint8_t> pixels;
+};
+
 namespace PhotoImages {
 
 // Both pictures of a photo file from one decode. The page picture is what pdfImage() gives
 // for `pageMaxPixel` and `pageQuality`: the file itself for an upright 3-component sRGB
 // (or untagged) JPEG no larger than that, otherwise the photo thumbnailed with its
 // orientation applied, in sRGB, on white and encoded at `pageQuality`. The index picture,
-// at most `indexMaxPixel` on its long side and encoded at `indexQuality`, is made from the
-// decoded page picture (from a reduced decode of the file when the file itself is used).
-// None when the file cannot be read or decoded. Synchronous, safe from any thread.
+// at most `indexMaxPixel` on its long side and encoded at `indexQuality`, is the decoded
+// page picture shrunk by area averaging as it decodes (a reduced decode of the file when
+// the file itself is used). None when the file cannot be read or decoded. Synchronous,
+// safe from any thread; `scratch` holds the decoded pixels.
+std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
+                                       int indexMaxPixel, double indexQuality, PictureScratch& scratch);
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
                                        int indexMaxPixel, double indexQuality);
 
