@@ -7,6 +7,7 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pango pangocairo pangoft2 fontconfig)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 
 # The application, its packages and their tests.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Gui Widgets Svg DBus Concurrent Test)

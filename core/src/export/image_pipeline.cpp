@@ -51,8 +51,8 @@ ImagePipeline::~ImagePipeline() {
 
 // Loads one photo and puts its pictures where they wait for their pages: in memory when
 // drawn on the load's first page, otherwise in the temporary file. Called without the lock.
-void ImagePipeline::runLoad(std::size_t load, PictureScratch& scratch) {
-    LoadedPhoto loaded = load_(loads_[load], scratch);
+void ImagePipeline::runLoad(std::size_t load) {
+    LoadedPhoto loaded = load_(loads_[load]);
     Slot& slot = slots_[load];
     std::array<std::optional<HeldPicture>, 2> pictures{std::move(loaded.page), std::move(loaded.index)};
     std::array<std::optional<SpillFile::Extent>, 2> spilled;
@@ -77,7 +77,6 @@ void ImagePipeline::runLoad(std::size_t load, PictureScratch& scratch) {
 }
 
 void ImagePipeline::work() {
-    PictureScratch scratch;
     std::unique_lock lock(mutex_);
     while (true) {
         // The loads of the pages up to the current one may always start; those of later
@@ -88,7 +87,7 @@ void ImagePipeline::work() {
         if (stopping_) return;
         const std::size_t load = order_[nextLoad_++];
         lock.unlock();
-        runLoad(load, scratch);
+        runLoad(load);
         lock.lock();
         loadFinished_.notify_all();
     }
@@ -115,7 +114,7 @@ std::optional<PageImages> ImagePipeline::take(std::size_t page) {
     const std::size_t first = pageBegin_[page];
     const std::size_t last = pageBegin_[page + 1];
     if (workers_.empty()) {
-        for (std::size_t k = first; k < last; ++k) runLoad(order_[k], scratch_);
+        for (std::size_t k = first; k < last; ++k) runLoad(order_[k]);
     } else {
         std::unique_lock lock(mutex_);
         currentPage_ = page;

@@ -65,8 +65,7 @@ using PageImages = std::unordered_map<Uuid, std::optional<PageImage>>;
 // the same, byte for byte, whatever the number of threads.
 class ImagePipeline {
 public:
-    // Loads one photo; `scratch` belongs to the calling thread for the call.
-    using Load = std::function<LoadedPhoto(const PhotoLoad&, PictureScratch& scratch)>;
+    using Load = std::function<LoadedPhoto(const PhotoLoad&)>;
 
     // How many loads each thread may run ahead of the page being drawn.
     static constexpr std::size_t loadsAheadPerThread = 2;
@@ -96,7 +95,7 @@ private:
     };
 
     void work();
-    void runLoad(std::size_t load, PictureScratch& scratch);
+    void runLoad(std::size_t load);
     // The picture as an image; none when it cannot be made.
     std::optional<PageImage> imageOf(const PhotoLoad& load, const Held& held) const;
 
@@ -107,7 +106,6 @@ private:
     std::vector<std::size_t> order_;       // loads by first page
     std::vector<std::size_t> pageBegin_;   // per page: where its loads start in order_, then the end
     SpillFile spill_;
-    PictureScratch scratch_;               // the caller's, when nothing runs in the background
     std::size_t nextLoad_ = 0;             // the next position of order_ a worker takes
     std::size_t currentPage_ = 0;          // the page the caller waits for or draws
     std::size_t limit_ = 0;                // loads allowed to start past the current page's

@@ -129,11 +129,11 @@ std::optional<HeldPicture> held(std::optional<PageImage> image) {
 
 // Both pictures of a photo drawn in the index and on pages come from one decode; a photo
 // drawn in one place only is loaded as that place needs.
-LoadedPhoto loadPhoto(const PhotoLoad& load, PictureScratch& scratch) {
+LoadedPhoto loadPhoto(const PhotoLoad& load) {
     if (load.inIndex && load.onPages) {
         std::optional<PdfPictures> pictures =
             PhotoImages::pdfPictures(load.file, load.pageMaxPixel, load.pageQuality,
-                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality, scratch);
+                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality);
         if (!pictures) return {};
         return {HeldPicture(std::move(pictures->page)), HeldPicture(std::move(pictures->index))};
     }
@@ -178,6 +178,9 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
 
     std::optional<ReplacementFile> file = ReplacementFile::create(destination);
     if (!file) return false;
+    // The photos start loading at once, while the document and its content are set up.
+    const int workers = threads > 0 ? threads : processors();
+    ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers);
 
     const ReportSettings& s = report.settings;
     cairo::PdfDocument::Info info;
@@ -196,8 +199,6 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
             return it != current.end() ? it->second : std::nullopt;
         });
 
-    const int workers = threads > 0 ? threads : processors();
-    ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers);
     const auto total = static_cast<std::int64_t>(layout.pages.size());
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
         std::optional<PageImages> images = pipeline.take(i);

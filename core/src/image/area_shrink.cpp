@@ -3,24 +3,6 @@
 #include <algorithm>
 
 namespace lumograph {
-namespace {
-
-// Adds one source row, shrunk across, to `row`: each pixel's bands weighted by its overlap
-// with the output column it starts in, the rest of it added to the next.
-template <int bands, typename Split>
-void addAcross(const std::uint8_t* from, const std::vector<Split>& columns, std::uint32_t unit,
-               std::uint64_t* row) {
-    for (const Split& split : columns) {
-        std::uint64_t* to = row + static_cast<std::ptrdiff_t>(split.first) * bands;
-        for (int k = 0; k < bands; ++k) to[k] += std::uint64_t{from[k]} * split.weight;
-        if (split.weight != unit) {
-            for (int k = 0; k < bands; ++k) to[bands + k] += std::uint64_t{from[k]} * (unit - split.weight);
-        }
-        from += bands;
-    }
-}
-
-}  // namespace
 
 AreaShrink::AreaShrink(PixelSize source, PixelSize target, int bands)
     : source_{std::max<std::int64_t>(source.width, 1), std::max<std::int64_t>(source.height, 1)},
@@ -29,7 +11,8 @@ AreaShrink::AreaShrink(PixelSize source, PixelSize target, int bands)
       bands_(std::clamp(bands, 1, 4)),
       columns_(splits(static_cast<int>(source_.width), static_cast<int>(target_.width))),
       rows_(splits(static_cast<int>(source_.height), static_cast<int>(target_.height))),
-      row_(static_cast<std::size_t>(target_.width * bands_)),
+      current_(static_cast<std::size_t>(source_.width * bands_)),
+      next_(current_.size()),
       sums_(static_cast<std::size_t>(target_.width * target_.height * bands_)) {}
 
 PixelSize AreaShrink::targetSize(PixelSize source, int maxPixel) {
@@ -59,25 +42,45 @@ std::vector<AreaShrink::Split> AreaShrink::splits(int source, int target) {
 }
 
 void AreaShrink::addRows(const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
-    const auto unitAcross = static_cast<std::uint32_t>(target_.width);
     const auto unitDown = static_cast<std::uint32_t>(target_.height);
-    const std::size_t rowLength = row_.size();
+    const std::size_t length = current_.size();
     for (int r = 0; r < count && nextRow_ < source_.height; ++r, ++nextRow_) {
-        std::fill(row_.begin(), row_.end(), 0);
-        const std::uint8_t* from = rows + r * stride;
-        switch (bands_) {
-            case 1: addAcross<1>(from, columns_, unitAcross, row_.data()); break;
-            case 2: addAcross<2>(from, columns_, unitAcross, row_.data()); break;
-            case 3: addAcross<3>(from, columns_, unitAcross, row_.data()); break;
-            default: addAcross<4>(from, columns_, unitAcross, row_.data()); break;
-        }
         const Split& split = rows_[static_cast<std::size_t>(nextRow_)];
-        std::uint64_t* to = sums_.data() + static_cast<std::size_t>(split.first) * rowLength;
-        for (std::size_t i = 0; i < rowLength; ++i) to[i] += row_[i] * split.weight;
-        if (split.weight != unitDown) {
-            to += rowLength;
-            for (std::size_t i = 0; i < rowLength; ++i) to[i] += row_[i] * (unitDown - split.weight);
+        // A source row never spans more than two output rows, so this moves on by one.
+        if (static_cast<std::size_t>(split.first) > rowDown_) {
+            finishRow(rowDown_++, current_);
+            current_.swap(next_);
+            std::fill(next_.begin(), next_.end(), 0);
         }
+        const std::uint8_t* from = rows + r * stride;
+        std::uint64_t* to = current_.data();
+        if (split.weight == unitDown) {
+            for (std::size_t i = 0; i < length; ++i) to[i] += std::uint64_t{from[i]} * unitDown;
+            continue;
+        }
+        for (std::size_t i = 0; i < length; ++i) to[i] += std::uint64_t{from[i]} * split.weight;
+        std::uint64_t* rest = next_.data();
+        const std::uint32_t restWeight = unitDown - split.weight;
+        for (std::size_t i = 0; i < length; ++i) rest[i] += std::uint64_t{from[i]} * restWeight;
+    }
+    if (nextRow_ == source_.height && rowDown_ < static_cast<std::size_t>(target_.height)) {
+        finishRow(rowDown_++, current_);
+        if (rowDown_ < static_cast<std::size_t>(target_.height)) finishRow(rowDown_++, next_);
+    }
+}
+
+void AreaShrink::finishRow(std::size_t down, const std::vector<std::uint64_t>& row) {
+    const auto unitAcross = static_cast<std::uint32_t>(target_.width);
+    const auto bands = static_cast<std::size_t>(bands_);
+    std::uint64_t* sums = sums_.data() + down * static_cast<std::size_t>(target_.width) * bands;
+    const std::uint64_t* from = row.data();
+    for (const Split& split : columns_) {
+        std::uint64_t* to = sums + static_cast<std::size_t>(split.first) * bands;
+        for (std::size_t k = 0; k < bands; ++k) to[k] += from[k] * split.weight;
+        if (split.weight != unitAcross) {
+            for (std::size_t k = 0; k < bands; ++k) to[bands + k] += from[k] * (unitAcross - split.weight);
+        }
+        from += bands;
     }
 }
 

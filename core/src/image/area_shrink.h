@@ -13,7 +13,8 @@ namespace lumograph {
 // of any height: each output pixel is the mean of the source area it covers, partly
 // covered pixels weighted by how much of them it covers. Integer arithmetic throughout, so
 // the result is the same on every machine. Made for large factors (a photo to a
-// thumbnail), where a wider filter would cost a second pass for no visible gain.
+// thumbnail), where a wider filter would cost a second pass for no visible gain: rows are
+// summed down first, a few additions per byte, and shrunk across once per output row.
 //
 // Threads: one object is fed from one thread at a time.
 class AreaShrink {
@@ -43,13 +44,19 @@ private:
     };
     static std::vector<Split> splits(int source, int target);
 
+    // Shrinks the finished output row `down` across, into the sums.
+    void finishRow(std::size_t down, const std::vector<std::uint64_t>& row);
+
     PixelSize source_;
     PixelSize target_;
     int bands_;
     int nextRow_ = 0;
     std::vector<Split> columns_;
     std::vector<Split> rows_;
-    std::vector<std::uint64_t> row_;   // the current source row, shrunk across
+    // Source rows summed down, at full width: for the output row being filled and the next.
+    std::size_t rowDown_ = 0;
+    std::vector<std::uint64_t> current_;
+    std::vector<std::uint64_t> next_;
     std::vector<std::uint64_t> sums_;  // per output pixel and band: weighted sums
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "image/area_shrink.h"
+#include "jpeg/jpeg_encoder.h"
 #include "vips/jpeg_check.h"
 #include "vips/picture_steps.h"
 
@@ -19,7 +20,7 @@ std::optional<PdfPicture> encoded(VipsImage* image, double quality) {
 }  // namespace
 
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality, PictureScratch& scratch) {
+                                       int indexMaxPixel, double indexQuality) {
     vips::SourcePtr source = vips::openFileSource(file);
     vips::ImagePtr header = vips::openPictureHeader(source.get());
     if (!header) return std::nullopt;
@@ -41,38 +42,33 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
 
     vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel);
     vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
-    if (!srgb) return std::nullopt;
-    const int pageWidth = vips_image_get_width(srgb.get());
-    const int pageHeight = vips_image_get_height(srgb.get());
-    const int bands = vips_image_get_bands(srgb.get());
+    if (!srgb || vips_image_get_bands(srgb.get()) != 3) return std::nullopt;
+    const PixelSize pageSize{vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get())};
+    const PixelSize indexSize = AreaShrink::targetSize(pageSize, indexMaxPixel);
 
-    // Decoded once, into the scratch pixels; the index picture is shrunk from the rows as
-    // they arrive, while they are still in the cache.
-    const PixelSize pageSize{pageWidth, pageHeight};
-    AreaShrink shrink(pageSize, AreaShrink::targetSize(pageSize, indexMaxPixel), bands);
-    if (!vips::renderRows(srgb.get(), scratch.pixels,
-                          [&shrink](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
-                              shrink.addRows(rows, stride, count);
-                          })) {
+    // One pass over the decoded rows, while they are still in the cache, makes both: the
+    // page picture's JPEG and the index picture's pixels, shrunk by area averaging.
+    std::unique_ptr<jpeg::Encoder> page =
+        jpeg::Encoder::start(static_cast<int>(pageSize.width), static_cast<int>(pageSize.height), pageQuality);
+    AreaShrink shrink(pageSize, indexSize, 3);
+    if (!page || !vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
+            shrink.addRows(rows, stride, count);
+            return page->addRows(rows, stride, count);
+        })) {
         return std::nullopt;
     }
-    vips::ImagePtr decoded = vips::imageOver(scratch.pixels.data(), pageWidth, pageHeight, bands, srgb.get());
-    std::optional<PdfPicture> page = decoded ? encoded(decoded.get(), pageQuality) : std::nullopt;
-    if (!page) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> pageJpeg = page->finish();
 
     const std::vector<std::uint8_t> small = shrink.pixels();
-    const PixelSize smallSize = shrink.target();
-    vips::ImagePtr indexImage = vips::imageOver(small.data(), static_cast<int>(smallSize.width),
-                                                static_cast<int>(smallSize.height), bands, srgb.get());
-    std::optional<PdfPicture> index = indexImage ? encoded(indexImage.get(), indexQuality) : std::nullopt;
-    if (!index) return std::nullopt;
-    return PdfPictures{std::move(*page), std::move(*index)};
-}
-
-std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality) {
-    PictureScratch scratch;
-    return pdfPictures(file, pageMaxPixel, pageQuality, indexMaxPixel, indexQuality, scratch);
+    const auto indexWidth = static_cast<int>(indexSize.width);
+    const auto indexHeight = static_cast<int>(indexSize.height);
+    std::unique_ptr<jpeg::Encoder> index = jpeg::Encoder::start(indexWidth, indexHeight, indexQuality);
+    if (!pageJpeg || !index || !index->addRows(small.data(), indexWidth * 3, indexHeight)) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> indexJpeg = index->finish();
+    if (!indexJpeg) return std::nullopt;
+    return PdfPictures{PdfPicture{std::move(*pageJpeg), static_cast<int>(pageSize.width),
+                                  static_cast<int>(pageSize.height), false},
+                       PdfPicture{std::move(*indexJpeg), indexWidth, indexHeight, false}};
 }
 
 }  // namespace lumograph::PhotoImages

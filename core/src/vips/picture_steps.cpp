@@ -147,47 +147,25 @@ ImagePtr toSRGBOnWhite(VipsImage* image) {
     return result;
 }
 
-bool renderRows(VipsImage* image, std::vector<std::uint8_t>& pixels, const RowsArrived& rows) {
+bool forEachRows(VipsImage* image, const RowsArrived& rows) {
     if (vips_image_get_format(image) != VIPS_FORMAT_UCHAR) return false;
     struct Target {
-        std::uint8_t* pixels;
-        std::size_t rowBytes;
+        int width;
         const RowsArrived& rows;
     };
-    const std::size_t rowBytes = static_cast<std::size_t>(vips_image_get_width(image)) * vips_image_get_bands(image);
-    const std::size_t size = rowBytes * static_cast<std::size_t>(vips_image_get_height(image));
-    if (pixels.size() < size) pixels.resize(size);
-    Target target{pixels.data(), rowBytes, rows};
-    // libvips calls this on one thread at a time, with the rows in order.
+    Target target{vips_image_get_width(image), rows};
+    // libvips calls this on one thread at a time, with whole rows in order.
     auto write = [](VipsRegion* region, VipsRect* area, void* a) -> int {
         auto* t = static_cast<Target*>(a);
-        const std::size_t pel = VIPS_REGION_SIZEOF_PEL(region);
-        std::uint8_t* to = t->pixels + static_cast<std::size_t>(area->top) * t->rowBytes;
-        const std::size_t length = static_cast<std::size_t>(area->width) * pel;
-        for (int y = 0; y < area->height; ++y) {
-            std::memcpy(to + y * t->rowBytes + static_cast<std::size_t>(area->left) * pel,
-                        VIPS_REGION_ADDR(region, area->left, area->top + y), length);
-        }
-        t->rows(to, static_cast<std::ptrdiff_t>(t->rowBytes), area->height);
-        return 0;
+        if (area->left != 0 || area->width != t->width) return -1;
+        const auto stride = static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(region));
+        return t->rows(VIPS_REGION_ADDR(region, 0, area->top), stride, area->height) ? 0 : -1;
     };
     if (vips_sink_disc(image, write, &target) != 0) {
         vips_error_clear();
         return false;
     }
     return true;
-}
-
-ImagePtr imageOver(const std::uint8_t* pixels, int width, int height, int bands, VipsImage* like) {
-    const std::size_t size = static_cast<std::size_t>(width) * height * bands;
-    ImagePtr wrapped(vips_image_new_from_memory(pixels, size, width, height, bands, VIPS_FORMAT_UCHAR));
-    if (!wrapped) return failed();
-    VipsImage* out = nullptr;
-    if (vips_copy(wrapped.get(), &out, "interpretation", VIPS_INTERPRETATION_sRGB, "xres", like->Xres, "yres",
-                  like->Yres, nullptr) != 0) {
-        return failed();
-    }
-    return ImagePtr(out);
 }
 
 std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double quality) {

@@ -45,14 +45,10 @@ ImagePtr toSRGBWithAlpha(VipsImage* image);
 // 8-bit sRGB with three bands, any alpha composited on white.
 ImagePtr toSRGBOnWhite(VipsImage* image);
 
-// Computes `image` (8-bit) once, into `pixels` (grown when too small, rows packed), and
-// hands each band of rows to `rows` as it arrives, top to bottom. False when libvips failed.
-using RowsArrived = std::function<void(const std::uint8_t* rows, std::ptrdiff_t stride, int count)>;
-bool renderRows(VipsImage* image, std::vector<std::uint8_t>& pixels, const RowsArrived& rows);
-
-// An 8-bit sRGB image over `pixels` (rows packed; not copied, so they must outlive it),
-// with the resolution of `like`.
-ImagePtr imageOver(const std::uint8_t* pixels, int width, int height, int bands, VipsImage* like);
+// Computes `image` (8-bit) once, handing each band of rows to `rows` as it arrives, top
+// to bottom, on one thread at a time. False when libvips failed or `rows` returned false.
+using RowsArrived = std::function<bool(const std::uint8_t* rows, std::ptrdiff_t stride, int count)>;
+bool forEachRows(VipsImage* image, const RowsArrived& rows);
 
 // Baseline JPEG at `quality` (0...1) without metadata.
 std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double quality);

@@ -27,13 +27,6 @@ struct PdfPictures {
     friend bool operator==(const PdfPictures&, const PdfPictures&) = default;
 };
 
-// Memory a caller keeps from one photo to the next, so that each decode reuses pixels
-// already mapped rather than faulting in a fresh buffer the size of a page picture. Used by
-// one thread at a time.
-struct PictureScratch {
-    std::vector<std::uint8_t> pixels;
-};
-
 namespace PhotoImages {
 
 // Both pictures of a photo file from one decode. The page picture is what pdfImage() gives
@@ -41,11 +34,9 @@ namespace PhotoImages {
 // (or untagged) JPEG no larger than that, otherwise the photo thumbnailed with its
 // orientation applied, in sRGB, on white and encoded at `pageQuality`. The index picture,
 // at most `indexMaxPixel` on its long side and encoded at `indexQuality`, is the decoded
-// page picture shrunk by area averaging as it decodes (a reduced decode of the file when
-// the file itself is used). None when the file cannot be read or decoded. Synchronous,
-// safe from any thread; `scratch` holds the decoded pixels.
-std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality, PictureScratch& scratch);
+// page picture shrunk by area averaging in the same pass (a reduced decode of the file
+// when the file itself is used). None when the file cannot be read or decoded.
+// Synchronous, safe from any thread.
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
                                        int indexMaxPixel, double indexQuality);
 
