@@ -187,6 +187,10 @@ int runExport(int argc, char** argv) {
     vips_concurrency_set(1);
     vips_cache_set_max(0);
 
+    // A first run, not counted, so that the first measured one does not pay for libvips
+    // starting its threads and the photos coming into the page cache.
+    if (measureLimit) limitPhotosPerSecond(limitJobs, limitQuality);
+
     for (int round = 0; round < repeat; ++round) {
         const double limitBefore = measureLimit ? limitPhotosPerSecond(limitJobs, limitQuality) : 0;
         // The limit's threads leave freed memory in their arenas: give it back first.
