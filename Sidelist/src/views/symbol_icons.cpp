@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -33,19 +34,27 @@ QString path(const QString& symbol) {
 }
 
 QPixmap render(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio) {
+    const QString resource = path(symbol);
+    const QString key = QStringLiteral("sidelist.symbol:") + resource + u':' + QString::number(size) +
+                        u':' + QString::number(color.rgba(), 16) + u':' +
+                        QString::number(devicePixelRatio, 'g', 17);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(path(symbol));
+        QSvgRenderer renderer(resource);
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
