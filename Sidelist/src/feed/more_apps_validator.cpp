@@ -2,6 +2,7 @@
 
 #include "json/feed_json.h"
 #include "sidelist/feed/more_apps_hosts.h"
+#include "feed/utm_token.h"
 
 #include <QChar>
 #include <QTextBoundaryFinder>
@@ -61,7 +62,6 @@ bool onlyCharacters(const QString& text, bool (*allowed)(char16_t)) {
     return true;
 }
 
-bool isIdCharacter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 bool isBundleIdCharacter(char16_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '-';
@@ -71,11 +71,8 @@ bool isLanguageCharacter(char16_t c) { return c >= 'a' && c <= 'z'; }
 
 // The ids and keys are checked character by character in UTF-16; every allowed
 // character is ASCII, so the code-unit count equals the character count whenever the
-// characters pass.
-bool isValidId(const QString& id) {
-    return !id.isEmpty() && id.size() <= 60 && id.front() != QLatin1Char('-') &&
-           onlyCharacters(id, isIdCharacter);
-}
+// characters pass. An id follows the same rule as a tracking token.
+bool isValidId(const QString& id) { return isValidUtmToken(id); }
 
 bool isAllowedHost(const QString& host) {
     const QString maker = MoreAppsHosts::makerSite();

@@ -1,22 +1,10 @@
 #include "sidelist/list/more_apps_list.h"
 
-#include "sidelist/feed/more_apps_hosts.h"
-
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace sidelist {
-
-namespace {
-
-bool isAppStoreLink(const QString& url) {
-    const QUrl parsed(url, QUrl::StrictMode);
-    return parsed.isValid() && !parsed.host().isEmpty() &&
-           parsed.host().toLower() == MoreAppsHosts::appStore();
-}
-
-}  // namespace
 
 MoreAppsLastFeed& MoreAppsLastFeed::process() {
     static MoreAppsLastFeed shared;
@@ -45,7 +33,7 @@ std::vector<MoreAppsEntry> MoreAppsList::filter(const std::vector<MoreAppsEntry>
     for (const MoreAppsEntry& entry : entries) {
         if (entry.id == config_.thisApp) continue;
         if (config_.bundleID && entry.bundleId && *config_.bundleID == *entry.bundleId) continue;
-        if (!config_.isDirect && !isAppStoreLink(entry.url)) continue;
+        if (!config_.isDirect && !entry.isAppStore()) continue;
         kept.push_back(entry);
     }
     return kept;

@@ -106,8 +106,9 @@ void MoreAppsLoader::saveMeta(const Meta& meta) const {
     writeAtomically(cacheDirectory + QLatin1Char('/') + metaFileName, json::encodeMeta(meta));
 }
 
-bool MoreAppsLoader::isDue() const {
-    const auto meta = loadMeta();
+bool MoreAppsLoader::isDue() const { return isDue(loadMeta()); }
+
+bool MoreAppsLoader::isDue(const std::optional<Meta>& meta) const {
     if (!meta || !meta->checkedAt) return true;
     const double elapsed = referenceSeconds(now()) - *meta->checkedAt;
     return elapsed >= checkInterval || elapsed < 0;
@@ -124,10 +125,11 @@ std::optional<QString> MoreAppsLoader::headerValue(const FeedResponse& response,
 }
 
 std::optional<MoreAppsFeed> MoreAppsLoader::refresh() const {
-    if (!isDue()) return std::nullopt;
+    const std::optional<Meta> stored = loadMeta();
+    if (!isDue(stored)) return std::nullopt;
 
     // The attempt is stamped before the request, so a failed one also waits a day.
-    Meta meta = loadMeta().value_or(Meta{});
+    Meta meta = stored.value_or(Meta{});
     meta.checkedAt = referenceSeconds(now());
     saveMeta(meta);
 

@@ -75,6 +75,10 @@ struct MoreAppsLoader {
 
     // Seconds since 2001-01-01 00:00:00 UTC, the stamp's epoch.
     static double referenceSeconds(const QDateTime& time);
+
+private:
+    // isDue() for metadata already read.
+    bool isDue(const std::optional<Meta>& meta) const;
 };
 
 // Whether the application may reach the network at all.
