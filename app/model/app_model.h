@@ -280,10 +280,10 @@ public:
     void importPhotoItems(std::vector<PhotoItem> items);
 
     // Import (app_model_import.cpp): the job and result types, the start of an import of
-    // ready jobs (`completion` runs on the main thread when it has ended), and the picker.
+    // ready jobs, and the picker.
     using ImportJob = app::ImportJob;
     using Processed = app::ProcessedJob;
-    void runImport(std::vector<ImportJob> jobs, std::function<void()> completion);
+    void runImport(std::vector<ImportJob> jobs);
     PhotoPicker* photoPicker() const { return options_.photoPicker.get(); }
 
     // ---- Export -----------------------------------------------------------------------
@@ -412,10 +412,9 @@ private:
 
     // Import (app_model_import.cpp): the copies of ordered jobs, one slice of results into
     // the report, and the end.
-    void copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder,
-                      const std::function<void()>& completion);
+    void copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder);
     void add(const std::vector<Processed>& results);
-    void finishImport(const std::function<void()>& completion, std::int64_t failed);
+    void finishImport(std::int64_t failed);
 
     // Sample report: the report that was open when the sample was asked for.
     std::optional<Report> sampleBase_;

@@ -27,10 +27,6 @@ void AppModel::requestExport() {
     setExportShown(true);
 }
 
-namespace {
-
-}  // namespace
-
 // What a writer reports from its thread: (done, total), posted to the main thread as a
 // fraction of `exportProgress`.
 Progress AppModel::exportProgressPoster() {

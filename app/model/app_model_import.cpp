@@ -44,11 +44,11 @@ void AppModel::importURLs(const QStringList& paths) {
                 setError(ImportPipeline::noPhotosMessage());
                 return;
             }
-            runImport(std::move(jobs), {});
+            runImport(std::move(jobs));
         });
 }
 
-void AppModel::importData(std::vector<QByteArray> data) { runImport(ImportPipeline::dataJobs(data), {}); }
+void AppModel::importData(std::vector<QByteArray> data) { runImport(ImportPipeline::dataJobs(data)); }
 
 void AppModel::importPhotoItems(std::vector<PhotoItem> items) {
     if (items.empty()) return;
@@ -74,7 +74,7 @@ void AppModel::importPhotoItems(std::vector<PhotoItem> items) {
             // The import's own count is taken before the loading's is given up, so that
             // `importing` never drops to 0 between the two.
             if (self->failed > 0) model->setError(ImportPipeline::pickerFailureMessage(self->failed));
-            if (!self->jobs.empty()) model->runImport(std::move(self->jobs), {});
+            if (!self->jobs.empty()) model->runImport(std::move(self->jobs));
             model->endBackgroundLoad();
             self->step = nullptr;  // ends the cycle between the state and this function
             return;
@@ -92,12 +92,12 @@ void AppModel::importPhotoItems(std::vector<PhotoItem> items) {
     loading->step(loading);
 }
 
-void AppModel::runImport(std::vector<ImportJob> jobs, std::function<void()> completion) {
+void AppModel::runImport(std::vector<ImportJob> jobs) {
     const std::filesystem::path folder(QFile::encodeName(originalsFolder()).toStdString());
     beginBackgroundLoad();
     if (jobs.empty()) {
         // Nothing to do, but the import still ends later, as one with jobs would.
-        postToMain([this, completion = std::move(completion)] { finishImport(completion, 0); });
+        postToMain([this] { finishImport(0); });
         return;
     }
 
@@ -113,13 +113,12 @@ void AppModel::runImport(std::vector<ImportJob> jobs, std::function<void()> comp
         [captured](std::vector<Read> reads) {
             for (auto& [index, time] : reads) (*captured)[index] = time;
         },
-        [this, pending, captured, folder, completion = std::move(completion)] {
-            copyInSlices(ImportPipeline::inImportOrder(std::move(*pending), *captured), folder, completion);
+        [this, pending, captured, folder] {
+            copyInSlices(ImportPipeline::inImportOrder(std::move(*pending), *captured), folder);
         });
 }
 
-void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder,
-                            const std::function<void()>& completion) {
+void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder) {
     auto sorted = std::make_shared<const std::vector<ImportJob>>(std::move(ordered));
     struct Progress {
         std::size_t sliceStart = 0;
@@ -143,7 +142,7 @@ void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesyste
             progress->failed += static_cast<std::int64_t>(length - results.size());
             add(results);
         },
-        [this, progress, completion] { finishImport(completion, progress->failed); });
+        [this, progress] { finishImport(progress->failed); });
 }
 
 void AppModel::add(const std::vector<Processed>& results) {
@@ -177,9 +176,8 @@ void AppModel::add(const std::vector<Processed>& results) {
     }
 }
 
-void AppModel::finishImport(const std::function<void()>& completion, std::int64_t failed) {
+void AppModel::finishImport(std::int64_t failed) {
     endBackgroundLoad();
-    if (completion) completion();
     if (failed > 0) setError(ImportPipeline::failureMessage(failed));
     if (report_.settings.lookUpAddresses) lookUpAddresses();
 }
