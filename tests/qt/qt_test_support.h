@@ -1,9 +1,13 @@
-// Helpers for Qt tests: waiting on the event loop, and a scratch folder.
+// Helpers for Qt tests: waiting on the event loop, and finding a named child.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QObject>
+#include <QString>
 #include <QThread>
 
 #include <functional>
@@ -30,6 +34,14 @@ inline void spin(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
+}
+
+// The child of `parent` of type W named `name`; a test failure when there is none.
+template <class W>
+W* child(QObject& parent, const QString& name) {
+    W* widget = parent.findChild<W*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
 }
 
 }  // namespace lumograph::testing

@@ -12,8 +12,9 @@ namespace lumograph::app {
 
 FilesAndFoldersDialog::FilesAndFoldersDialog(const Desktop::OpenPanel& panel, QWidget* parent)
     : QFileDialog(parent), filesAndFolders_(panel.files && panel.folders), multiple_(panel.multiple) {
-    // The platform's dialogs cannot take files and folders in one selection.
-    setOption(QFileDialog::DontUseNativeDialog, true);
+    // The platform's dialogs cannot take files and folders in one selection; for either
+    // alone they are welcome.
+    setOption(QFileDialog::DontUseNativeDialog, filesAndFolders_);
     setAcceptMode(QFileDialog::AcceptOpen);
     if (panel.folders && !panel.files) {
         setFileMode(QFileDialog::Directory);
@@ -72,7 +73,10 @@ void FilesAndFoldersDialog::accept() {
 QStringList FilesAndFoldersDialog::choose(const Desktop::OpenPanel& panel, QWidget* parent) {
     FilesAndFoldersDialog dialog(panel, parent);
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.chosenPaths();
+    // A platform dialog answers without going through accept() above.
+    QStringList paths = dialog.chosenPaths().isEmpty() ? dialog.selectedFiles() : dialog.chosenPaths();
+    if (!panel.multiple && paths.size() > 1) paths = paths.mid(0, 1);
+    return paths;
 }
 
 }  // namespace lumograph::app

@@ -7,8 +7,8 @@
 
 namespace lumograph::app {
 
-// The open panel of this desktop: Qt's own (non-native) file dialog set up from an
-// OpenPanel request. When the request allows files and folders together, the selection
+// The open panel of this desktop: a file dialog set up from an OpenPanel request (Qt's
+// own dialog when files and folders are asked for together, else the platform's). When the request allows files and folders together, the selection
 // may hold both: pressing the confirming button with folders selected takes them instead
 // of opening them (double-clicking a folder still opens it).
 //

@@ -11,12 +11,13 @@ void PictureFileDialog::choose(const QString& startFolder, const QStringList& na
         QTimer::singleShot(0, [done = std::move(done)] { done({}); });
         return;
     }
-    auto* dialog = new QFileDialog(parent_.data(), QStringLiteral("Add from Pictures Folder"), startFolder);
+    auto* dialog = new QFileDialog(window_.data(), QStringLiteral("Add from Pictures Folder"), startFolder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("pictureDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilters(nameFilters);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
+    dialog->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     *open_ = true;
     QObject::connect(dialog, &QDialog::finished, dialog, [open = open_, dialog, done = std::move(done)](int result) {
         *open = false;

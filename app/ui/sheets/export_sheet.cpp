@@ -160,15 +160,21 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     connect(exportPdf_, &QPushButton::clicked, this, [this] { model_.exportPDF(); });
 
     // The layout is laid out again for the new revision, which the model counts after it
-    // has announced the report change: follow the revision, not the report.
-    for (auto signal : {&AppModel::revisionChanged, &AppModel::exportProgressChanged, &AppModel::exportedURLChanged}) {
-        connect(&model_, signal, this, [this] { follow(); });
+    // has announced the report change: follow the revision, not the report. The estimates
+    // stay as they are while an export runs; only its progress moves.
+    connect(&model_, &AppModel::revisionChanged, this, [this] {
+        followReport();
+        followExport();
+    });
+    for (auto signal : {&AppModel::exportProgressChanged, &AppModel::exportedURLChanged}) {
+        connect(&model_, signal, this, [this] { followExport(); });
     }
-    follow();
+    followReport();
+    followExport();
     if (QAbstractButton* chosen = qualities_->checkedButton()) chosen->setFocus();
 }
 
-void ExportSheet::follow() {
+void ExportSheet::followReport() {
     const Report& report = model_.report();
     const ReportLayout& layout = model_.layout();
     summary_->setText(summary(layout, report));
@@ -180,7 +186,9 @@ void ExportSheet::follow() {
             qualityRows_[i]->setChecked(true);
         }
     }
+}
 
+void ExportSheet::followExport() {
     const std::optional<double>& progress = model_.exportProgress();
     progressRow_->setVisible(progress.has_value());
     if (progress) progress_->setValue(static_cast<int>(std::lround(std::clamp(*progress, 0.0, 1.0) * 1000.0)));

@@ -34,7 +34,10 @@ public:
     static QString summary(const ReportLayout& layout, const Report& report);
 
 private:
-    void follow();
+    // The summary and the size of each quality, from the report.
+    void followReport();
+    // The progress, the buttons and what was saved, from the running export.
+    void followExport();
 
     AppModel& model_;
     QLabel* summary_ = nullptr;

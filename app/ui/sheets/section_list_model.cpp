@@ -3,6 +3,9 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <numeric>
+
+#include "list_move.h"
 
 namespace lumograph::app {
 
@@ -89,17 +92,10 @@ bool SectionListModel::dropMimeData(const QMimeData* data, Qt::DropAction action
     int destination = row >= 0 ? row : (parent.isValid() ? parent.row() : rowCount());
     destination = std::clamp(destination, 0, rowCount());
     // A drop that leaves the order as it is changes nothing.
-    std::vector<int> order;
-    for (int i = 0; i < destination; ++i) {
-        if (rows->count(i) == 0) order.push_back(i);
-    }
-    order.insert(order.end(), rows->begin(), rows->end());
-    for (int i = destination; i < rowCount(); ++i) {
-        if (rows->count(i) == 0) order.push_back(i);
-    }
-    bool unchanged = true;
-    for (std::size_t i = 0; i < order.size(); ++i) unchanged = unchanged && order[i] == static_cast<int>(i);
-    if (!unchanged) model_.moveSections(*rows, destination);
+    std::vector<int> order(static_cast<std::size_t>(rowCount()));
+    std::iota(order.begin(), order.end(), 0);
+    const std::vector<int> before = order;
+    if (listMove(order, *rows, destination) && order != before) model_.moveSections(*rows, destination);
     return false;
 }
 

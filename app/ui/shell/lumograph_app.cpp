@@ -18,7 +18,7 @@
 #include "app_model.h"
 #include "nominatim_geocoder.h"
 #include "file_photo_picker.h"
-#include "file_picture_dialog.h"
+#include "import/picture_file_dialog.h"
 #include "main_window.h"
 #include "modal_presenter.h"
 #include "qt_desktop.h"
@@ -47,7 +47,7 @@ LumographApp::LumographApp(Options options) : options_(std::move(options)) {
         qtDesktop_ = std::make_shared<QtDesktop>();
         desktop = qtDesktop_;
     }
-    pictureDialog_ = std::make_shared<FilePictureDialog>();
+    pictureDialog_ = std::make_shared<app::PictureFileDialog>();
 
     AppModel::Options modelOptions;
     modelOptions.storageRoot = options_.storageRoot;

@@ -17,12 +17,12 @@ namespace lumograph::app {
 class AppModel;
 class Desktop;
 class Geocoder;
+class PictureFileDialog;
 }  // namespace lumograph::app
 
 namespace lumograph::ui {
 
 class AppCommands;
-class FilePictureDialog;
 class MainWindow;
 class ModalPresenter;
 class QtDesktop;
@@ -95,7 +95,7 @@ private:
 
     Options options_;
     std::shared_ptr<QtDesktop> qtDesktop_;
-    std::shared_ptr<FilePictureDialog> pictureDialog_;
+    std::shared_ptr<app::PictureFileDialog> pictureDialog_;
     std::unique_ptr<app::AppModel> model_;
     std::unique_ptr<MainWindow> window_;
     AppCommands* commands_ = nullptr;

@@ -1,5 +1,7 @@
 #include "qt_desktop.h"
 
+#include "import/files_and_folders_dialog.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
@@ -8,71 +10,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
-#include <QListView>
-#include <QTreeView>
 #include <QWidget>
 
 namespace lumograph::ui {
 
-namespace {
-
-// A file dialog whose selection may hold files and folders together: Qt's own dialog
-// offers either files or one folder, so the "Open" button takes whatever is selected.
-class FilesAndFoldersDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override {
-        QStringList chosen;
-        for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
-            if (!qobject_cast<QListView*>(view) && !qobject_cast<QTreeView*>(view)) continue;
-            if (!view->isVisible() || !view->selectionModel()) continue;
-            for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
-                const QString path = index.data(QFileSystemModel::FilePathRole).toString();
-                if (!path.isEmpty() && !chosen.contains(path)) chosen << path;
-            }
-        }
-        if (chosen.isEmpty()) {
-            QFileDialog::accept();
-            return;
-        }
-        chosen_ = chosen;
-        QDialog::accept();
-    }
-
-    QStringList chosen() const { return chosen_.isEmpty() ? selectedFiles() : chosen_; }
-
-private:
-    QStringList chosen_;
-};
-
-}  // namespace
-
 QStringList QtDesktop::chooseToOpen(const OpenPanel& panel) {
-    FilesAndFoldersDialog dialog(window_, panel.message);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, panel.folders && panel.files);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (panel.folders && !panel.files) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
-        dialog.setFileMode(panel.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    }
-    if (!panel.nameFilters.isEmpty()) dialog.setNameFilters(panel.nameFilters);
-    if (!panel.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    if (!panel.startFolder.isEmpty()) dialog.setDirectory(panel.startFolder);
-    if (panel.folders && panel.files) {
-        // Folders can be picked with the files: every view selects many rows.
-        for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
-            view->setSelectionMode(panel.multiple ? QAbstractItemView::ExtendedSelection
-                                                  : QAbstractItemView::SingleSelection);
-    }
-    if (dialog.exec() != QDialog::Accepted) return {};
     QStringList chosen;
-    for (const QString& path : dialog.chosen()) chosen << QFileInfo(path).absoluteFilePath();
-    if (!panel.multiple && chosen.size() > 1) chosen = chosen.mid(0, 1);
+    for (const QString& path : app::FilesAndFoldersDialog::choose(panel, window_)) {
+        chosen << QFileInfo(path).absoluteFilePath();
+    }
     return chosen;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sidebar_texts.h"
@@ -156,6 +157,9 @@ void SidebarModel::syncPhotos() {
 void SidebarModel::syncLooks() {
     const Report& report = model_.report();
     const ReportLayout& layout = model_.layout();
+    // Runs on every change: each photo is found once, not by a search per row.
+    std::unordered_map<Uuid, const ReportPhoto*> photos;
+    for (const ReportPhoto& photo : report.photos) photos.emplace(photo.id, &photo);
     for (std::size_t s = 0; s < sections_.size(); ++s) {
         SectionNode& node = *sections_[s];
         const QModelIndex parent = createIndex(static_cast<int>(s), 0, nullptr);
@@ -168,8 +172,9 @@ void SidebarModel::syncLooks() {
         }
         for (std::size_t r = 0; r < node.rows.size(); ++r) {
             Row& row = node.rows[r];
-            const ReportPhoto* photo = report.photo(row.id);
-            if (photo == nullptr) continue;
+            const auto found = photos.find(row.id);
+            if (found == photos.end()) continue;
+            const ReportPhoto* photo = found->second;
             RowLook look;
             look.title = SidebarTexts::photoTitle(report, layout, *photo);
             look.subtitle = SidebarTexts::photoSubtitle(report, *photo);

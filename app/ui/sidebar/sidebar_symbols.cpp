@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace lumograph::app::SidebarSymbols {
 
@@ -19,6 +20,14 @@ constexpr Symbol symbols[] = {
 }  // namespace
 
 QPixmap tinted(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
+    // Painted often (the report card on every repaint): each tint is drawn once.
+    const QString key = QStringLiteral("sidebar-symbol:%1:%2:%3:%4")
+                            .arg(name)
+                            .arg(size)
+                            .arg(color.rgba())
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QIcon icon;
     for (const Symbol& symbol : symbols) {
         if (name != QLatin1String(symbol.name)) continue;
@@ -35,6 +44,7 @@ QPixmap tinted(const QString& name, int size, const QColor& color, qreal deviceP
     painter.fillRect(pixmap.rect(), color);
     painter.end();
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

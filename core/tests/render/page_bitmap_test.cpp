@@ -41,6 +41,14 @@ ReportContent contentFor(Report report, ImageProvider image = nullptr) {
                                std::nullopt, "UTC", std::move(image));
 }
 
+// The colour at (fx, fy) of the page's first photo, as fractions of its drawn rectangle
+// from its bottom-left corner.
+std::uint32_t probePhoto(const Bitmap& bitmap, const ReportContent& content, const ReportPage& page, double fx,
+                         double fy) {
+    const Rect rect = Paginator::imageRects(page.slots[0].item, content.report, page.slots[0].imageBox)[0].second;
+    return probe(bitmap, content.layout.frame.size, rect.minX() + fx * rect.width, rect.minY() + fy * rect.height);
+}
+
 TEST(Bitmap, SizeFollowsWidth) {
     ReportContent content = contentFor(photoReport(1, PerPage::four));
     const ReportPage& page = content.layout.pages.at(0);
@@ -74,11 +82,7 @@ TEST(Bitmap, QuarterTurnsRotateClockwise) {
         const ReportPage& page = content.layout.pages.at(0);
         auto bitmap = ReportRenderer::thumbnail(page, content, 612);
         ASSERT_TRUE(bitmap);
-        Rect rect = Paginator::imageRects(page.slots[0].item, content.report, page.slots[0].imageBox)[0].second;
-        const Size size = content.layout.frame.size;
-        auto at = [&](double fx, double fy) {
-            return probe(*bitmap, size, rect.minX() + fx * rect.width, rect.minY() + fy * rect.height);
-        };
+        auto at = [&](double fx, double fy) { return probePhoto(*bitmap, content, page, fx, fy); };
         EXPECT_EQ(isRed(at(0.25, 0.75)), c.topLeft) << c.turns;
         EXPECT_EQ(isRed(at(0.75, 0.75)), c.topRight) << c.turns;
         EXPECT_EQ(isRed(at(0.75, 0.25)), c.bottomRight) << c.turns;
@@ -100,11 +104,7 @@ TEST(Bitmap, PdfImagesDrawTheirPictures) {
         for (int pass = 0; pass < 2; ++pass) {  // the second draw of the same image too
             auto bitmap = ReportRenderer::thumbnail(page, content, 612);
             ASSERT_TRUE(bitmap);
-            Rect rect = Paginator::imageRects(page.slots[0].item, content.report, page.slots[0].imageBox)[0].second;
-            const Size size = content.layout.frame.size;
-            auto at = [&](double fx, double fy) {
-                return probe(*bitmap, size, rect.minX() + fx * rect.width, rect.minY() + fy * rect.height);
-            };
+            auto at = [&](double fx, double fy) { return probePhoto(*bitmap, content, page, fx, fy); };
             EXPECT_TRUE(isRed(at(0.25, 0.75))) << maxPixel << ": top left " << std::hex << at(0.25, 0.75);
             EXPECT_TRUE(isBlue(at(0.75, 0.25))) << maxPixel << ": bottom right " << std::hex << at(0.75, 0.25);
             EXPECT_TRUE(isBlue(at(0.75, 0.75))) << maxPixel << ": top right";

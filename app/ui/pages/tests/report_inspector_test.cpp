@@ -16,13 +16,6 @@
 namespace lumograph::app::testing {
 namespace {
 
-template <class W>
-W* child(QWidget& parent, const char* name) {
-    W* widget = parent.findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 // Each text field writes its field on every keystroke and follows changes made elsewhere.
 TEST(ReportInspector, TextFieldsWriteAndFollow) {
     struct Row {

@@ -16,13 +16,6 @@
 namespace lumograph::app::testing {
 namespace {
 
-template <class W>
-W* child(QWidget& parent, const char* name) {
-    W* widget = parent.findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 // Whether the form row of `field` is shown.
 bool rowShown(QWidget& inspector, QWidget* field) {
     for (QFormLayout* form : inspector.findChildren<QFormLayout*>()) {

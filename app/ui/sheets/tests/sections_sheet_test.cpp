@@ -18,13 +18,6 @@
 namespace lumograph::app::testing {
 namespace {
 
-template <class W>
-W* child(QWidget& parent, const QString& name) {
-    W* widget = parent.findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
 // Three sections: Outside with photos 1 and 2, Kitchen with photo 3, Roof with none.
 Report threeSections() {
     Report report = Report::make({}, {testSection(1000, "Outside"), testSection(1001, "Kitchen"),

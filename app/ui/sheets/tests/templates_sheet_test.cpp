@@ -14,13 +14,6 @@
 namespace lumograph::app::testing {
 namespace {
 
-template <class W>
-W* child(QWidget& parent, const QString& name) {
-    W* widget = parent.findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
 ReportTemplate makeTemplate(PerPage perPage, std::vector<std::string> sections, bool pairs) {
     ReportTemplate t;
     t.name = "T";
