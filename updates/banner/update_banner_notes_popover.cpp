@@ -1,6 +1,7 @@
 #include "updates/banner/update_banner_notes_popover.h"
 
 #include "updates/banner/banner_language.h"
+#include "updates/banner/update_banner_view.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,22 +17,6 @@
 #include <algorithm>
 
 namespace lumograph {
-
-namespace {
-
-QString installTitle(const UpdateBanner::Offer& offer) {
-    return BannerLanguage::text(offer.stage == UpdateBannerStage::installing
-                                    ? QStringLiteral("Restart to Update")
-                                    : QStringLiteral("Install"));
-}
-
-// Notes are data: no mnemonics, no markup.
-QString buttonText(const QString& text) {
-    QString escaped = text;
-    return escaped.replace(u'&', QStringLiteral("&&"));
-}
-
-}  // namespace
 
 UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
                                                    const UpdateBanner::Offer& offer,
@@ -101,7 +86,7 @@ UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
     close->setToolTip(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(close);
-    auto* install = new QPushButton(buttonText(installTitle(offer)));
+    auto* install = new QPushButton(UpdateBannerView::buttonText(UpdateBannerView::installTitle(offer)));
     install->setObjectName(QStringLiteral("updateBannerNotesInstall"));
     install->setToolTip(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText));
     QPalette p = install->palette();

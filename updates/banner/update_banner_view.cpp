@@ -48,9 +48,6 @@ QFont mediumFont(QFont font) {
     return font;
 }
 
-// Texts made from data are not mnemonics.
-QString buttonText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
-
 QPixmap arrowIcon(const QColor& color, qreal ratio) {
     const QIcon themed = QIcon::fromTheme(QStringLiteral("software-update-available"));
     if (!themed.isNull()) return themed.pixmap(QSize(iconSize, iconSize), ratio);
@@ -90,6 +87,8 @@ UpdateBannerView::UpdateBannerView(UpdateBanner& banner, QWidget* parent)
     connect(&banner_, &UpdateBanner::offerChanged, this, &UpdateBannerView::rebuild);
     rebuild();
 }
+
+QString UpdateBannerView::buttonText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
 
 QString UpdateBannerView::installTitle(const UpdateBanner::Offer& offer) {
     return BannerLanguage::text(offer.stage == UpdateBannerStage::installing

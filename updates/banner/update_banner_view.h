@@ -37,6 +37,8 @@ public:
     explicit UpdateBannerView(UpdateBanner& banner, QWidget* parent = nullptr);
 
     static QString installTitle(const UpdateBanner::Offer& offer);
+    // A button's text with its ampersands doubled: texts made from data are not mnemonics.
+    static QString buttonText(QString text);
     static QKeySequence shortcut(UpdateBannerAction action);
 
     // "What's New": opens the notes address when there is no notes text, otherwise the
