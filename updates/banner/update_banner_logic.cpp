@@ -113,23 +113,12 @@ QString trimLineSpace(const QString& line) {
     return line.mid(begin, end - begin);
 }
 
-// White space and line breaks at both ends.
-QString trimAllSpace(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto space = [](QChar ch) { return ch.isSpace(); };
-    while (begin < end && space(text[begin])) ++begin;
-    while (end > begin && space(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
-}
-
 }  // namespace
 
 QString decodeEntities(const QString& text) {
-    static const std::array<std::pair<QStringView, QStringView>, 13> named{{
+    static const std::array<std::pair<QStringView, QStringView>, 12> named{{
         {u"&quot;", u"\""},
         {u"&apos;", u"'"},
-        {u"&#39;", u"'"},
         {u"&lt;", u"<"},
         {u"&gt;", u">"},
         {u"&nbsp;", u" "},
@@ -151,7 +140,7 @@ QString decodeEntities(const QString& text) {
 
 QString plainText(const std::optional<QString>& text, const std::optional<QString>& format) {
     if (!text || text->isEmpty()) return {};
-    if (format && format->toLower() != u"html") return trimAllSpace(*text);
+    if (format && format->toLower() != u"html") return text->trimmed();
 
     static const std::array<std::pair<QRegularExpression, QString>, 7> markup{{
         {QRegularExpression(QStringLiteral("(?i)<!\\[CDATA\\[|\\]\\]>")), QString()},
