@@ -44,18 +44,6 @@ bool canOnLineEdit(EditCommand command, const QLineEdit& edit) {
     return false;
 }
 
-void doOnLineEdit(EditCommand command, QLineEdit& edit) {
-    switch (command) {
-    case EditCommand::Undo: edit.undo(); break;
-    case EditCommand::Redo: edit.redo(); break;
-    case EditCommand::Cut: edit.cut(); break;
-    case EditCommand::Copy: edit.copy(); break;
-    case EditCommand::Paste: edit.paste(); break;
-    case EditCommand::Delete: edit.del(); break;
-    case EditCommand::SelectAll: edit.selectAll(); break;
-    }
-}
-
 // QTextEdit and QPlainTextEdit share these members without a common base.
 template <typename Edit>
 bool canOnTextEdit(EditCommand command, const Edit& edit) {
@@ -73,20 +61,25 @@ bool canOnTextEdit(EditCommand command, const Edit& edit) {
     return false;
 }
 
+void deleteSelection(QLineEdit& edit) { edit.del(); }
+
 template <typename Edit>
-void doOnTextEdit(EditCommand command, Edit& edit) {
+void deleteSelection(Edit& edit) {
+    QTextCursor cursor = edit.textCursor();
+    cursor.removeSelectedText();
+    edit.setTextCursor(cursor);
+}
+
+// QLineEdit, QTextEdit and QPlainTextEdit name these slots alike; only Delete differs.
+template <typename Edit>
+void doOnEdit(EditCommand command, Edit& edit) {
     switch (command) {
     case EditCommand::Undo: edit.undo(); break;
     case EditCommand::Redo: edit.redo(); break;
     case EditCommand::Cut: edit.cut(); break;
     case EditCommand::Copy: edit.copy(); break;
     case EditCommand::Paste: edit.paste(); break;
-    case EditCommand::Delete: {
-        QTextCursor cursor = edit.textCursor();
-        cursor.removeSelectedText();
-        edit.setTextCursor(cursor);
-        break;
-    }
+    case EditCommand::Delete: deleteSelection(edit); break;
     case EditCommand::SelectAll: edit.selectAll(); break;
     }
 }
@@ -144,11 +137,11 @@ bool perform(EditCommand command, QWidget* focus) {
         // on del() and cut(), a password field would copy. Only what is allowed is done.
         if (!canPerform(command, widget)) return false;
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            doOnLineEdit(command, *edit);
+            doOnEdit(command, *edit);
         } else if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
-            doOnTextEdit(command, *edit);
+            doOnEdit(command, *edit);
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
-            doOnTextEdit(command, *edit);
+            doOnEdit(command, *edit);
         } else {
             QByteArray name(slotFor(command));
             name.chop(2);  // "()"

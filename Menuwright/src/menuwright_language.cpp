@@ -2,12 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
+#include <optional>
 
 namespace menuwright::MenuwrightLanguage {
 
@@ -15,6 +19,21 @@ namespace {
 
 const QString kFallback = QStringLiteral("en");
 const QString kBase = QStringLiteral("Base");
+
+// The table of a language folder, parsed on its first successful read and kept for the
+// life of the process; nothing while the file cannot be opened.
+std::optional<QJsonObject> readTable(const QString& folder) {
+    static QMutex mutex;
+    static QHash<QString, QJsonObject> tables;
+    const QMutexLocker lock(&mutex);
+    const auto found = tables.constFind(folder);
+    if (found != tables.constEnd()) return *found;
+    QFile file(folder + QStringLiteral("/Localizable.json"));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+    tables.insert(folder, table);
+    return table;
+}
 
 }  // namespace
 
@@ -63,10 +82,9 @@ QString bundle(const QString& language, const QString& root) {
 }
 
 QString text(const QString& key, const QString& language, const QString& root) {
-    QFile table(bundle(language, root) + QStringLiteral("/Localizable.json"));
-    if (!table.open(QIODevice::ReadOnly)) return key;
-    const QJsonDocument document = QJsonDocument::fromJson(table.readAll());
-    const QJsonValue value = document.object().value(key);
+    const std::optional<QJsonObject> table = readTable(bundle(language, root));
+    if (!table) return key;
+    const QJsonValue value = table->value(key);
     return value.isString() ? value.toString() : key;
 }
 

@@ -6,8 +6,9 @@
 // the package's compiled-in resource folder, one subfolder "<code>.lproj" per language,
 // each holding a table keyed by the English text.
 //
-// Threads: resolve() may be called from any thread (the rule runs once); the other
-// functions are pure or read compiled-in resources and are safe anywhere too.
+// Threads: resolve() may be called from any thread (the rule runs once); text() keeps
+// each table it has read, behind a lock; the other functions are pure or read
+// compiled-in resources. All are safe anywhere.
 #pragma once
 
 #include <QString>
