@@ -235,16 +235,22 @@ QString AppModel::originalsFolder() const { return directory() + "/Report/Origin
 
 QString AppModel::storagePath(const QString& name) const { return directory() + "/" + name; }
 
-std::optional<std::filesystem::path> AppModel::copyFile(const ReportPhoto& photo) const {
+std::optional<std::filesystem::path> AppModel::copyIn(const std::filesystem::path& folder, const ReportPhoto& photo) {
     if (!isPlainFileName(photo.file)) return std::nullopt;
-    return toPath(originalsFolder()) / photo.file;
+    return folder / photo.file;
+}
+
+std::optional<std::filesystem::path> AppModel::copyFile(const ReportPhoto& photo) const {
+    // A refused name costs no look at the storage folder.
+    if (!isPlainFileName(photo.file)) return std::nullopt;
+    return copyIn(toPath(originalsFolder()), photo);
 }
 
 std::unordered_map<Uuid, std::filesystem::path> AppModel::originalFiles() const {
     std::unordered_map<Uuid, std::filesystem::path> files;
     const std::filesystem::path folder = toPath(originalsFolder());
     for (const ReportPhoto& photo : report_.photos) {
-        if (isPlainFileName(photo.file)) files.emplace(photo.id, folder / photo.file);
+        if (auto file = copyIn(folder, photo)) files.emplace(photo.id, std::move(*file));
     }
     return files;
 }
@@ -256,8 +262,9 @@ std::optional<std::filesystem::path> AppModel::logoFile() const {
 
 std::vector<std::filesystem::path> AppModel::copiesOf(const std::vector<ReportPhoto>& photos) const {
     std::vector<std::filesystem::path> files;
+    const std::filesystem::path folder = toPath(originalsFolder());
     for (const ReportPhoto& photo : photos) {
-        if (auto file = copyFile(photo)) files.push_back(*file);
+        if (auto file = copyIn(folder, photo)) files.push_back(std::move(*file));
     }
     return files;
 }
@@ -316,7 +323,6 @@ std::optional<QString> writeAtomically(const QString& path, const std::string& t
 bool AppModel::saveReport() {
     saveTimer_.stop();
     if (!options_.persist) return true;
-    reportFolder();
     std::optional<QString> failure = writeAtomically(storagePath("Report/report.json"), json::toJson(report_));
     if (failure) {
         setError(QStringLiteral("Couldn't save the report: ") + *failure);
@@ -406,7 +412,8 @@ void AppModel::load() {
 void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {
     auto entries = std::make_shared<std::vector<std::pair<Uuid, std::optional<std::filesystem::path>>>>();
     entries->reserve(photos.size());
-    for (const ReportPhoto& photo : photos) entries->emplace_back(photo.id, copyFile(photo));
+    const std::filesystem::path folder = toPath(originalsFolder());
+    for (const ReportPhoto& photo : photos) entries->emplace_back(photo.id, copyIn(folder, photo));
     beginBackgroundLoad();
     using Made = std::pair<Uuid, ImageRef>;
     runSliced<Made>(

@@ -360,6 +360,9 @@ private:
     Progress exportProgressPoster();
     // The stored copies of these photos (those with a plain file name).
     std::vector<std::filesystem::path> copiesOf(const std::vector<ReportPhoto>& photos) const;
+    // A photo's stored copy in `folder`, or none when its `file` is not a plain file name.
+    // Touches no disk, so a caller can look the folder up once for many photos.
+    static std::optional<std::filesystem::path> copyIn(const std::filesystem::path& folder, const ReportPhoto& photo);
 
     Options options_;
     QString root_;
