@@ -33,19 +33,6 @@ TEST(Export, BaseName) {
     }
 }
 
-// A report of `count` photos whose copies exist, four to a page, without cover and index.
-void fillReport(ModelFixture& fixture, int count) {
-    Report report = reportWithPhotos(count);
-    report.settings.includeCover = false;
-    report.settings.includeIndex = false;
-    report.settings.perPage = PerPage::one;
-    fixture.model->setReport(report);
-    fixture.model->directory();
-    for (const ReportPhoto& photo : report.photos) {
-        ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
-    }
-}
-
 TEST(Export, RequestOpensTheSheetOnlyWithPhotos) {
     ModelFixture fixture;
     fixture.model->requestExport();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "lumograph/json/json_codec.h"
 #include "qt/qt_test_support.h"
 #include "recording_desktop.h"
+#include "support/photo_fixtures.h"
 #include "support/report_fixtures.h"
 #include "support/scratch_files.h"
 
@@ -47,6 +50,19 @@ inline Report reportWithPhotos(int count) {
     Report report = Report::make({}, {testSection(1000, "Photos")});
     for (int i = 1; i <= count; ++i) report.photos.push_back(testPhoto(i, 1000));
     return report;
+}
+
+// A report of `count` photos whose copies exist, one to a page, without cover and index.
+inline void fillReport(ModelFixture& fixture, int count) {
+    Report report = reportWithPhotos(count);
+    report.settings.includeCover = false;
+    report.settings.includeIndex = false;
+    report.settings.perPage = PerPage::one;
+    fixture.model->setReport(report);
+    fixture.model->directory();
+    for (const ReportPhoto& photo : report.photos) {
+        ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
+    }
 }
 
 }  // namespace lumograph::app::testing

@@ -22,19 +22,6 @@ W* child(QWidget& parent, const QString& name) {
     return widget;
 }
 
-// A report of `count` photos whose copies exist, one to a page, without cover and index.
-void fillReport(ModelFixture& fixture, int count) {
-    Report report = reportWithPhotos(count);
-    report.settings.includeCover = false;
-    report.settings.includeIndex = false;
-    report.settings.perPage = PerPage::one;
-    fixture.model->setReport(report);
-    fixture.model->directory();
-    for (const ReportPhoto& photo : report.photos) {
-        ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
-    }
-}
-
 TEST(ExportSheet, SizeTextAtItsThresholds) {
     const std::vector<std::pair<std::int64_t, QString>> rows = {
         {0, "under 1 MB"},
