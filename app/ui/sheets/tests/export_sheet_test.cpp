@@ -15,13 +15,6 @@
 namespace lumograph::app::testing {
 namespace {
 
-template <class W>
-W* child(QWidget& parent, const QString& name) {
-    W* widget = parent.findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
 TEST(ExportSheet, SizeTextAtItsThresholds) {
     const std::vector<std::pair<std::int64_t, QString>> rows = {
         {0, "under 1 MB"},
