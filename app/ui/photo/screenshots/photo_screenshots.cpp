@@ -5,46 +5,22 @@
 // Fusion style: lumograph-photo-screenshots DIR
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
-#include <functional>
 
 #include "app_model.h"
+#include "screenshot_support.h"
 #include "photo_inspector.h"
 #include "photo_view.h"
 
 using namespace lumograph;
 
-namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-bool save(QWidget* widget, const QString& folder, const QString& name) {
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool ok = widget->grab().save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-}  // namespace
+using screenshots::save;
+using screenshots::waitFor;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,18 +2,17 @@
 // mode), the About box and every alert and confirmation, under the offscreen platform
 // with the Fusion style: lumograph-screenshots DIR
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
 #include <functional>
 
 #include "about_box.h"
+#include "screenshot_support.h"
 #include "app_model.h"
 #include "lumograph_app.h"
 #include "main_window.h"
@@ -23,34 +22,9 @@
 
 using namespace lumograph;
 
-namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void settle() {
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
-bool save(QWidget* widget, const QString& folder, const QString& name) {
-    settle();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool ok = widget && widget->grab().save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-}  // namespace
+using screenshots::save;
+using screenshots::settle;
+using screenshots::waitFor;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
