@@ -66,8 +66,8 @@ using Thumbs = std::unordered_map<Uuid, ImageRef>;
 // main thread. Every worker catches everything, so its finishing call always arrives and
 // `importing` always returns to 0.
 //
-// What the windows use of the model, and where it comes from: fields, derived values,
-// storage, load and save, thumbnails (app_model.cpp); editing, selection, arrangement,
+// What the windows use of the model, and where it comes from: fields and derived values
+// (app_model.cpp); storage, load and save, thumbnails (app_model_storage.cpp); editing, selection, arrangement,
 // pairing, templates, logo, new and sample report (app_model_commands.cpp,
 // app_model_sample.cpp); import and the picture picker (app_model_import.cpp); export,
 // announcements and Settings (app_model_export.cpp); address lookup
