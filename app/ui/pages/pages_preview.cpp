@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "wheel_guard.h"
+
 namespace lumograph::app {
 
 using namespace PagePreviewRules;
@@ -47,6 +49,7 @@ PagesPreview::PagesPreview(AppModel& model, QWidget* parent)
     row->addWidget(sliderLabel);
     slider_ = new QSlider(Qt::Horizontal, toolbar);
     slider_->setObjectName("pageSizeSlider");
+    wheel_guard::guard(*slider_, wheel_guard::WhileFocused::turns);
     slider_->setAccessibleName(QStringLiteral("Preview size"));
     slider_->setRange(minimumZoom, maximumZoom);
     slider_->setFixedWidth(140);

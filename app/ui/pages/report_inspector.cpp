@@ -23,6 +23,7 @@
 #include "lumograph/model/date_style.h"
 #include "lumograph/model/paper.h"
 #include "lumograph/model/per_page.h"
+#include "wheel_guard.h"
 
 namespace lumograph::app {
 
@@ -335,6 +336,8 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
     });
 
     column->addStretch(1);
+    // The panel is taller than most windows: the wheel scrolls it, never a choice in it.
+    wheel_guard::guardAll(*body);
     setWidget(body);
     for (auto signal : {&AppModel::reportChanged, &AppModel::companyChanged, &AppModel::logoChanged}) {
         connect(&model_, signal, this, [this] { follow(); });

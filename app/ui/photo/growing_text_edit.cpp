@@ -51,8 +51,7 @@ QSize GrowingTextEdit::minimumSizeHint() const {
 
 void GrowingTextEdit::keyPressEvent(QKeyEvent* event) {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && onReturn_ == Return::endsEditing) {
-        clearFocus();
+    if (isReturn && onReturn_ == Return::commits) {
         event->accept();
         return;
     }

@@ -5,15 +5,17 @@
 namespace lumograph::app {
 
 // A text field that grows with its text, from `minimumLines` to `maximumLines` lines
-// (wrapped lines count), and scrolls beyond. Return either inserts a line break or ends
-// the editing (the field gives up the keyboard focus); Tab moves on to the next control.
+// (wrapped lines count), and scrolls beyond. Return either inserts a line break or, as in
+// a one-line field, only commits: the text is already written on every keystroke, so the
+// field keeps the focus and what is typed next goes on in it. Tab moves on to the next
+// control.
 //
 // Threads: main thread only.
 class GrowingTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    enum class Return { lineBreak, endsEditing };
+    enum class Return { lineBreak, commits };
 
     GrowingTextEdit(int minimumLines, int maximumLines, Return onReturn, QWidget* parent = nullptr);
 

@@ -13,7 +13,9 @@
 #include "app_commands.h"
 #include "elided_label.h"
 #include "growing_text_edit.h"
+#include "link_button.h"
 #include "lumograph/captions/captions.h"
+#include "wheel_guard.h"
 
 namespace lumograph::app {
 
@@ -63,8 +65,7 @@ QString PhotoInspector::sizeText(const ReportPhoto& photo) {
 QString PhotoInspector::partnerTitle(const Report& report, const Uuid& partnerID) {
     const ReportPhoto* partner = report.photo(partnerID);
     if (partner == nullptr) return {};
-    QString title = fromStd(partner->caption.empty() ? partner->originalName : partner->caption);
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return fromStd(partner->caption.empty() ? partner->originalName : partner->caption);
 }
 
 PhotoInspector::PhotoInspector(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
@@ -79,7 +80,7 @@ PhotoInspector::PhotoInspector(AppModel& model, QWidget* parent) : QScrollArea(p
 
     // Caption.
     captionForm_ = section(column, QStringLiteral("Caption"), "captionSection");
-    caption_ = new GrowingTextEdit(1, 3, GrowingTextEdit::Return::endsEditing);
+    caption_ = new GrowingTextEdit(1, 3, GrowingTextEdit::Return::commits);
     caption_->setObjectName(QStringLiteral("caption"));
     caption_->setPlaceholderText(QStringLiteral("e.g. Water stain under the sink"));
     caption_->setAccessibleName(QStringLiteral("Caption"));
@@ -105,7 +106,7 @@ PhotoInspector::PhotoInspector(AppModel& model, QWidget* parent) : QScrollArea(p
     ownLine_->setObjectName(QStringLiteral("ownLine"));
     captionForm_->addRow(ownLine_);
     connect(ownLine_, &QCheckBox::clicked, this, [this](bool on) { setOwnLine(on); });
-    stampField_ = new GrowingTextEdit(1, 3, GrowingTextEdit::Return::endsEditing);
+    stampField_ = new GrowingTextEdit(1, 3, GrowingTextEdit::Return::commits);
     stampField_->setObjectName(QStringLiteral("stampOverride"));
     stampField_->setAccessibleName(QStringLiteral("Date and place line"));
     captionForm_->addRow(QStringLiteral("Date and place line"), stampField_);
@@ -138,13 +139,8 @@ PhotoInspector::PhotoInspector(AppModel& model, QWidget* parent) : QScrollArea(p
     partnerLabel_ = new QLabel;
     partnerLabel_->setObjectName(QStringLiteral("partnerLabel"));
     partnerLabel_->setTextFormat(Qt::PlainText);
-    partner_ = new QPushButton;
+    partner_ = new LinkButton;
     partner_->setObjectName(QStringLiteral("partner"));
-    partner_->setFlat(true);
-    partner_->setCursor(Qt::PointingHandCursor);
-    partner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    partner_->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; color: palette(link); }"));
     placeForm_->addRow(partnerLabel_, partner_);
     connect(partner_, &QPushButton::clicked, this, [this] {
         if (partnerID_) model_.focus(*partnerID_);
@@ -203,6 +199,8 @@ PhotoInspector::PhotoInspector(AppModel& model, QWidget* parent) : QScrollArea(p
     });
 
     column->addStretch(1);
+    // The wheel scrolls the panel; one notch over "Section" would move the photo.
+    wheel_guard::guardAll(*body_);
     setWidget(body_);
     for (auto signal : {&AppModel::reportChanged, &AppModel::focusIDChanged, &AppModel::selectionChanged}) {
         connect(&model_, signal, this, [this] { follow(); });
@@ -262,8 +260,7 @@ void PhotoInspector::follow() {
         const bool before = pair->before == photo.id;
         partnerID_ = before ? pair->after : pair->before;
         partnerLabel_->setText(before ? QStringLiteral("Before, paired with") : QStringLiteral("After, paired with"));
-        partner_->setText(partnerTitle(report, *partnerID_));
-        partner_->setAccessibleName(partner_->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+        partner_->setFullText(partnerTitle(report, *partnerID_));
     }
     {
         const QSignalBlocker blocker(cover_);

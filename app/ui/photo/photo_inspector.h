@@ -18,6 +18,7 @@ namespace lumograph::app {
 
 class ElidedLabel;
 class GrowingTextEdit;
+class LinkButton;
 
 // The inspector beside the single-photo view: a form that edits the model's focused
 // photo. Caption and note (each keystroke writes the whole text), the photo's own
@@ -42,8 +43,8 @@ public:
     static QString takenText(const ReportPhoto& photo, bool clock24);
     // The "Size" row: "4032 × 3024 px".
     static QString sizeText(const ReportPhoto& photo);
-    // The partner link's title as a button shows it: the partner's caption, else its file
-    // name, with "&" doubled; empty for a partner that is not in the report.
+    // The partner link's title: the partner's caption, else its file name; empty for a
+    // partner that is not in the report.
     static QString partnerTitle(const Report& report, const Uuid& partnerID);
 
 private:
@@ -72,7 +73,7 @@ private:
     QComboBox* section_ = nullptr;
     QPushButton* pair_ = nullptr;
     QLabel* partnerLabel_ = nullptr;
-    QPushButton* partner_ = nullptr;
+    LinkButton* partner_ = nullptr;
     QWidget* pairButtons_ = nullptr;
     QPushButton* swap_ = nullptr;
     QPushButton* unpair_ = nullptr;

@@ -23,6 +23,15 @@ SectionRow::SectionRow(AppModel& model, const Uuid& sectionID, QWidget* parent)
     row->setContentsMargins(6, 2, 6, 2);
     row->setSpacing(8);
 
+    // The name field takes presses as text selection; the handle (like the count) leaves
+    // them to the list, which drags the row.
+    auto* handle = new QLabel;
+    handle->setObjectName("dragHandle");
+    handle->setPixmap(dragHandleIcon(this->palette()).pixmap(16, 16));
+    handle->setCursor(Qt::OpenHandCursor);
+    handle->setToolTip(QStringLiteral("Drag to reorder"));
+    row->addWidget(handle);
+
     name_ = new QLineEdit;
     name_->setObjectName("sectionName");
     name_->setFrame(false);

@@ -10,11 +10,11 @@ class QToolButton;
 
 namespace lumograph::app {
 
-// One row of the sections sheet: the section's name, edited in place and written to the
-// model on every keystroke; its photo count; and its delete button, enabled while the
-// report has more than one section. It follows the model itself, keeping the cursor of a
-// name being typed. Presses outside its controls reach the list beneath, so the row can
-// be dragged from there.
+// One row of the sections sheet: a drag handle; the section's name, edited in place and
+// written to the model on every keystroke; its photo count; and its delete button, enabled
+// while the report has more than one section. It follows the model itself, keeping the
+// cursor of a name being typed. Presses on the handle, the count or between the controls
+// reach the list beneath, so the row is dragged from there.
 //
 // Threads: main thread only.
 class SectionRow : public QWidget {

@@ -21,20 +21,27 @@ QPixmap drawn(const QString& file, int size, const QColor& color) {
     return QPixmap::fromImage(image);
 }
 
-}  // namespace
-
-QIcon deleteRowIcon(const QPalette& palette) {
-    const QString theme = QStringLiteral("list-remove");
+// The theme's icon, else our drawing in `role`'s colour (dimmed when disabled).
+QIcon themedOrDrawn(const QString& theme, const QString& file, const QPalette& palette, QPalette::ColorRole role) {
     if (QIcon::hasThemeIcon(theme)) return QIcon::fromTheme(theme);
     QIcon icon;
     for (const int size : {16, 24, 32}) {
-        icon.addPixmap(drawn(QStringLiteral(":/sheets/icons/minus.circle.svg"), size,
-                             palette.color(QPalette::Active, QPalette::WindowText)));
-        icon.addPixmap(drawn(QStringLiteral(":/sheets/icons/minus.circle.svg"), size,
-                             palette.color(QPalette::Disabled, QPalette::WindowText)),
-                       QIcon::Disabled);
+        icon.addPixmap(drawn(file, size, palette.color(QPalette::Active, role)));
+        icon.addPixmap(drawn(file, size, palette.color(QPalette::Disabled, role)), QIcon::Disabled);
     }
     return icon;
+}
+
+}  // namespace
+
+QIcon deleteRowIcon(const QPalette& palette) {
+    return themedOrDrawn(QStringLiteral("list-remove"), QStringLiteral(":/sheets/icons/minus.circle.svg"), palette,
+                         QPalette::WindowText);
+}
+
+QIcon dragHandleIcon(const QPalette& palette) {
+    return themedOrDrawn(QStringLiteral("list-drag-handle-symbolic"),
+                         QStringLiteral(":/sheets/icons/line.3.horizontal.svg"), palette, QPalette::PlaceholderText);
 }
 
 }  // namespace lumograph::app

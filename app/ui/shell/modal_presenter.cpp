@@ -104,12 +104,14 @@ void ModalPresenter::refresh() {
     if (current_) {
         if (raised(*current_)) {
             updateTexts();
+            followErrorOverSheet();
             return;
         }
         // Its field was cleared: close it. The picker has no window of ours to close; its
         // answer is dropped when it comes.
         const Piece piece = *current_;
         current_.reset();
+        dropErrorOverSheet();
         if (QDialog* dialog = dialog_) {
             dialog_ = nullptr;
             dialog->disconnect(this);
@@ -154,7 +156,7 @@ void ModalPresenter::present(Piece piece) {
         case Piece::templatesSheet:
         case Piece::sectionsSheet: dialog = makeSheet(piece); break;
         case Piece::error:
-        case Piece::notice: dialog = makeAlert(piece); break;
+        case Piece::notice: dialog = makeAlert(piece, window_); break;
         case Piece::newReport:
         case Piece::remove: dialog = makeConfirmation(piece); break;
         case Piece::picker: break;
@@ -164,6 +166,7 @@ void ModalPresenter::present(Piece piece) {
     connect(dialog, &QDialog::finished, this, [this, piece, dialog] {
         if (dialog_ != dialog) return;
         dialog_ = nullptr;
+        dropErrorOverSheet();
         dialog->deleteLater();
         // A confirmation acts when its destructive button closed it, before its field is
         // cleared.
@@ -177,6 +180,40 @@ void ModalPresenter::present(Piece piece) {
         finished(piece);
     });
     dialog->open();
+    followErrorOverSheet();
+}
+
+void ModalPresenter::followErrorOverSheet() {
+    const bool sheet = current_ == Piece::exportSheet || current_ == Piece::templatesSheet ||
+                       current_ == Piece::sectionsSheet;
+    if (!sheet || !dialog_ || !model_.error()) {
+        dropErrorOverSheet();
+        return;
+    }
+    if (errorOverSheet_) {
+        errorOverSheet_->setInformativeText(*model_.error());
+        makePlain(*errorOverSheet_);
+        return;
+    }
+    QMessageBox* box = makeAlert(Piece::error, dialog_);
+    errorOverSheet_ = box;
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QDialog::finished, this, [this, box] {
+        if (errorOverSheet_ != box) return;
+        errorOverSheet_ = nullptr;
+        box->deleteLater();
+        model_.setError(std::nullopt);
+    });
+    box->open();
+}
+
+void ModalPresenter::dropErrorOverSheet() {
+    QMessageBox* box = errorOverSheet_;
+    if (!box) return;
+    errorOverSheet_ = nullptr;
+    box->disconnect(this);
+    box->done(QDialog::Rejected);
+    box->deleteLater();
 }
 
 void ModalPresenter::finished(Piece piece) {
@@ -205,8 +242,8 @@ QDialog* ModalPresenter::makeSheet(Piece piece) {
     return dialog;
 }
 
-QDialog* ModalPresenter::makeAlert(Piece piece) {
-    auto* box = new QMessageBox(window_);
+QMessageBox* ModalPresenter::makeAlert(Piece piece, QWidget* parent) {
+    auto* box = new QMessageBox(parent);
     box->setWindowTitle(QStringLiteral("Lumograph"));
     if (piece == Piece::error) {
         box->setObjectName(QStringLiteral("errorAlert"));

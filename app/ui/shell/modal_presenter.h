@@ -19,8 +19,10 @@ namespace lumograph::ui {
 // (`exportShown`, `templatesShown`, `sectionsShown`), the error and notice alerts
 // (`error`, `notice`), the new-report and removal confirmations (`newReportConfirm`,
 // `removeConfirm`) and the picture picker (`photosPickerShown`). While one is shown, the
-// others raised meanwhile wait in that order. Closing a piece clears its field; clearing
-// the field closes the piece. Every dialog is window-modal and opened with open().
+// others raised meanwhile wait in that order, except an error raised while a sheet is
+// open: its alert shows at once, over the sheet (an export that fails is seen while the
+// export sheet is still open). Closing a piece clears its field; clearing the field
+// closes the piece. Every dialog is window-modal and opened with open().
 //
 // Threads: main thread only.
 class ModalPresenter : public QObject {
@@ -58,7 +60,12 @@ private:
     void present(Piece piece);
     void finished(Piece piece);
     QDialog* makeSheet(Piece piece);
-    QDialog* makeAlert(Piece piece);
+    QMessageBox* makeAlert(Piece piece, QWidget* parent);
+    // Opens, updates or closes the error alert over the open sheet, after the error field.
+    void followErrorOverSheet();
+    // Closes the error alert over the sheet without clearing the error: an error still
+    // raised then waits its turn like any other piece.
+    void dropErrorOverSheet();
     QDialog* makeConfirmation(Piece piece);
     void updateTexts();
 
@@ -67,6 +74,7 @@ private:
     ViewFactory views_;
     std::optional<Piece> current_;
     QPointer<QDialog> dialog_;
+    QPointer<QMessageBox> errorOverSheet_;
     bool refreshQueued_ = false;
 };
 

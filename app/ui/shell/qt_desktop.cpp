@@ -15,6 +15,14 @@
 
 namespace lumograph::ui {
 
+QtDesktop::QtDesktop(std::chrono::milliseconds announcementShown) {
+    clearAnnouncement_.setSingleShot(true);
+    clearAnnouncement_.setInterval(announcementShown);
+    QObject::connect(&clearAnnouncement_, &QTimer::timeout, &clearAnnouncement_, [this] {
+        if (label_) label_->clear();
+    });
+}
+
 QStringList QtDesktop::chooseToOpen(const OpenPanel& panel) {
     QStringList chosen;
     for (const QString& path : app::FilesAndFoldersDialog::choose(panel, window_)) {
@@ -40,6 +48,7 @@ void QtDesktop::announce(const QString& message) {
     announcements_ << message;
     if (!label_) return;
     label_->setText(message);
+    clearAnnouncement_.start();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(label_.data(), QAccessible::Alert);
         QAccessible::updateAccessibility(&event);

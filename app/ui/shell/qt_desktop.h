@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 #include "desktop.h"
 
@@ -15,13 +18,15 @@ namespace lumograph::ui {
 // status bar for screen-reader announcements, the file manager over D-Bus, the browser.
 //
 // Announcements: the text is shown in the announcement label (the main window's status
-// bar) and an accessibility alert is raised on that label; Qt's Linux accessibility bridge
-// may drop it, so this is best effort. Every announcement is also kept in announcements().
+// bar) for `announcementShown`, then cleared, so that "ZIP saved" does not outlive the
+// moment; an accessibility alert is raised on that label as it is shown (Qt's Linux
+// accessibility bridge may drop it, so this is best effort). Every announcement is also
+// kept in announcements().
 //
 // Threads: main thread only. The panels are modal and answer before they return.
 class QtDesktop : public app::Desktop {
 public:
-    QtDesktop() = default;
+    explicit QtDesktop(std::chrono::milliseconds announcementShown = std::chrono::seconds(5));
 
     // The window the panels belong to, and the label announcements go to.
     void setWindow(QWidget* window) { window_ = window; }
@@ -43,6 +48,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<QLabel> label_;
     QStringList announcements_;
+    QTimer clearAnnouncement_;
 };
 
 }  // namespace lumograph::ui

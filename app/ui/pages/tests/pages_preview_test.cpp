@@ -2,12 +2,16 @@
 
 #include <QScrollBar>
 #include <QSettings>
+#include <QTest>
 
 #include "model_fixture.h"
 #include "pages_preview.h"
+#include "qt/wheel_test_support.h"
 
 namespace lumograph::app::testing {
 namespace {
+
+using lumograph::testing::turnWheel;
 
 Report pagedReport(int photos) {
     Report report = reportWithPhotos(photos);
@@ -96,6 +100,24 @@ TEST(PagesPreview, AStoredZoomIsUsedAndTheSliderWritesIt) {
     EXPECT_EQ(QSettings().value("pageZoom").toDouble(), 400);
     QSettings().setValue("pageZoom", std::nan(""));
     EXPECT_EQ(PagesPreview(*fixture.model).zoom(), 300);
+    QSettings().remove("pageZoom");
+}
+
+// The wheel passing over the page-size slider leaves the size; once the slider has the
+// focus, the wheel turns it.
+TEST(PagesPreview, TheSliderTakesTheWheelOnlyWhenFocused) {
+    PreviewFixture fixture(3);
+    fixture.preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.preview.get()));
+    auto* slider = fixture.preview->findChild<QSlider*>("pageSizeSlider");
+    slider->clearFocus();  // the window gave it the focus when it opened
+    const int zoom = fixture.preview->zoom();
+    turnWheel(*slider, 1);
+    EXPECT_EQ(fixture.preview->zoom(), zoom);
+    EXPECT_FALSE(slider->hasFocus());
+    slider->setFocus();
+    turnWheel(*slider, 1);
+    EXPECT_NE(fixture.preview->zoom(), zoom);
     QSettings().remove("pageZoom");
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "model_fixture.h"
+#include "qt/wheel_test_support.h"
 #include "report_inspector.h"
 #include "support/photo_fixtures.h"
 
@@ -91,6 +92,21 @@ TEST(ReportInspector, TogglesAndPickersWriteAndFollow) {
     EXPECT_EQ(dates->itemText(0), QString("Oct 14, 2026"));
     Q_EMIT dates->activated(2);
     EXPECT_EQ(fixture.model->report().settings.dateStyle, DateStyle::iso);
+}
+
+// Scrolling the panel with the wheel passes over the drop-down lists and the date field:
+// the panel scrolls and the report stays as it was.
+TEST(ReportInspector, TheWheelScrollsThePanelOverEveryChoice) {
+    ModelFixture fixture;
+    ReportInspector inspector(*fixture.model);
+    inspector.resize(330, 300);
+    inspector.show();
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    const std::int64_t revision = fixture.model->revision();
+    const int tried = lumograph::testing::expectWheelScrollsPanelOverEachControl(
+        inspector, [&](QWidget&) { EXPECT_EQ(fixture.model->revision(), revision); });
+    EXPECT_EQ(tried, 3);  // paper, date style, report date
 }
 
 TEST(ReportInspector, ConditionalRowsComeAndGoWithTheirSwitches) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,6 +13,7 @@
 #include "lumograph/captions/captions.h"
 #include "model_fixture.h"
 #include "photo_inspector.h"
+#include "qt/wheel_test_support.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -56,7 +58,8 @@ struct PhotoInspectorTest : ::testing::Test {
 };
 
 // Caption and note write their whole text on every keystroke and follow changes made
-// elsewhere without moving the cursor; Return ends the caption and breaks the note's line.
+// elsewhere without moving the cursor; Return commits the caption, keeping the focus, and
+// breaks the note's line.
 TEST_F(PhotoInspectorTest, CaptionAndNoteWriteAndFollow) {
     struct Row {
         const char* name;
@@ -74,7 +77,10 @@ TEST_F(PhotoInspectorTest, CaptionAndNoteWriteAndFollow) {
         EXPECT_EQ(model.revision(), revision + 2);  // one change per keystroke
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(photo(3).*row.field, row.returnBreaksLine ? "Ab\n" : "Ab");
-        EXPECT_EQ(field->hasFocus(), row.returnBreaksLine);
+        // Either way the field keeps the focus, and what is typed next goes on in it.
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        QTest::keyClicks(QApplication::focusWidget(), "c");
+        EXPECT_EQ(photo(3).*row.field, row.returnBreaksLine ? "Ab\nc" : "Abc");
         QTextCursor cursor = field->textCursor();
         cursor.setPosition(1);
         field->setTextCursor(cursor);
@@ -164,6 +170,20 @@ TEST_F(PhotoInspectorTest, SectionChoiceMovesThePhoto) {
     EXPECT_EQ(section->itemText(1), QString("Yard & shed"));
 }
 
+// Scrolling the panel with the wheel over "Section" scrolls it; the photo stays where it
+// is, in its section and on the cover.
+TEST_F(PhotoInspectorTest, TheWheelScrollsThePanelOverTheSectionChoice) {
+    model.editReport([](Report& r) { r.settings.coverPhoto = testID(3); });
+    inspector->resize(330, 250);
+    const std::int64_t revision = model.revision();
+    const int tried = lumograph::testing::expectWheelScrollsPanelOverEachControl(*inspector, [&](QWidget&) {
+        EXPECT_EQ(model.revision(), revision);
+        EXPECT_EQ(photo(3).sectionID, testID(1000));
+    });
+    EXPECT_EQ(tried, 1);
+    EXPECT_EQ(model.report().settings.coverPhoto, testID(3));
+}
+
 // Which pair controls show and what they say, for each place the photo can be in.
 TEST_F(PhotoInspectorTest, PairControlsTable) {
     struct Row {
@@ -216,6 +236,33 @@ TEST_F(PhotoInspectorTest, PairControlsAct) {
     EXPECT_EQ(model.report().pairs.size(), 1u);
     EXPECT_TRUE(rowShown(*inspector, child<QPushButton>(*inspector, "pair")));
     EXPECT_FALSE(rowShown(*inspector, child<QPushButton>(*inspector, "partner")));
+}
+
+// A partner caption wider than the link ends in "…"; the whole caption is the tooltip and
+// the accessible name. A short one shows whole, its "&" as itself.
+TEST_F(PhotoInspectorTest, ThePartnerLinkShortensWithAnEllipsis) {
+    const QString longCaption =
+        QStringLiteral("Back lawn, bare patches near the fence line & the gate, reseeded in the spring");
+    model.setCaption(testID(2), longCaption.toStdString());
+    model.focus(testID(1));
+    auto* partner = child<QPushButton>(*inspector, "partner");
+    ASSERT_TRUE(waitUntil([&] { return partner->isVisible() && partner->width() > 0; }));
+    const QString shown = partner->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longCaption.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(partner->fontMetrics().horizontalAdvance(shown), partner->width());
+    EXPECT_EQ(partner->toolTip(), longCaption);
+    EXPECT_EQ(partner->accessibleName(), longCaption);
+
+    // Wider, more of it shows.
+    const int before = static_cast<int>(shown.size());
+    inspector->resize(600, inspector->height());
+    ASSERT_TRUE(waitUntil([&] { return partner->text().size() > before; }));
+
+    model.setCaption(testID(2), "B & B");
+    EXPECT_EQ(partner->text(), QString("B && B"));
+    EXPECT_EQ(partner->accessibleName(), QString("B & B"));
+    EXPECT_EQ(partner->toolTip(), QString("B & B"));
 }
 
 // The cover switch shows the cover photo the report prints and writes the cover choice.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -200,6 +202,43 @@ TEST(SectionsSheet, DroppingARowMovesTheSections) {
     EXPECT_FALSE(rows->dropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
     foreign.setText("1");
     EXPECT_EQ(f.model->revision(), revision);
+}
+
+// A row is dragged by its handle or its count, as a hand does it: press, move past the
+// drag distance. The drag carries that row, and dropping it moves the section. Pressing
+// in the name field selects text instead.
+TEST(SectionsSheet, RowsAreDraggedByTheirHandleOrCount) {
+    struct Row {
+        const char* part;
+        bool drags;
+    };
+    const Row rows[] = {{"dragHandle", true}, {"sectionCount", true}, {"sectionName", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.part);
+        SheetFixture f(threeSections());
+        QWidget* part = f.row(2)->findChild<QWidget*>(row.part);
+        ASSERT_NE(part, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return part->isVisible() && part->width() > 0; }));
+        const QPoint start = part->rect().center();
+        const QPoint away = start - QPoint(0, 3 * QApplication::startDragDistance());
+        QTest::mousePress(part, Qt::LeftButton, {}, start);
+        QTest::mouseMove(part, start - QPoint(0, 1));
+        QTest::mouseMove(part, away);
+        // The offscreen platform ends a drag at once; its QDrag lives until deleted later.
+        const QList<QDrag*> drags = f.sheet->list()->findChildren<QDrag*>();
+        QTest::mouseRelease(part, Qt::LeftButton, {}, away);
+        if (!row.drags) {
+            EXPECT_TRUE(drags.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(drags.size(), 1);
+        QMimeData* carried = drags.front()->mimeData();
+        ASSERT_NE(carried, nullptr);
+        std::unique_ptr<QMimeData> third(f.sheet->rows()->mimeData({f.sheet->rows()->index(2)}));
+        EXPECT_EQ(carried->data(SectionListModel::mimeType), third->data(SectionListModel::mimeType));
+        EXPECT_FALSE(f.sheet->rows()->dropMimeData(carried, Qt::MoveAction, 0, 0, {}));
+        EXPECT_EQ(f.sectionNames(), (std::vector<std::string>{"Roof", "Outside", "Kitchen"}));
+    }
 }
 
 // Return in any field but "New section" presses Done; Escape closes from every field.

@@ -168,6 +168,20 @@ TEST(QtDesktopRules, AnnouncementsShowInTheStatusBar) {
     EXPECT_EQ(desktop.announcements(), QStringList{QStringLiteral("PDF saved")});
 }
 
+// The shown text goes after a while, each announcement in turn; what was announced stays
+// recorded.
+TEST(QtDesktopRules, AnnouncementsLeaveTheStatusBarAfterAWhile) {
+    QtDesktop desktop(std::chrono::milliseconds(30));
+    QLabel label;
+    desktop.setAnnouncementLabel(&label);
+    for (const QString& message : {QStringLiteral("ZIP saved"), QStringLiteral("Template saved")}) {
+        desktop.announce(message);
+        EXPECT_EQ(label.text(), message);
+        EXPECT_TRUE(waitUntil([&] { return label.text().isEmpty(); }, 5000)) << message.toStdString();
+    }
+    EXPECT_EQ(desktop.announcements(), (QStringList{QStringLiteral("ZIP saved"), QStringLiteral("Template saved")}));
+}
+
 }  // namespace
 }  // namespace lumograph::ui::testing
 

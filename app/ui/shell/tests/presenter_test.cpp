@@ -94,6 +94,59 @@ TEST(Presenter, OnePieceAtATimeInOrder) {
     EXPECT_FALSE(model.error().has_value());
 }
 
+// An error raised while a sheet is open shows at once over the sheet; its OK clears the
+// error and leaves the sheet open. Cleared elsewhere, it closes; a sheet closed under an
+// error leaves it for its own alert.
+TEST(Presenter, AnErrorShowsOverAnOpenSheet) {
+    ShellFixture shell;
+    shell.usePhotos(2);
+    auto& model = shell.model();
+    for (const FlagCase& c : flagCases()) {
+        if (c.piece != Piece::exportSheet && c.piece != Piece::templatesSheet && c.piece != Piece::sectionsSheet) {
+            continue;
+        }
+        SCOPED_TRACE(c.dialogName);
+        c.raise(model);
+        QDialog* sheet = shell.app->presenter().dialog();
+        ASSERT_NE(sheet, nullptr);
+        model.setError(QStringLiteral("Couldn't write the PDF there."));
+        EXPECT_EQ(shell.app->presenter().current(), c.piece);
+        auto* alert = sheet->findChild<QMessageBox*>(QStringLiteral("errorAlert"));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->text(), ModalPresenter::errorTitle);
+        EXPECT_EQ(alert->informativeText(), QStringLiteral("Couldn't write the PDF there."));
+        model.setError(QStringLiteral("Couldn't write the ZIP: disk full"));
+        EXPECT_EQ(alert->informativeText(), QStringLiteral("Couldn't write the ZIP: disk full"));
+        alert->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        EXPECT_FALSE(model.error().has_value());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(c.raised(model));
+        const auto alertGone = [&] { return sheet->findChildren<QMessageBox*>().isEmpty(); };
+        ASSERT_TRUE(waitUntil(alertGone, 2000));
+
+        model.setError(QStringLiteral("Again"));
+        QPointer<QMessageBox> again = sheet->findChild<QMessageBox*>(QStringLiteral("errorAlert"));
+        ASSERT_TRUE(again);
+        model.setError(std::nullopt);
+        EXPECT_TRUE(!again || !again->isVisible());
+        ASSERT_TRUE(waitUntil(alertGone, 2000));
+        EXPECT_TRUE(sheet->isVisible());
+
+        model.setError(QStringLiteral("Left over"));
+        sheet->reject();
+        EXPECT_FALSE(c.raised(model));
+        ASSERT_TRUE(waitUntil([&] { return shell.app->presenter().current() == Piece::error; }, 2000));
+        auto* error = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->informativeText(), QStringLiteral("Left over"));
+        error->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        EXPECT_FALSE(model.error().has_value());
+        spin(1);
+    }
+}
+
 TEST(Presenter, AlertTextsArePlain) {
     ShellFixture shell;
     shell.model().setError(QStringLiteral("Couldn't save the report: <b>disk</b> full"));
