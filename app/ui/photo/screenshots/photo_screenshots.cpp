@@ -1,8 +1,8 @@
 // Writes PNGs of the single-photo view beside the photo inspector with the sample report:
-// a landscape photo, the same photo turned, a photo of a before/after pair, a photo with
-// its own date-and-place line, a narrow window, and the placeholder of a photo without a
-// picture yet, under the offscreen platform with the
-// Fusion style: lumograph-photo-screenshots DIR
+// a landscape photo, the same photo turned, a photo of a before/after pair (and one whose
+// partner has a long caption), a photo with its own date-and-place line, a narrow window,
+// and the placeholder of a photo without a picture yet, under the offscreen platform with
+// the Fusion style: lumograph-photo-screenshots DIR
 
 #include <QApplication>
 #include <QDir>
@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
         ok &= shoot(*paired, QStringLiteral("photo-pair-before"));
         const PhotoPair* pair = model.report().pairContaining(*paired);
         if (pair) ok &= shoot(pair->after, QStringLiteral("photo-pair-after"));
+        // A partner caption longer than the link: it ends in an ellipsis.
+        if (pair) {
+            model.setCaption(pair->before, "Back lawn, bare patches near the fence line, reseeded in the spring");
+            ok &= save(&window, folder, QStringLiteral("photo-pair-long-partner"));
+        }
     }
     window.resize(700, 620);
     ok &= save(&window, folder, QStringLiteral("photo-narrow"));
