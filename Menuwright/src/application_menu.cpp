@@ -36,9 +36,9 @@ QMenu* ApplicationMenu::addTo(QMenuBar& bar) const {
     menu->setObjectName(QStringLiteral("applicationMenu"));
 
     if (about) addItem(*menu, QStringLiteral("About ") + literal(appName), "about", about);
+    if (moreApps) addItem(*menu, QStringLiteral("More Apps…"), "moreApps", moreApps);
     if (checkForUpdates)
         addItem(*menu, QStringLiteral("Check for Updates…"), "checkForUpdates", checkForUpdates);
-    if (moreApps) addItem(*menu, QStringLiteral("More Apps…"), "moreApps", moreApps);
     if (settings) {
         if (!menu->isEmpty()) menu->addSeparator();
         addItem(*menu, QStringLiteral("Settings…"), "settings", settings,

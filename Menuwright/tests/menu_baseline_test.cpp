@@ -229,7 +229,7 @@ TEST(ApplicationMenu, ItemsInOrderCallTheirHooks) {
     QMenu* menu = app.addTo(*window.menuBar());
     EXPECT_EQ(menu->title(), "Lumograph");
     EXPECT_EQ(window.menuBar()->actions().first(), menu->menuAction());
-    EXPECT_EQ(titles(*menu), (QStringList{"About Lumograph", "Check for Updates…", "More Apps…",
+    EXPECT_EQ(titles(*menu), (QStringList{"About Lumograph", "More Apps…", "Check for Updates…",
                                           "-", "Settings…", "-", "Quit"}));
     auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
     EXPECT_EQ(item("settings")->shortcut().toString(QKeySequence::NativeText), "Ctrl+,");

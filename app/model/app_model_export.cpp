@@ -8,10 +8,25 @@
 
 #include "app_model.h"
 #include "desktop.h"
+#include "panel_folders.h"
 #include "lumograph/archive/originals_archive.h"
 #include "lumograph/export/report_export.h"
 
 namespace lumograph::app {
+
+namespace {
+
+// The save panel, started in the folder last exported to; the chosen file's folder is
+// remembered for the next export. None when it was cancelled.
+std::optional<QString> chooseExportFile(Desktop& desktop, Desktop::SavePanel panel) {
+    panel.startFolder = PanelFolders::start(PanelFolders::exportKey, QStandardPaths::DocumentsLocation);
+    const std::optional<QString> chosen = desktop.chooseToSave(panel);
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    PanelFolders::remember(PanelFolders::exportKey, *chosen);
+    return chosen;
+}
+
+}  // namespace
 
 QString AppModel::exportBaseName() const {
     const ReportSettings& settings = report_.settings;
@@ -43,8 +58,8 @@ void AppModel::exportPDF() {
     panel.suggestedName = exportBaseName() + ".pdf";
     panel.defaultSuffix = QStringLiteral("pdf");
     panel.nameFilters = {QStringLiteral("PDF documents (*.pdf)")};
-    const std::optional<QString> chosen = desktop()->chooseToSave(panel);
-    if (!chosen || chosen->isEmpty()) return;
+    const std::optional<QString> chosen = chooseExportFile(*desktop(), std::move(panel));
+    if (!chosen) return;
     const QString destination = *chosen;
 
     // Taken now, so that edits made while it runs do not reach this export. The captions
@@ -78,8 +93,8 @@ void AppModel::exportOriginals() {
     panel.suggestedName = exportBaseName() + QStringLiteral(" \u2013 originals.zip");
     panel.defaultSuffix = QStringLiteral("zip");
     panel.nameFilters = {QStringLiteral("ZIP archives (*.zip)")};
-    const std::optional<QString> chosen = desktop()->chooseToSave(panel);
-    if (!chosen || chosen->isEmpty()) return;
+    const std::optional<QString> chosen = chooseExportFile(*desktop(), std::move(panel));
+    if (!chosen) return;
     const QString destination = *chosen;
 
     auto report = std::make_shared<const Report>(report_);

@@ -9,6 +9,7 @@
 #include "app_model.h"
 #include "desktop.h"
 #include "import_pipeline.h"
+#include "panel_folders.h"
 #include "photo_picker.h"
 
 namespace lumograph::app {
@@ -29,8 +30,10 @@ void AppModel::choosePhotos() {
     panel.folders = true;
     panel.multiple = true;
     panel.nameFilters = ImportPipeline::imageNameFilters();
+    panel.startFolder = PanelFolders::start(PanelFolders::addKey, QStandardPaths::PicturesLocation);
     const QStringList chosen = shell->chooseToOpen(panel);
     if (chosen.isEmpty()) return;
+    PanelFolders::remember(PanelFolders::addKey, chosen.front());
     importURLs(chosen);
 }
 

@@ -30,6 +30,7 @@ public:
         QString suggestedName;  // a file name with its extension
         QString defaultSuffix;  // added to a typed name without one, for example "pdf"
         QStringList nameFilters;
+        QString startFolder;    // empty: the dialog's own choice
     };
 
     virtual ~Desktop() = default;

@@ -1,5 +1,5 @@
-// The first menu of the menu bar, named after the application: About, Check for
-// Updates…, More Apps…, Settings… (Ctrl+,) and Quit (Ctrl+Q). The application decides
+// The first menu of the menu bar, named after the application: About, More Apps…,
+// Check for Updates…, Settings… (Ctrl+,) and Quit (Ctrl+Q). The application decides
 // what each item does.
 //
 // Threads: main thread only; the hooks are called there.

@@ -3,6 +3,9 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
+
+#include <cmath>
 
 namespace lumograph::app {
 
@@ -51,19 +54,32 @@ QRectF PageCell::thumbnailRect() const {
 
 void PageCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = thumbnailRect();
+    // The page starts on a whole device pixel and its picture, drawn at the thumbnail's
+    // width in device pixels, is copied there pixel for pixel: any scaling would soften it.
+    // A picture of another width (the page size has just changed, its new picture is
+    // still being drawn) is stretched to the box meanwhile.
+    const double ratio = painter.device()->devicePixelRatioF();
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF corner = toDevice.map(thumbnailRect().topLeft());
+    QSize pixels = PagePreviewRules::pictureSize(thumbnail_, ratio);
+    const bool exact = !picture_.isNull() && picture_.width() == pixels.width();
+    if (exact) pixels = picture_.size();
+    const QRectF box = toDevice.inverted().mapRect(
+        QRectF(QPointF(std::round(corner.x()), std::round(corner.y())), QSizeF(pixels)));
     // A soft shadow: black at 0.22, about 3 points of blur, 2 points down.
     for (int ring = 3; ring >= 1; --ring) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.22 * 255 / (ring + 1))));
         painter.drawRoundedRect(box.translated(0, 2).adjusted(-ring, -ring, ring, ring), ring, ring);
     }
-    if (picture_.isNull()) {
-        painter.fillRect(box, Qt::white);
-    } else {
-        picture_.setDevicePixelRatio(static_cast<double>(picture_.width()) / std::max(1.0, box.width()));
+    // White under the picture too: a page may not quite cover its last row of pixels.
+    painter.fillRect(box, Qt::white);
+    if (exact) {
+        picture_.setDevicePixelRatio(ratio);
+        painter.drawImage(box.topLeft(), picture_);
+    } else if (!picture_.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(box, picture_);
     }
     painter.setFont(captionFont(font()));

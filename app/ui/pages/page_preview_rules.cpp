@@ -41,6 +41,12 @@ QSizeF thumbnailSize(const ReportLayout& layout, double zoom) {
     return {width * scale, height * scale};
 }
 
+QSize pictureSize(QSizeF thumbnail, double ratio) {
+    const long width = std::max(1L, std::lround(thumbnail.width() * ratio));
+    const double shape = thumbnail.width() > 0 ? thumbnail.height() / thumbnail.width() : 1;
+    return {static_cast<int>(width), static_cast<int>(std::max(1L, std::lround(width * shape)))};
+}
+
 GridGeometry grid(double width, double cellWidth) {
     GridGeometry geometry;
     const double available = std::max(0.0, width - 2 * gridPadding);

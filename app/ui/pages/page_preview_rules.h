@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
@@ -30,6 +31,11 @@ QString summary(const ReportLayout& layout, const ReportSettings& settings);
 
 // Every thumbnail's size in points: the page's shape with its longer side `zoom`.
 QSizeF thumbnailSize(const ReportLayout& layout, double zoom);
+// The picture of a page shown `thumbnail` points large on a screen of `ratio` device
+// pixels per point: the thumbnail's width in whole device pixels, and the height the page
+// renderer gives a page of that width (at least one pixel each way). Drawn at this size, a
+// page is shown pixel for pixel.
+QSize pictureSize(QSizeF thumbnail, double ratio);
 
 // The grid: how many columns of at least `cellWidth` (and at most cellWidth + 40) fit in
 // `width` points, with 22 between columns and 24 of padding; at least one.
@@ -53,7 +59,7 @@ struct RenderKey {
     std::int64_t revision = 0;
     std::int64_t thumbs = 0;
     std::int64_t number = 0;
-    std::int64_t width = 0;
+    std::int64_t width = 0;  // in device pixels
     friend bool operator==(const RenderKey&, const RenderKey&) = default;
 };
 

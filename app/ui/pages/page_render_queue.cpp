@@ -58,7 +58,7 @@ void PageRenderQueue::setThreads(int threads) {
 }
 
 void PageRenderQueue::request(const ReportPage& page, std::shared_ptr<const ReportContent> content, int pixelWidth,
-                              PagePreviewRules::RenderKey key, bool urgent, std::optional<int> shownWidth) {
+                              PagePreviewRules::RenderKey key, bool urgent) {
     auto& generation = generations_[page.number];
     if (!generation) generation = std::make_shared<std::atomic<std::uint64_t>>(0);
     const std::uint64_t mine = ++*generation;
@@ -66,16 +66,13 @@ void PageRenderQueue::request(const ReportPage& page, std::shared_ptr<const Repo
     ++pending_;
     QPointer<PageRenderQueue> self(this);
     pool_.start(
-        [self, generation, mine, page, content = std::move(content), pixelWidth, key, shownWidth] {
+        [self, generation, mine, page, content = std::move(content), pixelWidth, key] {
             QImage image;
             bool drawn = false;
             yieldToTheMainThread();
             if (generation->load() == mine) {
                 try {
                     image = renderPage(page, *content, pixelWidth);
-                    if (shownWidth && !image.isNull() && *shownWidth > 0 && *shownWidth != image.width()) {
-                        image = image.scaledToWidth(*shownWidth, Qt::SmoothTransformation);
-                    }
                     drawn = true;
                 } catch (...) {
                 }

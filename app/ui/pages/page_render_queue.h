@@ -30,11 +30,9 @@ public:
     ~PageRenderQueue() override;
 
     // Asks for the page drawn `pixelWidth` pixels wide from `content`; `urgent` pages (on
-    // screen) are drawn before the others. With a `shownWidth` in device pixels, the
-    // drawing is also brought to that width on the worker, so that showing it is a plain
-    // copy on the main thread.
+    // screen) are drawn before the others.
     void request(const ReportPage& page, std::shared_ptr<const ReportContent> content, int pixelWidth,
-                 PagePreviewRules::RenderKey key, bool urgent, std::optional<int> shownWidth = std::nullopt);
+                 PagePreviewRules::RenderKey key, bool urgent);
 
     // Threads used for drawing (for the benchmark); 0 for one per processor but one.
     void setThreads(int threads);

@@ -1,14 +1,20 @@
 #include "pages_preview.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
+#include <limits>
 
 #include "wheel_guard.h"
 
@@ -17,6 +23,25 @@ namespace lumograph::app {
 using namespace PagePreviewRules;
 
 namespace {
+
+// The address lookup's symbol: the desktop theme's location icon, else our own drawing,
+// in the colour of the text beside it.
+//
+//   symbol     theme name       our drawing
+//   location   mark-location    icons/location.svg
+QPixmap locationSymbol(int size, const QColor& color, double ratio) {
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("mark-location"), QIcon(QStringLiteral(":/pages/icons/location.svg")));
+    const int pixels = static_cast<int>(std::lround(size * ratio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    icon.paint(&painter, QRect(0, 0, pixels, pixels));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -74,6 +99,7 @@ PagesPreview::PagesPreview(AppModel& model, QWidget* parent)
     grid_->setAutoFillBackground(false);
     scroll_->setWidget(grid_);
     scroll_->viewport()->installEventFilter(this);
+    scroll_->installEventFilter(this);
     column->addWidget(scroll_, 1);
 
     footer_ = new QWidget(this);
@@ -81,13 +107,22 @@ PagesPreview::PagesPreview(AppModel& model, QWidget* parent)
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(0);
     footerColumn->addWidget(divider(footer_));
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(16, 10, 16, 10);
+    statusRow->setSpacing(6);
     status_ = new QLabel(footer_);
     status_->setObjectName("lookupStatus");
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     status_->setForegroundRole(QPalette::PlaceholderText);
-    status_->setContentsMargins(16, 10, 16, 10);
-    footerColumn->addWidget(status_);
+    auto* symbol = new QLabel(footer_);
+    symbol->setObjectName("lookupSymbol");
+    const int symbolSize = QFontMetrics(status_->font()).height();
+    symbol->setPixmap(locationSymbol(symbolSize, status_->palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    symbol->setFixedSize(symbolSize, symbolSize);
+    statusRow->addWidget(symbol, 0, Qt::AlignTop);
+    statusRow->addWidget(status_, 1);
+    footerColumn->addLayout(statusRow);
     column->addWidget(footer_);
 
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
@@ -161,6 +196,8 @@ void PagesPreview::layoutCells() {
     const double viewportWidth = scroll_->viewport()->width();
     const GridGeometry geometry = grid(viewportWidth, thumbnail.width());
     const double cellHeight = PageCell::heightFor(thumbnail, font());
+    const int pictureWidth = pictureSize(thumbnail, devicePixelRatioF()).width();
+    const std::optional<ViewAnchor> anchor = viewAnchor();
     std::size_t index = 0;
     for (const ReportPage& page : layout.pages) {
         PageCell* cell = cells_.at(page.number);
@@ -169,8 +206,7 @@ void PagesPreview::layoutCells() {
         const double x = geometry.left + column * (geometry.columnWidth + gridSpacing);
         const double y = gridPadding + row * (cellHeight + gridSpacing);
         cell->setGeometry(QRectF(x, y, geometry.columnWidth, cellHeight).toAlignedRect());
-        const RenderKey key{contentRevision_, static_cast<std::int64_t>(contentThumbs_), page.number,
-                            static_cast<std::int64_t>(thumbnail.width())};
+        const RenderKey key{contentRevision_, static_cast<std::int64_t>(contentThumbs_), page.number, pictureWidth};
         cell->setPage(page, thumbnail, key);
         ++index;
     }
@@ -178,6 +214,7 @@ void PagesPreview::layoutCells() {
         layout.pages.empty() ? 0 : (layout.pages.size() + geometry.columns - 1) / static_cast<std::size_t>(geometry.columns);
     const double height = 2 * gridPadding + rows * cellHeight + (rows > 0 ? (rows - 1) * gridSpacing : 0);
     grid_->resize(static_cast<int>(viewportWidth), static_cast<int>(std::ceil(height)));
+    if (anchor) keepInView(*anchor);
     requestVisible();
 }
 
@@ -189,11 +226,7 @@ void PagesPreview::requestVisible() {
         if (cell->requested && *cell->requested == cell->wanted()) continue;
         if (cell->shown() && *cell->shown() == cell->wanted()) continue;
         cell->requested = cell->wanted();
-        // Drawn at twice the width for sharp pictures on any screen, then brought to this
-        // screen's pixels on the worker.
-        const double ratio = devicePixelRatioF();
-        const int shown = static_cast<int>(std::lround(PagePreviewRules::thumbnailSize(content_->layout, zoom_).width() * ratio));
-        queue_.request(cell->page(), content_, static_cast<int>(cell->wanted().width * 2), cell->wanted(), true, shown);
+        queue_.request(cell->page(), content_, static_cast<int>(cell->wanted().width), cell->wanted(), true);
     }
 }
 
@@ -203,9 +236,62 @@ void PagesPreview::updateFooter() {
     status_->setText(status.value_or(QString()));
 }
 
+std::optional<PagesPreview::ViewAnchor> PagesPreview::viewAnchor() const {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (bar->value() <= bar->minimum()) return std::nullopt;
+    if (bar->value() >= bar->maximum()) return ViewAnchor{.atEnd = true};
+    // Unscrolled since the last change: the same page, so that a slider dragged through
+    // many sizes does not drift from page to page.
+    if (kept_ && kept_->value == bar->value() && cells_.contains(kept_->anchor.page)) return kept_->anchor;
+    const QPoint middle(scroll_->viewport()->width() / 2, bar->value() + scroll_->viewport()->height() / 2);
+    std::optional<ViewAnchor> anchor;
+    long nearest = std::numeric_limits<long>::max();
+    for (const auto& [number, cell] : cells_) {
+        const QRect box = cell->geometry();
+        const long dx = std::max({box.left() - middle.x(), 0, middle.x() - box.right()});
+        const long dy = std::max({box.top() - middle.y(), 0, middle.y() - box.bottom()});
+        if (dx * dx + dy * dy >= nearest) continue;
+        nearest = dx * dx + dy * dy;
+        const double fraction = static_cast<double>(middle.y() - box.top()) / std::max(1, box.height());
+        anchor = ViewAnchor{.page = number, .fraction = std::clamp(fraction, 0.0, 1.0)};
+    }
+    return anchor;
+}
+
+void PagesPreview::keepInView(const ViewAnchor& anchor) {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    auto found = cells_.find(anchor.page);
+    if (anchor.atEnd) {
+        bar->setValue(bar->maximum());
+    } else if (found != cells_.end()) {
+        const QRect box = found->second->geometry();
+        const double middle = box.top() + anchor.fraction * box.height();
+        bar->setValue(static_cast<int>(std::lround(middle - scroll_->viewport()->height() / 2.0)));
+    }
+    kept_ = Kept{anchor, bar->value()};
+}
+
 bool PagesPreview::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) layoutCells();
+    if (watched == scroll_ && event->type() == QEvent::KeyPress) {
+        // Home and End, also with Ctrl, go to the first and the last page.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            QScrollBar* bar = scroll_->verticalScrollBar();
+            bar->setValue(key->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void PagesPreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // On a screen of another scale the pages are drawn again at its pixels.
+    if (QWindow* handle = window()->windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, &PagesPreview::layoutCells, Qt::UniqueConnection);
+    }
 }
 
 }  // namespace lumograph::app

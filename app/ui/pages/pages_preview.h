@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app_model.h"
 #include "page_cell.h"
@@ -16,8 +17,10 @@ namespace lumograph::app {
 
 // The detail pane's pages mode: a line of figures and the page-size slider, the laid-out
 // report as a scrolling grid of page thumbnails, and the address lookup's status under it.
-// Pages are drawn on worker threads from a copy of the report; only pages on screen are
-// asked for, and a page keeps its picture until a newer one is drawn.
+// Pages are drawn on worker threads from a copy of the report, at the screen's own pixels;
+// only pages on screen are asked for, and a page keeps its picture until a newer one is
+// drawn. Home and End (also with Ctrl) go to the first and the last page; a new page size
+// or grid width keeps the page in the middle of the view where it was.
 //
 // Threads: main thread only.
 class PagesPreview : public QWidget {
@@ -39,8 +42,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The page under the middle of the view and how far down it the middle falls, or the
+    // end of the grid when the view is there; none at the top, which stays at the top.
+    struct ViewAnchor {
+        std::int64_t page = 0;
+        double fraction = 0;
+        bool atEnd = false;
+    };
+    std::optional<ViewAnchor> viewAnchor() const;
+    // Scrolls so that the anchor's page is in the middle of the view as before.
+    void keepInView(const ViewAnchor& anchor);
+
     void scheduleRefresh();
     void layoutCells();
     void requestVisible();
@@ -60,6 +75,12 @@ private:
     std::int64_t contentRevision_ = -1;
     std::size_t contentThumbs_ = 0;
     bool refreshPending_ = false;
+    // The anchor last kept in view and the scroll position that gave.
+    struct Kept {
+        ViewAnchor anchor;
+        int value = 0;
+    };
+    std::optional<Kept> kept_;
 };
 
 }  // namespace lumograph::app

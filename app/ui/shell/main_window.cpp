@@ -104,6 +104,9 @@ MainWindow::MainWindow(AppModel& model, ViewFactory views, QWidget* parent)
     subtitle_ = new QLabel(this);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
+    // 16 from the window's edge, as the sidebar's and the pages' texts: the status bar
+    // itself sets its first item 2 in.
+    subtitle_->setContentsMargins(14, 0, 0, 0);
     announcement_ = new QLabel(this);
     announcement_->setObjectName(QStringLiteral("announcement"));
     announcement_->setTextFormat(Qt::PlainText);

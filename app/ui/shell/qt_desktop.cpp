@@ -37,6 +37,8 @@ std::optional<QString> QtDesktop::chooseToSave(const SavePanel& panel) {
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!panel.nameFilters.isEmpty()) dialog.setNameFilters(panel.nameFilters);
     if (!panel.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(panel.defaultSuffix);
+    // The folder first: a suggested name is taken as a name in the dialog's folder.
+    if (!panel.startFolder.isEmpty()) dialog.setDirectory(panel.startFolder);
     if (!panel.suggestedName.isEmpty()) dialog.selectFile(panel.suggestedName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();

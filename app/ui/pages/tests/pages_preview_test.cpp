@@ -51,7 +51,7 @@ TEST(PagesPreview, DrawsOnlyTheVisiblePagesAndFollowsTheModel) {
     for (PageCell* cell : fixture.preview->cells()) drawn += cell->shown() ? 1 : 0;
     EXPECT_GT(drawn, 0);
     EXPECT_LT(drawn, 31);
-    // Drawn at twice the width, shown at this screen's pixels (brought there on the worker).
+    // Drawn at this screen's pixels.
     EXPECT_EQ(fixture.preview->cells().front()->picture().width(), 232);
     EXPECT_EQ(fixture.preview->findChild<QLabel*>("pagesSummary")->text(),
               QString::fromUtf8("31 pages \u00B7 30 frames \u00B7 US Letter"));
@@ -146,8 +146,82 @@ TEST(PagesPreview, TheLookupStatusShowsUnderTheGrid) {
     fixture.model->setLookupStatus(QString::fromUtf8("Looking up addresses\u2026"));
     EXPECT_TRUE(status->isVisibleTo(&preview));
     EXPECT_EQ(status->text(), QString::fromUtf8("Looking up addresses\u2026"));
+    // The location symbol stands before the text, drawn in the text's colour.
+    QLabel* symbol = preview.findChild<QLabel*>("lookupSymbol");
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(symbol->isVisibleTo(&preview));
+    EXPECT_LT(symbol->geometry().right(), status->geometry().left());
+    const QImage drawn = symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor text = status->palette().color(QPalette::PlaceholderText);
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.alpha() > 0) ++inked;
+            if (pixel.alpha() < text.alpha() - 2) continue;
+            for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+                EXPECT_NEAR((pixel.*channel)(), (text.*channel)(), 3);
+            }
+        }
+    }
+    EXPECT_GT(inked, drawn.width());
     fixture.model->setLookupStatus(std::nullopt);
     EXPECT_FALSE(status->isVisibleTo(&preview));
+}
+
+// The visible part of the grid.
+QRect visibleArea(PagesPreview& preview) {
+    return QRect(QPoint(0, preview.scrollArea()->verticalScrollBar()->value()), preview.scrollArea()->viewport()->size());
+}
+
+// End and Home, also with Ctrl, go to the last and the first page of a long grid.
+TEST(PagesPreview, EndAndHomeGoToTheLastAndFirstPage) {
+    PreviewFixture fixture(60);
+    PagesPreview& preview = *fixture.preview;
+    QScrollArea* scroll = preview.scrollArea();
+    scroll->setFocus();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::keyClick(scroll, Qt::Key_End, modifiers);
+        EXPECT_TRUE(visibleArea(preview).intersects(preview.cells().back()->geometry())) << modifiers;
+        EXPECT_FALSE(visibleArea(preview).intersects(preview.cells().front()->geometry()));
+        QTest::keyClick(scroll, Qt::Key_Home, modifiers);
+        EXPECT_TRUE(visibleArea(preview).intersects(preview.cells().front()->geometry()));
+        EXPECT_FALSE(visibleArea(preview).intersects(preview.cells().back()->geometry()));
+    }
+}
+
+// A new page size keeps the page in the middle of the view in view: the last page at the
+// end, a page in the middle, and the top stays the top.
+TEST(PagesPreview, APageSizeChangeKeepsThePageInView) {
+    PreviewFixture fixture(60);
+    PagesPreview& preview = *fixture.preview;
+    QScrollArea* scroll = preview.scrollArea();
+    QSlider* slider = preview.findChild<QSlider*>("pageSizeSlider");
+    scroll->setFocus();
+    QTest::keyClick(scroll, Qt::Key_End);
+    for (const int size : {450, 200, 620}) {
+        slider->setValue(size);
+        EXPECT_TRUE(visibleArea(preview).intersects(preview.cells().back()->geometry())) << size;
+    }
+
+    // The page under the middle of the view stays under it.
+    slider->setValue(300);
+    scroll->verticalScrollBar()->setValue(preview.cells()[30]->geometry().center().y() - scroll->viewport()->height() / 2);
+    PageCell* middle = nullptr;
+    for (PageCell* cell : preview.cells()) {
+        if (cell->geometry().contains(visibleArea(preview).center())) middle = cell;
+    }
+    ASSERT_NE(middle, nullptr);
+    for (const int size : {400, 180, 500}) {
+        slider->setValue(size);
+        EXPECT_TRUE(middle->geometry().contains(middle->geometry().center().x(),
+                                                visibleArea(preview).center().y()))
+            << size;
+    }
+
+    QTest::keyClick(scroll, Qt::Key_Home);
+    slider->setValue(250);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
         waitFor([&] { return preview->renderQueue().pending() == 0; });
     }
     ok &= save(&window, folder, QStringLiteral("main-sample-pages"));
+    model.setLookupStatus(QStringLiteral("Looking up addresses\u2026"));
+    ok &= save(&window, folder, QStringLiteral("main-sample-pages-lookup"));
+    model.setLookupStatus(std::nullopt);
 
     ui::AboutBox* about = ui::AboutBox::show(&window);
     ok &= save(about, folder, QStringLiteral("about"));

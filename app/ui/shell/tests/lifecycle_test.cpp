@@ -1,6 +1,8 @@
 // Start-up order, files from another launch, and quitting with the report saved.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -157,6 +159,28 @@ TEST(QtDesktopRules, OnlyHttpsAndMailAddressesOpen) {
     EXPECT_FALSE(QtDesktop::mayOpen(QUrl(QStringLiteral("file:///etc/passwd"))));
     EXPECT_FALSE(QtDesktop::mayOpen(QUrl(QStringLiteral("javascript:alert(1)"))));
     EXPECT_FALSE(QtDesktop::mayOpen(QUrl(QStringLiteral("https:///nohost"))));
+}
+
+// The save panel opens in the folder it is given, with the suggested name in it.
+TEST(QtDesktopRules, TheSavePanelStartsInItsFolder) {
+    lumograph::testing::TemporaryDirectory folder;
+    const QString start = QString::fromStdString(folder.path().string());
+    QtDesktop desktop;
+    app::Desktop::SavePanel panel;
+    panel.suggestedName = QStringLiteral("Photo Report.pdf");
+    panel.startFolder = start;
+    QString shownFolder;
+    QStringList shownFiles;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        shownFolder = dialog->directory().absolutePath();
+        shownFiles = dialog->selectedFiles();
+        dialog->reject();
+    });
+    EXPECT_FALSE(desktop.chooseToSave(panel));
+    EXPECT_EQ(shownFolder, start);
+    EXPECT_EQ(shownFiles, QStringList{start + QStringLiteral("/Photo Report.pdf")});
 }
 
 TEST(QtDesktopRules, AnnouncementsShowInTheStatusBar) {

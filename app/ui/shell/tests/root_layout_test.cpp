@@ -79,6 +79,9 @@ TEST(RootLayout, TitleAndSubtitle) {
     shell.usePhotos(2);
     const auto pages = static_cast<long long>(model.layout().pages.size());
     EXPECT_EQ(shell.window().subtitleLabel()->text(), RootLayout::subtitle(2, pages));
+    // The subtitle keeps the window's margin of 16 from the left edge.
+    QLabel* subtitle = shell.window().subtitleLabel();
+    EXPECT_EQ(subtitle->mapTo(&shell.window(), subtitle->contentsRect().topLeft()).x(), 16);
 }
 
 TEST(RootLayout, RemovingTheLastPhotoDropsTheInspector) {
