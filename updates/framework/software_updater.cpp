@@ -67,7 +67,7 @@ bool SoftwareUpdater::start(QString& errorDescription) {
         return false;
     }
     // Counted whether or not the updater can run: the question below waits for the second
-    // launch, when the user has seen the application, as the other platform's updater does.
+    // launch, so that it never covers the application before the user has seen it.
     const bool launchedBefore = settings_->value(launchedBeforeKey, false).toBool();
     if (!launchedBefore) settings_->setValue(launchedBeforeKey, true);
     if (const auto refused = refusedFeedAddress()) {
