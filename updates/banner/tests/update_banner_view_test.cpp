@@ -6,8 +6,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -199,8 +202,18 @@ TEST(UpdateBannerView, UnbrokenNotesWrapAnywhere) {
     ShownBar shown(offer(UpdateBannerStage::notDownloaded, rows[0]));
     shown.view()->showWhatsNew(*shown.banner.offer());
     ASSERT_TRUE(waitUntil([&] { return shown.view()->popover()->isVisible(); }));
-    EXPECT_EQ(shown.view()->popover()->notesArea()->height(), 320);
-    EXPECT_GT(shown.view()->popover()->notesArea()->widget()->height(), 320);
+    auto* area = shown.view()->popover()->notesArea();
+    EXPECT_EQ(area->height(), 320);
+    EXPECT_GT(area->widget()->height(), 320);
+    // The wheel over the text scrolls the notes.
+    auto* text = area->findChild<QTextEdit*>(QStringLiteral("updateBannerNotesText"));
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, text->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As the window system delivers it, so that it goes to the parents when not taken.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(text->viewport(), &wheel);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
 }
 
 // Narrower windows show shorter messages; the buttons keep their place at the right edge.
