@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,4 +178,21 @@ TEST(MoreAppsListView, RowsFollowTheModelAndWrap) {
     auto* row = view->findChild<MoreAppsRow*>(QStringLiteral("moreAppsRow:b"));
     ASSERT_TRUE(row);
     EXPECT_GT(row->heightForWidth(300), row->heightForWidth(1000));
+}
+
+// A 40-character name and a 120-character detail without a break point wrap inside the
+// word instead of being cut at the arrow: the row grows by their extra lines.
+TEST(MoreAppsRow, UnbrokenTextsWrapAnywhere) {
+    auto unbroken = entry(QStringLiteral("a"), QStringLiteral("https://") + maker() + QStringLiteral("/mac/a"));
+    unbroken.name = QString(40, QLatin1Char('W'));
+    unbroken.detail = QString(120, QLatin1Char('w'));
+    auto brief = unbroken;
+    brief.name = QStringLiteral("W");
+    brief.detail = QStringLiteral("w");
+    const MoreAppsRow row(unbroken, QStringLiteral("en"));
+    const MoreAppsRow one(brief, QStringLiteral("en"));
+    const int line = QFontMetrics(row.font()).height();
+    // At the More Apps window's width: two lines of name and four of detail, not one each.
+    EXPECT_GE(row.heightForWidth(440) - one.heightForWidth(440), 3 * line);
+    EXPECT_GT(row.heightForWidth(440), row.heightForWidth(2000));
 }

@@ -12,11 +12,52 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
+#include <memory>
 
 namespace lumograph {
+
+namespace {
+
+// The notes: selectable plain text that wraps between words where they fit and inside a
+// word only where the word alone is wider than a line (a label cannot), so a very long
+// word or address is shown whole over as many lines as it needs. It is as tall as its
+// text at a given width and leaves the scrolling to the notes area around it.
+class NotesText final : public QTextEdit {
+public:
+    NotesText(const QString& text, const QFont& font) {
+        setFont(font);
+        document()->setDocumentMargin(0);
+        setPlainText(text);
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setTextWidth(width);
+        return qCeil(copy->size().height());
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+};
+
+}  // namespace
 
 UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
                                                    const UpdateBanner::Offer& offer,
@@ -40,16 +81,11 @@ UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
     title->setFont(headline);
     layout->addWidget(title);
 
-    auto* notes = new QLabel(offer.notes);
-    notes->setObjectName(QStringLiteral("updateBannerNotesText"));
-    notes->setTextFormat(Qt::PlainText);
-    notes->setWordWrap(true);
-    notes->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    notes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    notes->setFocusPolicy(Qt::NoFocus);
-    QFont callout = notes->font();
+    QFont callout = font();
     callout.setPointSizeF(callout.pointSizeF() * 12.0 / 13.0);
-    notes->setFont(callout);
+    auto* notes = new NotesText(offer.notes, callout);
+    notes->setObjectName(QStringLiteral("updateBannerNotesText"));
+    notes->setFocusPolicy(Qt::NoFocus);
 
     notesArea_ = new QScrollArea;
     notesArea_->setObjectName(QStringLiteral("updateBannerNotesArea"));
@@ -59,7 +95,6 @@ UpdateBannerNotesPopover::UpdateBannerNotesPopover(UpdateBanner& banner,
     notesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     notesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     notesArea_->viewport()->setAutoFillBackground(false);
-    notes->setAutoFillBackground(false);
     const int inner = fixedWidth - 28;
     const int scrollBar = notesArea_->verticalScrollBar()->sizeHint().width();
     int full = notes->heightForWidth(inner);

@@ -10,7 +10,7 @@ class QScrollArea;
 namespace lumograph {
 
 // The release-notes popover of the update bar: a title, the notes as selectable plain text
-// scrolling past 320 pixels, and "Open Release Notes" (for an https notes address), "Close"
+// (wrapped inside a word where the word is wider than a line) scrolling past 320 pixels, and "Open Release Notes" (for an https notes address), "Close"
 // (Escape) and the install button (Return). Clicking outside closes it.
 //
 // Threading: main thread only.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumograph::updates {
@@ -76,6 +77,13 @@ std::optional<QString> PortableInstall::unpack(const QString& archive, QString& 
 bool PortableInstall::replace(const QString& staged, QString& error) const {
     const QByteArray from = QFile::encodeName(staged);
     const QByteArray to = QFile::encodeName(root);
+    // The staging folder was made private (0700); the new copy takes the install folder's
+    // own permissions, so a copy shared with a group or everyone stays shared.
+    struct stat install {};
+    if (::stat(to.constData(), &install) != 0 || ::chmod(from.constData(), install.st_mode & 07777) != 0) {
+        error = tr("The program could not be replaced: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     // Swap the two folders in one step where the file system can; the old copy then sits
     // where the staged one was.
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {

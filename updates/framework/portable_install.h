@@ -27,8 +27,9 @@ struct PortableInstall {
     // Returns the folder, or none with a sentence in `error` (the folder is then removed).
     std::optional<QString> unpack(const QString& archive, QString& error) const;
 
-    // Puts `staged` (from unpack) in the place of `root` in one step, and removes the old
-    // copy. On failure the install is untouched and `error` says why.
+    // Puts `staged` (from unpack) in the place of `root` in one step, with the permissions
+    // `root` had, and removes the old copy. On failure the install is untouched and `error`
+    // says why.
     bool replace(const QString& staged, QString& error) const;
 
     QString programPath() const;

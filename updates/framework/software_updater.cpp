@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -65,16 +66,20 @@ bool SoftwareUpdater::start(QString& errorDescription) {
         errorDescription = tr("The updater has already started.");
         return false;
     }
-    const QString override = settings_->value(feedUrlKey).toString();
-    if (settings_->contains(feedUrlKey) && !fetchable(override)) {
-        errorDescription = tr("The update feed address “%1” is not an https address.").arg(override);
+    // Counted whether or not the updater can run: the question below waits for the second
+    // launch, so that it never covers the application before the user has seen it.
+    const bool launchedBefore = settings_->value(launchedBeforeKey, false).toBool();
+    if (!launchedBefore) settings_->setValue(launchedBeforeKey, true);
+    if (const auto refused = refusedFeedAddress()) {
+        errorDescription = refusedFeedSentence(*refused);
         return false;
     }
     started_ = true;
     publicKey_ = config_.publicKey ? config_.publicKey : UpdateSignature::builtInPublicKey();
     install_ = PortableInstall::detect(config_.programPath.value_or(QCoreApplication::applicationFilePath()));
 
-    if (!settings_->contains(automaticChecksKey)) {
+    // Without a feed there is nothing to check on one's own: no question until there is one.
+    if (launchedBefore && !settings_->contains(automaticChecksKey) && feedUrl()) {
         // Asked on the next turn of the event loop, once the application is up.
         QPointer<SoftwareUpdater> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -92,6 +97,19 @@ bool SoftwareUpdater::start(QString& errorDescription) {
     }
     scheduleNextCheck();
     return true;
+}
+
+std::optional<QString> SoftwareUpdater::refusedFeedAddress() const {
+    if (!settings_->contains(feedUrlKey)) return std::nullopt;
+    const QString address = settings_->value(feedUrlKey).toString();
+    if (fetchable(address)) return std::nullopt;
+    return address;
+}
+
+QString SoftwareUpdater::refusedFeedSentence(const QString& address) const {
+    return tr("The update feed address “%1” in the settings is not used: %2 reads updates only "
+              "from https addresses, or from http addresses on this computer.")
+        .arg(address, config_.appName);
 }
 
 std::optional<QUrl> SoftwareUpdater::feedUrl() const {
@@ -147,7 +165,10 @@ void SoftwareUpdater::beginCheck(bool userInitiated) {
 
     const std::optional<QUrl> feed = feedUrl();
     if (!feed) {
-        fail(UpdateError::Kind::noFeed, tr("No update feed is configured for %1.").arg(config_.appName));
+        if (const auto refused = refusedFeedAddress())
+            fail(UpdateError::Kind::refusedFeed, refusedFeedSentence(*refused));
+        else
+            fail(UpdateError::Kind::noFeed, tr("No update feed is configured for %1.").arg(config_.appName));
         return;
     }
     const quint64 session = session_;
@@ -239,11 +260,21 @@ void SoftwareUpdater::answer(quint64 session, UpdateChoice choice) {
     }
 }
 
-QString SoftwareUpdater::cacheFolder() const {
-    return config_.cacheFolder.value_or(
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-        QStringLiteral("/Lumograph/Updates"));
+QString SoftwareUpdater::defaultCacheFolder() {
+    // The application's one cache folder is named after its desktop-file id, as the
+    // other-apps list names its own; the application name stands in when there is none.
+    QString owner = QGuiApplication::desktopFileName();
+    if (owner.endsWith(QStringLiteral(".desktop"))) owner.chop(8);
+    if (owner.isEmpty() || owner == QStringLiteral(".") || owner == QStringLiteral("..") ||
+        owner.contains(QLatin1Char('/')) || owner.contains(QLatin1Char('\\')) || owner.contains(QChar(0))) {
+        owner = QCoreApplication::applicationName();
+    }
+    QString root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (root.isEmpty()) root = QDir::tempPath();
+    return root + QLatin1Char('/') + owner + QStringLiteral("/Updates");
 }
+
+QString SoftwareUpdater::cacheFolder() const { return config_.cacheFolder.value_or(defaultCacheFolder()); }
 
 void SoftwareUpdater::startDownload() {
     stage_ = Stage::downloading;

@@ -27,9 +27,9 @@ namespace lumograph::updates {
 
 // Our software updater. It reads the update feed (a build setting, overridable by the
 // setting "updates/feedURL"; https only, plain http only to this computer), checks about
-// once a day on its own when the user allowed it (the time of the last check kept in
-// the settings), remembers a skipped version, and tells the user everything through its
-// user driver.
+// once a day on its own when the user allowed it (asked from the second launch on, and
+// only while there is a feed; the time of the last check kept in the settings), remembers
+// a skipped version, and tells the user everything through its user driver.
 //
 // When the running copy is a portable install the user can write, an update is
 // downloaded into the cache folder with progress, checked for its length and its Ed25519
@@ -59,7 +59,7 @@ public:
         std::optional<QString> settingsFile;
         // Unset: QCoreApplication::applicationFilePath().
         std::optional<QString> programPath;
-        // Unset: "Lumograph/Updates" in the user's cache folder.
+        // Unset: defaultCacheFolder().
         std::optional<QString> cacheFolder;
         int checkIntervalSeconds = 24 * 60 * 60;
         // Called before the install is replaced; false stops the install.
@@ -76,6 +76,8 @@ public:
     static inline const QString lastCheckKey = QStringLiteral("updates/lastCheckTime");
     static inline const QString skippedVersionKey = QStringLiteral("updates/skippedVersion");
     static inline const QString automaticChecksKey = QStringLiteral("updates/automaticChecks");
+    // Set at the first start; the question about automatic checks waits until it is.
+    static inline const QString launchedBeforeKey = QStringLiteral("updates/launchedBefore");
 
     SoftwareUpdater(UserDriver& driver, Config config, QObject* parent = nullptr);
     ~SoftwareUpdater() override;
@@ -83,6 +85,10 @@ public:
     bool start(QString& errorDescription) override;
     void checkForUpdates() override;
     std::optional<QUrl> feedUrl() const override;
+
+    // "Updates" in the application's folder of the user's cache folder, the folder named
+    // after the desktop-file id (else the application name).
+    static QString defaultCacheFolder();
 
     // A scheduled check, as the daily timer runs it.
     void checkInBackground();
@@ -126,6 +132,9 @@ private:
     void scheduleNextCheck();
     bool isCurrent(quint64 session) const { return session == session_ && stage_ != Stage::idle; }
     QString cacheFolder() const;
+    // The address of the "updates/feedURL" setting when it is set but not one we fetch.
+    std::optional<QString> refusedFeedAddress() const;
+    QString refusedFeedSentence(const QString& address) const;
     bool openBrowsable(const QUrl& url);
 
     UserDriver& driver_;

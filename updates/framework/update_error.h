@@ -8,6 +8,7 @@ namespace lumograph::updates {
 struct UpdateError {
     enum class Kind {
         noFeed,         // no feed address is configured
+        refusedFeed,    // the feed address set is not one the updater fetches
         network,        // the feed or the download could not be fetched
         invalidFeed,    // the feed failed validation
         noUpdate,       // the newest item is not newer than the running copy

@@ -8,12 +8,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
+
+#ifdef LUMOGRAPH_WITH_SIDELIST
+#include "sidelist/loader/more_apps_loader.h"
+#endif
 
 namespace lumograph::updates {
 namespace {
@@ -320,26 +328,76 @@ TEST_F(SoftwareUpdaterTest, FeedAddress) {
         QString error;
         EXPECT_FALSE(updater.start(error));
         EXPECT_FALSE(error.isEmpty());
+        // The user's check says the address set is refused, not that none is set.
+        updater.checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return driver.errors.size() == 2; }));
+        EXPECT_EQ(driver.errors.back().kind, UpdateError::Kind::refusedFeed);
+        EXPECT_TRUE(driver.errors.back().description.contains("“http://updates.example.org/feed.json”"));
+        EXPECT_TRUE(driver.errors.back().description.contains("https"));
+        EXPECT_EQ(driver.errors.back().description, error);
     }
 }
 
-// The first start asks whether to check on its own, and keeps the answer.
-TEST_F(SoftwareUpdaterTest, AsksPermissionOnce) {
+// The updater's downloads go in the same application cache folder as the other-apps
+// list's files: named after the desktop-file id, not a second spelling of the name.
+TEST(SoftwareUpdaterCacheTest, DefaultCacheFolderIsTheApplications) {
+    const QString desktop = QGuiApplication::desktopFileName();
+    const QString name = QCoreApplication::applicationName();
+    QGuiApplication::setDesktopFileName("lumograph");
+    QCoreApplication::setApplicationName("Lumograph");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    EXPECT_EQ(SoftwareUpdater::defaultCacheFolder(), cache + "/lumograph/Updates");
+#ifdef LUMOGRAPH_WITH_SIDELIST
+    EXPECT_EQ(QFileInfo(SoftwareUpdater::defaultCacheFolder()).path(),
+              QFileInfo(sidelist::MoreAppsLoader::defaultCacheDirectory()).path());
+#endif
+    QGuiApplication::setDesktopFileName(desktop);
+    QCoreApplication::setApplicationName(name);
+}
+
+// The question about checking on its own is not asked at the first launch; the second
+// asks it, and the answer is kept.
+TEST_F(SoftwareUpdaterTest, AsksPermissionAtTheSecondLaunchOnce) {
     settings().remove(SoftwareUpdater::automaticChecksKey);
+    const auto launch = [&](RecordingUserDriver& recording) {
+        SoftwareUpdater updater(recording, config());
+        QString error;
+        EXPECT_TRUE(updater.start(error));
+        lumograph::testing::spin(20);
+        if (recording.calls.contains("permission")) recording.permissionReply(UpdatePermissionResponse{true});
+    };
+    RecordingUserDriver first, second, third;
+    launch(first);
+    EXPECT_FALSE(first.calls.contains("permission"));
+    EXPECT_FALSE(settings().contains(SoftwareUpdater::automaticChecksKey));
+    launch(second);
+    EXPECT_EQ(second.calls, QStringList({"permission"}));
+    EXPECT_TRUE(settings().value(SoftwareUpdater::automaticChecksKey).toBool());
+    launch(third);
+    EXPECT_FALSE(third.calls.contains("permission"));
+}
+
+// Without a usable feed, none configured or a refused address, there is no question.
+TEST_F(SoftwareUpdaterTest, AsksNoPermissionWithoutAUsableFeed) {
+    settings().remove(SoftwareUpdater::automaticChecksKey);
+    settings().setValue(SoftwareUpdater::launchedBeforeKey, true);
+    {
+        SoftwareUpdater::Config none = config();
+        none.defaultFeedUrl = "";
+        SoftwareUpdater updater(driver, none);
+        QString error;
+        EXPECT_TRUE(updater.start(error));
+        lumograph::testing::spin(20);
+    }
+    settings().setValue(SoftwareUpdater::feedUrlKey, "http://updates.example.org/feed.json");
     {
         SoftwareUpdater updater(driver, config());
         QString error;
-        ASSERT_TRUE(updater.start(error));
-        ASSERT_TRUE(waitUntil([&] { return driver.calls.contains("permission"); }));
-        driver.permissionReply(UpdatePermissionResponse{true});
-        EXPECT_TRUE(settings().value(SoftwareUpdater::automaticChecksKey).toBool());
+        EXPECT_FALSE(updater.start(error));
+        lumograph::testing::spin(20);
     }
-    RecordingUserDriver again;
-    SoftwareUpdater updater(again, config());
-    QString error;
-    ASSERT_TRUE(updater.start(error));
-    lumograph::testing::spin(20);
-    EXPECT_FALSE(again.calls.contains("permission"));
+    EXPECT_TRUE(driver.calls.isEmpty());
+    EXPECT_FALSE(settings().contains(SoftwareUpdater::automaticChecksKey));
 }
 
 // Scheduled checks: one is due at start when the last check is a day old, and waits
@@ -400,6 +458,35 @@ TEST(PortableInstallTest, RefusesArchivesOfAnotherLayout) {
     QStringList folders = QDir(scratch.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     folders.sort();
     EXPECT_EQ(folders, QStringList({"Portable", "other"}));  // no staging folder left
+}
+
+// The new copy keeps the install folder's permissions, whatever the staging folder or the
+// archive's top entry had: a shared install stays shared, a private one private.
+TEST(PortableInstallTest, ReplacingKeepsTheInstallFoldersPermissions) {
+    for (const mode_t mode : {mode_t(0755), mode_t(0750), mode_t(0700)}) {
+        QTemporaryDir scratch;
+        const QString root = scratch.filePath("Portable");
+        ASSERT_TRUE(writeFile(root + "/" + PortableInstall::markerName, ""));
+        ASSERT_TRUE(writeFile(root + "/bin/lumograph", "old", true));
+        ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), mode), 0);
+        const QString release = scratch.filePath("release");
+        ASSERT_TRUE(writeFile(release + "/" + PortableInstall::markerName, ""));
+        ASSERT_TRUE(writeFile(release + "/bin/lumograph", "new", true));
+        ASSERT_EQ(::chmod(QFile::encodeName(release).constData(), 0711), 0);
+        const QString archive = scratch.filePath("release.tar");
+        ASSERT_EQ(QProcess::execute("tar", {"-cf", archive, "-C", release, "."}), 0);
+
+        const auto install = PortableInstall::detect(root + "/bin/lumograph");
+        ASSERT_TRUE(install.has_value());
+        QString error;
+        const auto staged = install->unpack(archive, error);
+        ASSERT_TRUE(staged.has_value()) << error.toStdString();
+        ASSERT_TRUE(install->replace(*staged, error)) << error.toStdString();
+        EXPECT_EQ(readFile(root + "/bin/lumograph"), "new");
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << mode;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include "sidelist/views/symbol_icons.h"
 
 #include <QEnterEvent>
-#include <QFontMetrics>
+#include <QTextLayout>
+#include <QtMath>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -24,7 +25,23 @@ constexpr int spacing = 12;
 constexpr int lineSpacing = 2;
 constexpr int arrowSize = 16;
 
-constexpr int textFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
+// Lays `layout` out in lines at most `width` wide, broken between words where they fit and
+// inside a word only where the word alone is wider than a line, so that a long unbroken
+// name or detail stays readable to its last character. Returns the height of the lines.
+int wrap(QTextLayout& layout, int width) {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return qCeil(height);
+}
 
 }  // namespace
 
@@ -78,10 +95,11 @@ int MoreAppsRow::textWidth(int width) const {
 
 int MoreAppsRow::heightForWidth(int width) const {
     const int available = textWidth(width);
-    int text = QFontMetrics(titleFont()).boundingRect(0, 0, available, 10000, textFlags, title_).height();
+    QTextLayout title(title_, titleFont(), this);
+    int text = wrap(title, available);
     if (!detail_.isEmpty()) {
-        text += lineSpacing +
-                QFontMetrics(detailFont()).boundingRect(0, 0, available, 10000, textFlags, detail_).height();
+        QTextLayout detail(detail_, detailFont(), this);
+        text += lineSpacing + wrap(detail, available);
     }
     return qMax(tileSize, text) + 2 * verticalMargin;
 }
@@ -130,22 +148,18 @@ void MoreAppsRow::paintEvent(QPaintEvent*) {
     // The texts, centred as a block beside the tile.
     const int textLeft = sideMargin + tileSize + spacing;
     const int available = textWidth(width());
-    const QRect titleBounds =
-        QFontMetrics(titleFont()).boundingRect(0, 0, available, 10000, textFlags, title_);
-    QRect detailBounds;
-    if (!detail_.isEmpty()) {
-        detailBounds = QFontMetrics(detailFont()).boundingRect(0, 0, available, 10000, textFlags, detail_);
-    }
-    const int block = titleBounds.height() + (detail_.isEmpty() ? 0 : lineSpacing + detailBounds.height());
+    QTextLayout title(title_, titleFont(), this);
+    const int titleHeight = wrap(title, available);
+    QTextLayout detail(detail_, detailFont(), this);
+    const int detailHeight = detail_.isEmpty() ? 0 : wrap(detail, available);
+    const int block = titleHeight + (detail_.isEmpty() ? 0 : lineSpacing + detailHeight);
     int y = (height() - block) / 2;
     painter.setPen(pal.color(QPalette::Text));
-    painter.setFont(titleFont());
-    painter.drawText(QRect(textLeft, y, available, titleBounds.height()), textFlags, title_);
+    title.draw(&painter, QPointF(textLeft, y));
     if (!detail_.isEmpty()) {
-        y += titleBounds.height() + lineSpacing;
+        y += titleHeight + lineSpacing;
         painter.setPen(pal.color(QPalette::PlaceholderText));
-        painter.setFont(detailFont());
-        painter.drawText(QRect(textLeft, y, available, detailBounds.height()), textFlags, detail_);
+        detail.draw(&painter, QPointF(textLeft, y));
     }
 
     // The arrow, in the accent colour.

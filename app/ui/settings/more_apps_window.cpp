@@ -1,5 +1,6 @@
 #include "settings/more_apps_window.h"
 
+#include "settings/bring_forward.h"
 #include "settings/more_apps_view.h"
 
 #include <QGuiApplication>
@@ -19,11 +20,7 @@ MoreAppsWindow::MoreAppsWindow(const sidelist::MoreAppsConfig& config, QWidget* 
     setFixedSize(440, 400);
 }
 
-void MoreAppsWindow::present() {
-    show();
-    raise();
-    activateWindow();
-}
+void MoreAppsWindow::present() { bringForward(*this); }
 
 void showMoreAppsWindow() {
     // Kept for the life of the process, so a second use finds it where it was left.

@@ -16,7 +16,8 @@ class MoreAppsWindow : public QWidget {
 public:
     explicit MoreAppsWindow(const sidelist::MoreAppsConfig& config, QWidget* parent = nullptr);
 
-    // Shows the window, brings it to the front and gives it the keyboard.
+    // Shows the window (restored when minimised), brings it to the front and gives it the
+    // keyboard.
     void present();
 };
 

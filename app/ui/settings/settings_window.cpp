@@ -1,5 +1,6 @@
 #include "settings/settings_window.h"
 
+#include "settings/bring_forward.h"
 #include "settings/more_apps_view.h"
 #include "settings/privacy_tab.h"
 #include "settings/tab_icons.h"
@@ -59,9 +60,7 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 
 void SettingsWindow::present() {
     selectStoredTab();
-    show();
-    raise();
-    activateWindow();
+    bringForward(*this);
 }
 
 }  // namespace lumograph::ui

@@ -31,7 +31,8 @@ public:
     // The tag of the tab shown.
     QString currentTab() const;
 
-    // Switches to the stored tab, shows the window and brings it forward.
+    // Switches to the stored tab, shows the window (restored when minimised) and brings it
+    // forward.
     void present();
 
     // The stored tab tag; "privacy" when nothing or something unknown is stored.

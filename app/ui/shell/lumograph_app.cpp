@@ -22,6 +22,7 @@
 #include "main_window.h"
 #include "modal_presenter.h"
 #include "qt_desktop.h"
+#include "settings/bring_forward.h"
 #include "settings/more_apps_window.h"
 #include "settings/settings_window.h"
 
@@ -133,10 +134,7 @@ void LumographApp::openFiles(const QStringList& paths) {
 }
 
 void LumographApp::activate(const QStringList& paths) {
-    if (window_->isMinimized()) window_->showNormal();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringForward(*window_);
     openFiles(paths);
 }
 
@@ -149,9 +147,7 @@ void LumographApp::openSettings() {
         settings->present();
         return;
     }
-    settings_->show();
-    settings_->raise();
-    settings_->activateWindow();
+    bringForward(*settings_);
 }
 
 void LumographApp::showAbout() {

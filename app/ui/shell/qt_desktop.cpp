@@ -1,6 +1,7 @@
 #include "qt_desktop.h"
 
 #include "import/files_and_folders_dialog.h"
+#include "settings/bring_forward.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -87,10 +88,7 @@ bool QtDesktop::openUrl(const QUrl& url) {
 void QtDesktop::activate() {
     QWidget* window = window_ ? window_->window() : QApplication::activeWindow();
     if (!window) return;
-    if (window->isMinimized()) window->showNormal();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(*window);
 }
 
 }  // namespace lumograph::ui

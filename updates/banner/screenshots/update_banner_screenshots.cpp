@@ -1,5 +1,5 @@
 // Writes PNGs of a main window with the update bar in each stage, at narrower widths, and
-// with the release-notes popover open, on the offscreen platform in the Fusion style.
+// with the release-notes popover open (short, long and unbroken notes), on the offscreen platform in the Fusion style.
 //
 //   update_banner_screenshots [output folder]
 //
@@ -139,9 +139,14 @@ int main(int argc, char** argv) {
         longNotes += QStringLiteral("• Change number %1 in this release, described at some length\n").arg(i);
     auto withAddress = offerFor(UpdateBannerStage::downloaded, longNotes);
     withAddress.notesURL = QUrl(QStringLiteral("https://example.com/lumograph/2.1"));
+    // Words longer than a line: a 30,000-character word, and a long address in a sentence.
+    const QString unbroken = QStringLiteral("Read https://example.com/lumograph/releases/2.1/") +
+                             QString(120, QLatin1Char('n')) + QStringLiteral(" for the details.\n") +
+                             QString(30000, QLatin1Char('x'));
     const std::pair<const char*, UpdateBanner::Offer> popovers[] = {
         {"bar-popover", offerFor(UpdateBannerStage::notDownloaded, notes)},
         {"bar-popover-long-notes", withAddress},
+        {"bar-popover-long-word", offerFor(UpdateBannerStage::notDownloaded, unbroken)},
     };
     window->resize(1100, 700);
     for (const auto& [name, offer] : popovers) {

@@ -10,9 +10,9 @@
 
 #include "recording_user_driver.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ TEST(UpdateBannerThroughEngine, PopoverInstallReplies) {
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(rig.button("updateBannerWhatsNew"), Qt::LeftButton);
     ASSERT_TRUE(view->showNotes());
-    EXPECT_EQ(view->popover()->findChild<QLabel*>(QStringLiteral("updateBannerNotesText"))->text(),
+    EXPECT_EQ(view->popover()->findChild<QTextEdit*>(QStringLiteral("updateBannerNotesText"))->toPlainText(),
               QStringLiteral("\u2022 Faster export"));
     QTest::keyClick(view->popover(), Qt::Key_Return);
     EXPECT_EQ(rig.engine->foundReplies, std::vector<UpdateChoice>{UpdateChoice::install});

@@ -6,8 +6,16 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +165,55 @@ TEST(UpdateBannerView, LongNotesScroll) {
     EXPECT_EQ(popover->notesArea()->height(), 320);
     EXPECT_EQ(popover->width(), 380);
     EXPECT_GT(popover->notesArea()->widget()->height(), 320);
+}
+
+// A word longer than a line (30,000 characters, or a long address in a sentence) wraps
+// inside itself: every line fits the notes' width and the text scrolls down to its end.
+TEST(UpdateBannerView, UnbrokenNotesWrapAnywhere) {
+    const QString address = QStringLiteral("https://example.org/") + QString(300, QLatin1Char('a'));
+    const QString rows[] = {QString(30000, QLatin1Char('x')),
+                            QStringLiteral("Read ") + address + QStringLiteral(" for the details.")};
+    for (const QString& notes : rows) {
+        ShownBar shown(offer(UpdateBannerStage::notDownloaded, notes));
+        shown.view()->showWhatsNew(*shown.banner.offer());
+        auto* popover = shown.view()->popover();
+        ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }));
+        EXPECT_EQ(popover->width(), 380);
+        auto* text = popover->findChild<QTextEdit*>(QStringLiteral("updateBannerNotesText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->toPlainText(), notes);
+        const int width = popover->notesArea()->viewport()->width();
+        EXPECT_LE(text->width(), width);
+        // Laid out at its width, the text has several lines, none wider than the width,
+        // and the widget is as tall as all of them.
+        QTextDocument* document = text->document();
+        int lines = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                EXPECT_LE(layout->lineAt(i).naturalTextWidth(), width + 0.5);
+                ++lines;
+            }
+        }
+        EXPECT_GT(lines, 1);
+        EXPECT_GE(text->height(), qFloor(document->size().height()));
+    }
+    // 30,000 characters need far more than 320 pixels: the area scrolls.
+    ShownBar shown(offer(UpdateBannerStage::notDownloaded, rows[0]));
+    shown.view()->showWhatsNew(*shown.banner.offer());
+    ASSERT_TRUE(waitUntil([&] { return shown.view()->popover()->isVisible(); }));
+    auto* area = shown.view()->popover()->notesArea();
+    EXPECT_EQ(area->height(), 320);
+    EXPECT_GT(area->widget()->height(), 320);
+    // The wheel over the text scrolls the notes.
+    auto* text = area->findChild<QTextEdit*>(QStringLiteral("updateBannerNotesText"));
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, text->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As the window system delivers it, so that it goes to the parents when not taken.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(text->viewport(), &wheel);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
 }
 
 // Narrower windows show shorter messages; the buttons keep their place at the right edge.

@@ -9,7 +9,8 @@
 namespace sidelist {
 
 // One clickable row of the other-apps list: the icon tile on its tint, the name over the
-// detail, and the "opens elsewhere" arrow. The whole rectangle, gaps included, takes the
+// detail, and the "opens elsewhere" arrow. The name and the detail wrap, inside a word
+// where the word is wider than a line. The whole rectangle, gaps included, takes the
 // click, and the row is one accessible element. Main thread.
 class MoreAppsRow : public QAbstractButton {
     Q_OBJECT

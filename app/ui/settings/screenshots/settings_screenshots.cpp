@@ -1,9 +1,13 @@
-// settings-screenshots DIR: writes settings-privacy.png, settings-more-apps.png and
-// more-apps-window.png of the windows as they are drawn, on the offscreen platform in the
+// settings-screenshots DIR: writes settings-privacy.png, settings-more-apps.png,
+// more-apps-window.png and more-apps-long-texts.png of the windows as they are drawn, on the offscreen platform in the
 // Fusion style, with the fallback feed and without the network.
 #include "settings/more_apps_view.h"
 #include "settings/more_apps_window.h"
 #include "settings/settings_window.h"
+
+#include "sidelist/feed/more_apps_hosts.h"
+#include "sidelist/list/more_apps_list.h"
+#include "sidelist/views/more_apps_list_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,5 +60,28 @@ int main(int argc, char** argv) {
     lumograph::ui::MoreAppsWindow window(config);
     window.present();
     ok &= save(window, out.filePath(QStringLiteral("more-apps-window.png")));
+
+    // The longest texts the feed allows, without a break point: a 40-character name and a
+    // 120-character detail wrap inside the word.
+    sidelist::MoreAppsLoader loader;
+    loader.cacheDirectory = scratch.filePath(QStringLiteral("long-texts"));
+    loader.bundled = [] { return std::optional<QByteArray>(); };
+    auto* list = new sidelist::MoreAppsList(config, loader, false);
+    sidelist::MoreAppsEntry entry;
+    entry.id = QStringLiteral("long");
+    entry.name = QString(40, QLatin1Char('W'));
+    entry.detail = QString(120, QLatin1Char('m'));
+    entry.symbol = QStringLiteral("photo");
+    entry.tint = QStringLiteral("teal");
+    entry.url = QStringLiteral("https://") + sidelist::MoreAppsHosts::makerSite() + QStringLiteral("/mac/long");
+    sidelist::MoreAppsEntry words = entry;
+    words.id = QStringLiteral("words");
+    words.name = QStringLiteral("Fieldnote");
+    words.detail = QStringLiteral("Quick notes on site, with the time and place of each.");
+    list->apply(sidelist::MoreAppsFeed{1, {entry, words}}, sidelist::MoreAppsSource::cache);
+    sidelist::MoreAppsListView longTexts(list, QStringLiteral("en"), [](const QUrl&) {});
+    longTexts.setFixedSize(440, 400);
+    longTexts.show();
+    ok &= save(longTexts, out.filePath(QStringLiteral("more-apps-long-texts.png")));
     return ok ? 0 : 1;
 }

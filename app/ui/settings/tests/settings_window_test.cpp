@@ -137,3 +137,22 @@ TEST_F(SettingsWindowTest, ShowMoreAppsWindowMakesOneWindow) {
     EXPECT_EQ(first->pos(), left);
     first->hide();
 }
+
+// A window the window manager minimised anyway comes back from its command, on the tab
+// asked for.
+TEST_F(SettingsWindowTest, PresentRestoresMinimisedWindows) {
+    SettingsWindow settings(config);
+    lumograph::ui::MoreAppsWindow moreApps(config);
+    for (QWidget* window : {static_cast<QWidget*>(&settings), static_cast<QWidget*>(&moreApps)}) {
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized()) << window->objectName().toStdString();
+    }
+    QSettings().setValue(SettingsWindow::tabKey, SettingsWindow::moreTag);
+    settings.present();
+    moreApps.present();
+    for (QWidget* window : {static_cast<QWidget*>(&settings), static_cast<QWidget*>(&moreApps)}) {
+        EXPECT_FALSE(window->isMinimized()) << window->objectName().toStdString();
+        EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
+    }
+    EXPECT_EQ(settings.currentTab(), SettingsWindow::moreTag);
+}
