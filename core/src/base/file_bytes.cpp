@@ -35,20 +35,6 @@ std::optional<FileDescriptor> openRegular(const std::filesystem::path& file, std
     return fd;
 }
 
-// Writes all the bytes; the first failure.
-std::error_code writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return {};
-}
-
 // A new file made by `fill`, which returns the first failure; on failure it is removed.
 template <class Fill>
 std::optional<CopyError> makeNewFile(const std::filesystem::path& destination, Fill fill) {
@@ -115,7 +101,8 @@ bool replaceContent(const std::filesystem::path& file, std::span<const std::uint
 
 std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes) {
     return makeNewFile(destination, [&](int fd) -> std::optional<CopyError> {
-        if (std::error_code error = writeAll(fd, bytes.data(), bytes.size())) return CopyError{true, error};
+        std::uint64_t written = 0;
+        if (std::error_code error = writeAll(fd, bytes.data(), bytes.size(), written)) return CopyError{true, error};
         return std::nullopt;
     });
 }
@@ -126,6 +113,7 @@ std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, cons
     if (!from) return CopyError{false, error};
     return makeNewFile(destination, [&](int fd) -> std::optional<CopyError> {
         std::vector<std::uint8_t> buffer(1 << 20);
+        std::uint64_t written = 0;
         for (;;) {
             const ssize_t got = ::read(from->get(), buffer.data(), buffer.size());
             if (got < 0) {
@@ -133,7 +121,7 @@ std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, cons
                 return CopyError{false, lastError()};
             }
             if (got == 0) return std::nullopt;
-            if (std::error_code failed = writeAll(fd, buffer.data(), static_cast<std::size_t>(got))) {
+            if (std::error_code failed = writeAll(fd, buffer.data(), static_cast<std::size_t>(got), written)) {
                 return CopyError{true, failed};
             }
         }
