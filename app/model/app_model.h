@@ -205,15 +205,19 @@ public:
     void deleteCopy(const ReportPhoto& photo);
 
     // Takes the storage folder's lock file so that a second running copy cannot overwrite
-    // this one's report. False when another process holds it.
+    // this one's report. False when another running process holds it, or when the lock
+    // file cannot be written (then `lockFailure` says why).
     bool lockStorage();
+    // Why the last lockStorage() failed when no running copy holds the lock: the system's
+    // reason the storage folder cannot be written. None otherwise.
+    const std::optional<QString>& lockFailure() const { return lockFailure_; }
 
     // Restarts the 0.4 s timer of the delayed report save.
     void scheduleSave();
     bool savePending() const { return saveTimer_.isActive(); }
     // Writes report.json now. False (and `error` set) when it could not be written.
     bool saveReport();
-    // Writes company.json now; failures are ignored.
+    // Writes company.json now; a failure sets `error`.
     void saveCompany();
     // Writes templates.json now; returns whether it was written.
     bool saveTemplates();
@@ -352,8 +356,11 @@ Q_SIGNALS:
 private:
     void bumpRevision();
     QString storagePath(const QString& name) const;
-    std::optional<QString> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);
+    std::optional<std::string> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);
     void postToMain(std::function<void()> job);
+    // At launch: removes the plain files of the copy form in Report/Originals that none of
+    // these photos names and no set-aside report file mentions.
+    void removeUnnamedCopies(const std::vector<ReportPhoto>& photos);
     // Deletes stored copies now, or when the last running export ends.
     void deleteCopies(const std::vector<std::filesystem::path>& files);
     void exportEnded();
@@ -395,6 +402,7 @@ private:
     mutable std::optional<std::pair<std::int64_t, ReportLayout>> cachedLayout_;
     QTimer saveTimer_;
     std::unique_ptr<QLockFile> lock_;
+    std::optional<QString> lockFailure_;
     QThreadPool pool_;
 
     // Export: how many run, and the copies whose deletion waits for them.
@@ -417,7 +425,14 @@ private:
     // the report, and the end.
     void copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder);
     void add(const std::vector<Processed>& results);
-    void finishImport(std::int64_t failed);
+    // What an import could not add: photos whose copy could not be written (with the
+    // first reason), and files that could not be read as photos.
+    struct ImportFailures {
+        std::int64_t notWritten = 0;
+        std::optional<QString> writeError;
+        std::int64_t unreadable = 0;
+    };
+    void finishImport(const ImportFailures& failures);
 
     // Sample report: the report that was open when the sample was asked for.
     std::optional<Report> sampleBase_;

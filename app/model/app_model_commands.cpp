@@ -2,7 +2,6 @@
 // and the company logo. Every command runs on the main thread and never fails: an
 // identifier that matches nothing changes no photo.
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <iterator>
@@ -10,6 +9,7 @@
 #include "app_model.h"
 #include "desktop.h"
 #include "list_move.h"
+#include "stored_file.h"
 #include "lumograph/image/photo_images.h"
 
 namespace lumograph::app {
@@ -370,12 +370,10 @@ void AppModel::useLogo(const QString& file) {
     }
     std::optional<std::vector<std::uint8_t>> png =
         PhotoImages::encode(*picture, PhotoImages::ImageType::png, ImageProperties{}, 1.0);
-    // Written beside and renamed, so that a failed write leaves the earlier logo whole.
-    QSaveFile out(storagePath(logoName));
-    const bool written = png && out.open(QIODevice::WriteOnly) &&
-                         out.write(reinterpret_cast<const char*>(png->data()), static_cast<qint64>(png->size())) ==
-                             static_cast<qint64>(png->size()) &&
-                         out.commit();
+    // A failed write leaves the earlier logo whole.
+    const bool written =
+        png && !writeStoredFile(storagePath(logoName),
+                                std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     if (!written) {
         setError(QStringLiteral("Couldn't save the logo."));
         return;

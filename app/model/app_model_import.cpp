@@ -100,7 +100,7 @@ void AppModel::runImport(std::vector<ImportJob> jobs) {
     beginBackgroundLoad();
     if (jobs.empty()) {
         // Nothing to do, but the import still ends later, as one with jobs would.
-        postToMain([this] { finishImport(0); });
+        postToMain([this] { finishImport({}); });
         return;
     }
 
@@ -123,29 +123,42 @@ void AppModel::runImport(std::vector<ImportJob> jobs) {
 
 void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder) {
     auto sorted = std::make_shared<const std::vector<ImportJob>>(std::move(ordered));
-    struct Progress {
-        std::size_t sliceStart = 0;
-        std::int64_t failed = 0;
+    auto progress = std::make_shared<ImportFailures>();
+    auto sliceStart = std::make_shared<std::size_t>(0);
+    // A job's position, its result, and the reason its copy could not be written.
+    struct Done {
+        std::size_t index = 0;
+        std::optional<Processed> result;
+        std::optional<QString> writeError;
     };
-    auto progress = std::make_shared<Progress>();
-    using Done = std::pair<std::size_t, std::optional<Processed>>;
     runSliced<Done>(
         sorted->size(), ImportPipeline::sliceSize, ImportPipeline::photosInFlight,
-        [sorted, folder](std::size_t index) { return Done{index, ImportPipeline::processJob((*sorted)[index], folder)}; },
-        [this, sorted, progress](std::vector<Done> done) {
+        [sorted, folder](std::size_t index) {
+            Done done{index, std::nullopt, std::nullopt};
+            done.result = ImportPipeline::processJob((*sorted)[index], folder, &done.writeError);
+            return done;
+        },
+        [this, sorted, progress, sliceStart](std::vector<Done> done) {
             // The results come as they finished; the report takes them in import order. A
-            // job whose worker failed outright has no result and counts as failed.
-            std::sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return a.first < b.first; });
-            const std::size_t length = std::min(ImportPipeline::sliceSize, sorted->size() - progress->sliceStart);
-            progress->sliceStart += length;
+            // job whose worker failed outright has no result and counts as unreadable.
+            std::sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return a.index < b.index; });
+            const std::size_t length = std::min(ImportPipeline::sliceSize, sorted->size() - *sliceStart);
+            *sliceStart += length;
             std::vector<Processed> results;
+            std::int64_t notWritten = 0;
             for (Done& entry : done) {
-                if (entry.second) results.push_back(std::move(*entry.second));
+                if (entry.result) {
+                    results.push_back(std::move(*entry.result));
+                } else if (entry.writeError) {
+                    ++notWritten;
+                    if (!progress->writeError) progress->writeError = entry.writeError;
+                }
             }
-            progress->failed += static_cast<std::int64_t>(length - results.size());
+            progress->notWritten += notWritten;
+            progress->unreadable += static_cast<std::int64_t>(length - results.size()) - notWritten;
             add(results);
         },
-        [this, progress] { finishImport(progress->failed); });
+        [this, progress] { finishImport(*progress); });
 }
 
 void AppModel::add(const std::vector<Processed>& results) {
@@ -179,9 +192,14 @@ void AppModel::add(const std::vector<Processed>& results) {
     }
 }
 
-void AppModel::finishImport(std::int64_t failed) {
+void AppModel::finishImport(const ImportFailures& failures) {
     endBackgroundLoad();
-    if (failed > 0) setError(ImportPipeline::failureMessage(failed));
+    QStringList messages;
+    if (failures.notWritten > 0) {
+        messages << ImportPipeline::copyFailureMessage(failures.notWritten, failures.writeError.value_or(QString()));
+    }
+    if (failures.unreadable > 0) messages << ImportPipeline::failureMessage(failures.unreadable);
+    if (!messages.isEmpty()) setError(messages.join(' '));
     if (report_.settings.lookUpAddresses) lookUpAddresses();
 }
 

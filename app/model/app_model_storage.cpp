@@ -5,10 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSysInfo>
 
+#include <cerrno>
+#include <csignal>
+#include <set>
+#include <unistd.h>
+
+#include "lumograph/base/file_bytes.h"
 #include "lumograph/image/photo_images.h"
 #include "lumograph/json/json_codec.h"
+#include "stored_file.h"
 #include "stored_name.h"
 
 namespace lumograph::app {
@@ -17,6 +24,9 @@ namespace {
 
 constexpr std::size_t thumbnailSlice = 16;
 constexpr std::size_t thumbnailsInFlight = 4;
+// A stored document larger than this is not read into memory; a report takes about 1 KB a
+// photo.
+constexpr std::uint64_t storedDocumentLimit = 256ull << 20;
 
 std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
@@ -96,11 +106,50 @@ void AppModel::exportEnded() {
     for (const std::filesystem::path& file : files) removePlainFile(file);
 }
 
+namespace {
+
+// Whether the lock names a process of this computer that is still running (or one of
+// another computer, which cannot be asked).
+bool heldByLivingProcess(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0) return false;
+    if (host != QSysInfo::machineHostName()) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Why a file cannot be written in the folder, found by writing one: the system's reason,
+// or none when it can.
+std::optional<QString> writeProblem(const QString& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(toPath(folder), error);
+    if (error) return describe(error);
+    const std::filesystem::path probe = toPath(folder) / (".lock-probe-" + std::to_string(::getpid()));
+    removePlainFile(probe);
+    const std::string text = std::to_string(::getpid()) + "\n";
+    std::optional<files::CopyError> failure =
+        files::writeNewFile(probe, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (failure) return describe(failure->error);
+    removePlainFile(probe);
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool AppModel::lockStorage() {
+    lockFailure_.reset();
     if (lock_) return true;
     auto lock = std::make_unique<QLockFile>(directory() + "/.lock");
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return false;
+    if (!lock->tryLock(0)) {
+        // Only a running copy holding the lock means "already open"; anything else is a
+        // storage folder that cannot be written.
+        if (lock->error() != QLockFile::LockFailedError || !heldByLivingProcess(*lock)) {
+            lockFailure_ = writeProblem(root_).value_or(QStringLiteral("The lock file couldn't be written."));
+        }
+        return false;
+    }
     lock_ = std::move(lock);
     return true;
 }
@@ -110,27 +159,10 @@ void AppModel::scheduleSave() {
     saveTimer_.start();
 }
 
-namespace {
-
-// Writes the text atomically; the failure's description, or none on success.
-std::optional<QString> writeAtomically(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        QString description = file.errorString();
-        file.cancelWriting();
-        return description;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
-}
-
-}  // namespace
-
 bool AppModel::saveReport() {
     saveTimer_.stop();
     if (!options_.persist) return true;
-    std::optional<QString> failure = writeAtomically(storagePath("Report/report.json"), json::toJson(report_));
+    std::optional<QString> failure = writeStoredFile(storagePath("Report/report.json"), json::toJson(report_));
     if (failure) {
         setError(QStringLiteral("Couldn't save the report: ") + *failure);
         return false;
@@ -140,24 +172,27 @@ bool AppModel::saveReport() {
 
 void AppModel::saveCompany() {
     if (!options_.persist) return;
-    writeAtomically(storagePath("company.json"), json::toJson(company_));
+    if (std::optional<QString> failure = writeStoredFile(storagePath("company.json"), json::toJson(company_))) {
+        setError(QStringLiteral("Couldn't save the company profile: ") + *failure);
+    }
 }
 
 bool AppModel::saveTemplates() {
     if (!options_.persist) return true;
-    return !writeAtomically(storagePath("templates.json"), json::toJson(userTemplates_)).has_value();
+    return !writeStoredFile(storagePath("templates.json"), json::toJson(userTemplates_)).has_value();
 }
 
 // ---- Load -----------------------------------------------------------------------------------
 
-// The file's text; none when it is missing (silently) or cannot be read (then it is noted
-// in `unreadable` and set aside).
-std::optional<QString> AppModel::readStoredFile(const QString& path, const QString& what, QStringList& unreadable) {
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    if (file.open(QIODevice::ReadOnly)) {
-        QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) return QString::fromUtf8(bytes);
+// The file's bytes, as they are; none when it is missing (silently) or cannot be read
+// (then it is noted in `unreadable` and set aside). Only a regular file within the size
+// limit is read: a FIFO or a device in its place is unreadable and never waited on.
+std::optional<std::string> AppModel::readStoredFile(const QString& path, const QString& what, QStringList& unreadable) {
+    const std::filesystem::path file = toPath(path);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::status(file, error))) return std::nullopt;
+    if (std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file, storedDocumentLimit)) {
+        return std::string(bytes->begin(), bytes->end());
     }
     unreadable << what;
     return std::nullopt;
@@ -171,9 +206,11 @@ QString setAside(const QString& path, const QString& description) {
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString kept = path + ".unreadable-" + stamp;
     for (int n = 2; QFile::exists(kept); ++n) kept = path + ".unreadable-" + stamp + "-" + QString::number(n);
-    if (!QFile::rename(path, kept)) {
-        return QStringLiteral("Couldn't read the stored %1.").arg(description);
-    }
+    // A plain rename: QFile::rename() would fall back to copying, which never ends on a
+    // FIFO or a device.
+    std::error_code error;
+    std::filesystem::rename(toPath(path), toPath(kept), error);
+    if (error) return QStringLiteral("Couldn't read the stored %1.").arg(description);
     return QStringLiteral("Couldn't read the stored %1; it was kept as %2.").arg(description, QFileInfo(kept).fileName());
 }
 
@@ -186,8 +223,9 @@ void AppModel::load() {
     auto read = [&](const QString& name, const QString& description, auto decode) {
         const QString path = storagePath(name);
         QStringList unreadable;
-        std::optional<QString> text = readStoredFile(path, description, unreadable);
-        auto value = text ? decode(text->toStdString()) : decltype(decode(std::string()))();
+        // The bytes go to the decoder as they are: it refuses text that is not UTF-8.
+        std::optional<std::string> text = readStoredFile(path, description, unreadable);
+        auto value = text ? decode(*text) : decltype(decode(std::string()))();
         if ((text && !value) || !unreadable.isEmpty()) messages << setAside(path, description);
         return value;
     };
@@ -205,15 +243,61 @@ void AppModel::load() {
         })) {
         setUserTemplates(std::move(*templates));
     }
+    const qsizetype setAsideBefore = messages.size();
     std::optional<Report> report =
         read("Report/report.json", "report", [](const std::string& t) { return json::fromJson<Report>(t); });
+    const bool reportUnreadable = messages.size() > setAsideBefore;
     if (!messages.isEmpty()) setError(messages.join(' '));
+    // Copies left by an import cut short go before anything new comes in; a stored report
+    // that could not be read may name any of them, so then they all stay.
+    if (!reportUnreadable) removeUnnamedCopies(report ? report->photos : std::vector<ReportPhoto>{});
     if (!report) return;
     report->repair();
     setReport(std::move(*report));
     const std::vector<ReportPhoto> ordered = report_.orderedPhotos();
     setFocusID(ordered.empty() ? std::nullopt : std::optional<Uuid>(ordered.front().id));
     loadThumbnails(report_.photos);
+}
+
+void AppModel::removeUnnamedCopies(const std::vector<ReportPhoto>& photos) {
+    namespace fs = std::filesystem;
+    std::set<std::string> named;
+    for (const ReportPhoto& photo : photos) named.insert(photo.file);
+
+    // Report files set aside at earlier launches may still be rescued: what they mention
+    // stays. One that cannot be read whole stops the clean-up.
+    std::string setAside;
+    std::error_code error;
+    const fs::path reportFolder = toPath(this->reportFolder());
+    for (fs::directory_iterator it(reportFolder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->path().filename().string().starts_with("report.json.unreadable-")) continue;
+        if (!files::isRegularFile(it->path())) continue;  // a FIFO or a device holds no names
+        std::optional<std::vector<std::uint8_t>> bytes = files::readAll(it->path(), storedDocumentLimit);
+        if (!bytes) return;
+        setAside.append(bytes->begin(), bytes->end());
+    }
+    if (error) return;
+    // UUIDs are compared in one letter case; the bytes need not be text at all.
+    auto lowered = [](std::string bytes) {
+        for (char& c : bytes) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return bytes;
+    };
+    const std::string mentioned = lowered(std::move(setAside));
+
+    std::vector<fs::path> unnamed;
+    const fs::path folder = toPath(originalsFolder());
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!isCopyName(name) || named.contains(name)) continue;
+        std::error_code statusError;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), statusError))) continue;
+        if (mentioned.find(lowered(name.substr(0, 36))) != std::string::npos) continue;
+        unnamed.push_back(it->path());
+    }
+    if (error) return;
+    for (const fs::path& file : unnamed) removePlainFile(file);
 }
 
 void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {

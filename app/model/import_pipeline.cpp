@@ -8,11 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "lumograph/base/file_bytes.h"
 #include "lumograph/image/image_types.h"
 #include "lumograph/image/photo_images.h"
 #include "lumograph/metadata/photo_metadata.h"
 #include "lumograph/text/file_name_order.h"
 #include "lumograph/text/text_rules.h"
+#include "stored_file.h"
 #include "stored_name.h"
 
 namespace lumograph::app::ImportPipeline {
@@ -90,26 +92,19 @@ ImportJob fileJob(const fs::path& file, std::optional<QString> section) {
 // Removes what a failed job left of its copy, never anything else.
 void discard(const fs::path& file) { removePlainFile(file); }
 
-// Writes bytes to a new file; on failure nothing stays.
-bool writeNewFile(const fs::path& destination, const QByteArray& bytes) {
-    QFile file(fromPath(destination));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        discard(destination);
-        return false;
+// The new copy of the job's picture, written or copied into `destination`. False when it
+// could not be made; `writeError` then holds the system's reason when the copy could not
+// be written (rather than its source read). On failure nothing stays.
+bool makeCopy(const ImportJob& job, const fs::path& destination, std::optional<QString>& writeError) {
+    std::optional<files::CopyError> failure;
+    if (job.data) {
+        failure = files::writeNewFile(destination, std::span(reinterpret_cast<const std::uint8_t*>(job.data->constData()),
+                                                             static_cast<std::size_t>(job.data->size())));
+    } else {
+        failure = files::copyToNewFile(toPath(job.source), destination);
     }
-    return true;
-}
-
-// Copies a regular file to a new file; on failure nothing stays.
-bool copyToNewFile(const fs::path& source, const fs::path& destination) {
-    if (!isRegularFile(source)) return false;
-    std::error_code error;
-    if (fs::copy_file(source, destination, fs::copy_options::none, error) && !error) return true;
-    // An existing file at the destination is not ours to remove.
-    if (error != std::errc::file_exists) discard(destination);
+    if (!failure) return true;
+    if (failure->writing) writeError = describe(failure->error);
     return false;
 }
 
@@ -217,15 +212,18 @@ std::string copyExtension(const ImportJob& job) {
     return extension.empty() ? "jpg" : extension;
 }
 
-std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& folder) {
+std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& folder, std::optional<QString>* writeError) {
     const Uuid id = Uuid::random();
     const std::string extension = copyExtension(job);
     const std::string file = id.toString() + "." + extension;
     if (!isPlainFileName(file)) return std::nullopt;
     const fs::path destination = folder / file;
 
-    const bool copied = job.data ? writeNewFile(destination, *job.data) : copyToNewFile(toPath(job.source), destination);
-    if (!copied) return std::nullopt;
+    std::optional<QString> failure;
+    if (!makeCopy(job, destination, failure)) {
+        if (writeError != nullptr) *writeError = std::move(failure);
+        return std::nullopt;
+    }
 
     std::optional<PhotoMeta> meta = PhotoMetadata::read(destination);
     if (!meta || meta->pixelWidth <= 0) {
@@ -268,6 +266,10 @@ QString noPhotosMessage() {
 }
 
 QString failureMessage(std::int64_t failed) { return counted(failed, "file", " couldn't be read as photos."); }
+
+QString copyFailureMessage(std::int64_t failed, const QString& reason) {
+    return "Couldn't copy " + counted(failed, "photo", " into Lumograph's storage folder: ") + reason + ".";
+}
 
 QString pickerFailureMessage(std::int64_t failed) { return counted(failed, "photo", " couldn't be read."); }
 

@@ -74,8 +74,10 @@ std::string copyExtension(const ImportJob& job);
 
 // Copies (or writes) the job's picture into `folder` under a new identifier, reads the
 // copy's metadata and makes its 400-pixel thumbnail. None when the copy cannot be made or
-// holds no readable picture; nothing of a failed job stays in the folder.
-std::optional<ProcessedJob> processJob(const ImportJob& job, const std::filesystem::path& folder);
+// holds no readable picture; nothing of a failed job stays in the folder. When the copy
+// could not be written (a full disk, say), `writeError` gets the system's reason.
+std::optional<ProcessedJob> processJob(const ImportJob& job, const std::filesystem::path& folder,
+                                       std::optional<QString>* writeError = nullptr);
 
 // The section a photo goes to in `report`, which this may change: a named photo joins the
 // section of that name (case ignored, spaces and tabs trimmed), or renames the one default
@@ -87,6 +89,8 @@ Uuid sectionFor(Report& report, const std::optional<std::string>& name, const st
 QString noPhotosMessage();
 // "N file(s) couldn't be read as photos."
 QString failureMessage(std::int64_t failed);
+// "Couldn't copy N photo(s) into Lumograph's storage folder: <the system's reason>."
+QString copyFailureMessage(std::int64_t failed, const QString& reason);
 // "N photo(s) couldn't be read."
 QString pickerFailureMessage(std::int64_t failed);
 

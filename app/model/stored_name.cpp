@@ -2,11 +2,22 @@
 
 #include <system_error>
 
+#include "lumograph/base/uuid.h"
+#include "lumograph/image/image_types.h"
+
 namespace lumograph::app {
 
 bool isPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+bool isCopyName(std::string_view name) {
+    constexpr std::size_t uuidLength = 36;
+    if (name.size() < uuidLength + 2 || name[uuidLength] != '.') return false;
+    const std::string_view extension = name.substr(uuidLength + 1);
+    return Uuid::parse(name.substr(0, uuidLength)) && extension.find('.') == std::string_view::npos &&
+           ImageTypes::isImageFileName(name);
 }
 
 bool removePlainFile(const std::filesystem::path& file) {

@@ -9,6 +9,11 @@ namespace lumograph::app {
 // file name, never empty, ".", "..", or anything with "/" or NUL in it.
 bool isPlainFileName(std::string_view name);
 
+// Whether a name has the form of a photo copy made by the import or the sample report: a
+// UUID in its 36-character text form (either letter case), "." and a picture type's
+// extension.
+bool isCopyName(std::string_view name);
+
 // Removes one regular file (or a symbolic link itself), never a folder; failures are
 // ignored. Returns whether it was removed.
 bool removePlainFile(const std::filesystem::path& file);

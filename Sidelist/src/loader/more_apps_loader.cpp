@@ -27,10 +27,12 @@ std::optional<QByteArray> readFile(const QString& path) {
     return bytes;
 }
 
+// The file is replaced only once every byte reached it: commit() renames even when its
+// final flush fails, so the flush is checked first.
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "desktop.h"
+#include "qt/file_size_limit.h"
+#include "stored_file.h"
 #include "import_fixtures.h"
 #include "lookup_fakes.h"
 #include "model_fixture.h"
@@ -170,6 +172,26 @@ TEST(ImportModel, UnreadableBytesAreCountedAndDeleted) {
     ASSERT_TRUE(waitUntil([&] { return f.model->error().has_value(); }, 20000));
     EXPECT_EQ(*f.model->error(), "2 files couldn't be read as photos.");
     EXPECT_EQ(f.model->importing(), 0);
+    EXPECT_TRUE(f.originalsNames().empty());
+}
+
+// Copies a full disk stops are told apart from the files that are not photos, with the
+// system's reason (the file size limit stands in for the full disk; the text file is
+// small enough to be copied, then fails as a photo).
+TEST(ImportModel, CopiesAFullDiskStopsAreToldApartFromUnreadableFiles) {
+    ImportFixture f;
+    for (int i = 1; i <= 3; ++i) writePhotoFile(f.source.path() / ("IMG_" + std::to_string(i) + ".jpg"), at(9, i));
+    writeFile(f.source.path() / "text.jpg", "just text");
+    f.model->directory();
+    {
+        FileSizeLimit fullDisk(64);
+        f.model->importURLs({q(f.source.path())});
+        ASSERT_TRUE(waitUntil([&] { return f.model->error().has_value() && f.model->importing() == 0; }, 20000));
+    }
+    EXPECT_EQ(*f.model->error(), "Couldn't copy 3 photos into Lumograph's storage folder: " +
+                                     describe(std::make_error_code(std::errc::file_too_large)) +
+                                     ". 1 file couldn't be read as photos.");
+    EXPECT_TRUE(f.model->report().photos.empty());
     EXPECT_TRUE(f.originalsNames().empty());
 }
 

@@ -5,11 +5,11 @@
 #include <QFile>
 
 #include <filesystem>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "import_fixtures.h"
+#include "qt/file_size_limit.h"
+#include "stored_file.h"
 #include "support/report_fixtures.h"
 
 namespace lumograph::app::testing {
@@ -203,19 +203,29 @@ TEST(ImportCopy, ShortWriteIsRemoved) {
     ASSERT_GT(std::filesystem::file_size(dir / "big.jpg"), 1024u);
     const QByteArray bytes = toQBytes(readFile(dir / "big.jpg"));
     std::filesystem::create_directories(dir / "out");
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool copied = ImportPipeline::processJob(ImportJob{q(dir / "big.jpg"), std::nullopt, std::nullopt, "big.jpg"}, dir / "out").has_value();
-    const bool written = ImportPipeline::processJob(ImportJob{"/", std::nullopt, bytes, "Photo 1"}, dir / "out").has_value();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    std::optional<QString> copyError;
+    std::optional<QString> writeError;
+    bool copied = false;
+    bool written = false;
+    {
+        FileSizeLimit fullDisk(512);
+        copied = ImportPipeline::processJob(ImportJob{q(dir / "big.jpg"), std::nullopt, std::nullopt, "big.jpg"},
+                                            dir / "out", &copyError)
+                     .has_value();
+        written = ImportPipeline::processJob(ImportJob{"/", std::nullopt, bytes, "Photo 1"}, dir / "out", &writeError)
+                      .has_value();
+    }
     EXPECT_FALSE(copied);
     EXPECT_FALSE(written);
+    // The reason goes with a copy that could not be written, never with an unreadable one.
+    const QString tooLarge = describe(std::make_error_code(std::errc::file_too_large));
+    EXPECT_EQ(copyError, tooLarge);
+    EXPECT_EQ(writeError, tooLarge);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    std::optional<QString> notAPhoto;
+    EXPECT_FALSE(ImportPipeline::processJob(ImportJob{"/", std::nullopt, QByteArray("garbage"), "Photo 2"}, dir / "out",
+                                            &notAPhoto));
+    EXPECT_FALSE(notAPhoto);
 }
 
 // Section choice: named photos join a section by name (case ignored, spaces and tabs

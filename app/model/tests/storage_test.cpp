@@ -3,13 +3,26 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <iterator>
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "model_fixture.h"
+#include "qt/file_size_limit.h"
+#include "stored_file.h"
 #include "stored_name.h"
 #include "support/photo_fixtures.h"
 
@@ -19,6 +32,70 @@ namespace {
 ino_t inodeOf(const std::filesystem::path& file) {
     struct stat info {};
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Every file and folder below `folder`, as paths relative to it.
+std::set<std::string> filesBelow(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return names;
+}
+
+// Opens each FIFO for writing, and closes it again, while it lives past a minute: a
+// reader that waits on one gets its end of file and goes on. `fired` says whether it had
+// to.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(std::vector<std::filesystem::path> fifos)
+        : thread_([this, fifos = std::move(fifos)] {
+              std::unique_lock lock(mutex_);
+              if (ended_.wait_for(lock, std::chrono::minutes(1), [this] { return done_; })) return;
+              fired_ = true;
+              while (!done_) {
+                  for (const std::filesystem::path& fifo : fifos) {
+                      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0) ::close(fd);
+                  }
+                  ended_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+              }
+          }) {}
+    ~FifoWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+    bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::atomic<bool> fired_ = false;
+    std::thread thread_;
+};
+
+// Runs `body` in a child process and returns its result as the child's exit status; none
+// when the child had not ended after a minute (it is killed then). The child makes its own
+// model: the parent's worker threads do not exist in it.
+std::optional<int> inChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) ::_exit(body());
+    for (int waited = 0; waited < 60000; waited += 10) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return std::nullopt;
 }
 
 // A burst of changes is written once, after the last change has rested.
@@ -95,26 +172,48 @@ TEST(Storage, ALaunchReadsEverythingAndWritesItBack) {
     EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
 }
 
-// A stored file that cannot be read is set aside and named once, never overwritten.
+// A stored file that cannot be read is set aside and named once, never overwritten: a
+// damaged document, and one whose text is not UTF-8 (which would otherwise come back with
+// replacement characters and be saved over the user's file).
 TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"Report/report.json", "report"}, {"company.json", "company profile"}, {"templates.json", "templates"}};
-    for (const auto& [name, description] : rows) {
-        SCOPED_TRACE(name);
-        ModelFixture fixture;
-        std::filesystem::create_directories(fixture.originals());
-        writeFile(fixture.path(name), std::string("{\"damaged"));
-        fixture.model->load();
-        ASSERT_TRUE(fixture.model->error());
-        const QString message = *fixture.model->error();
-        EXPECT_TRUE(message.startsWith(QString::fromStdString("Couldn't read the stored " + description +
-                                                              "; it was kept as ")))
-            << message.toStdString();
-        const std::string keptName = message.section(" it was kept as ", 1).chopped(1).toStdString();
-        const auto kept = fixture.path(name).parent_path() / keptName;
-        EXPECT_EQ(readText(kept), "{\"damaged");
-        EXPECT_FALSE(std::filesystem::exists(fixture.path(name)));
-        EXPECT_TRUE(fixture.model->report().photos.empty());
+    struct Row {
+        std::string name;
+        std::string description;
+        std::string valid;  // a document that decodes, holding the marker "CafeX"
+    };
+    const std::vector<Row> rows = {
+        {"Report/report.json", "report",
+         [] {
+             Report report = Report::make();
+             report.settings.title = "CafeX";
+             return json::toJson(report);
+         }()},
+        {"company.json", "company profile", json::toJson(CompanyProfile{"CafeX", "", std::nullopt})},
+        {"templates.json", "templates",
+         json::toJson(std::vector<ReportTemplate>{ReportTemplate::fromReport("CafeX", Report::make())})},
+    };
+    for (const Row& row : rows) {
+        std::string notUtf8 = row.valid;
+        notUtf8.replace(notUtf8.find("CafeX"), 5, "Caf\xE9");
+        for (const std::string& content : {std::string("{\"damaged"), notUtf8}) {
+            SCOPED_TRACE(row.name + ": " + content);
+            ModelFixture fixture;
+            std::filesystem::create_directories(fixture.originals());
+            writeFile(fixture.path(row.name), content);
+            fixture.model->load();
+            ASSERT_TRUE(fixture.model->error());
+            const QString message = *fixture.model->error();
+            EXPECT_TRUE(message.startsWith(
+                QString::fromStdString("Couldn't read the stored " + row.description + "; it was kept as ")))
+                << message.toStdString();
+            const std::string keptName = message.section(" it was kept as ", 1).chopped(1).toStdString();
+            const auto kept = fixture.path(row.name).parent_path() / keptName;
+            EXPECT_EQ(readText(kept), content);
+            EXPECT_FALSE(std::filesystem::exists(fixture.path(row.name)));
+            EXPECT_TRUE(fixture.model->report().photos.empty());
+            EXPECT_TRUE(fixture.model->company().name.empty());
+            EXPECT_TRUE(fixture.model->userTemplates().empty());
+        }
     }
 }
 
@@ -208,6 +307,233 @@ TEST(Storage, ASaveKilledAtAnyMomentLeavesAWholeReport) {
         ASSERT_TRUE(stored) << "round " << round;
         EXPECT_EQ(stored->photos.size(), 300u);
     }
+}
+
+// A full disk fails each save with the system's reason and leaves every stored file as it
+// was, with no temporary file behind (the file size limit stands in for the full disk).
+TEST(Storage, AFullDiskLeavesEveryStoredFileWhole) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    model.setReport(reportWithPhotos(2));
+    ASSERT_TRUE(model.saveReport());
+    model.setCompany(CompanyProfile{"Acme", "Street 1", std::nullopt});
+    ASSERT_TRUE(model.setUserTemplates({ReportTemplate::fromReport("Mine", model.report())}));
+    const std::filesystem::path picture = fixture.scratch.path() / "logo.jpg";
+    ASSERT_TRUE(writePhoto(picture, {.width = 60, .height = 30}));
+    model.useLogo(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(model.error());
+    const std::vector<std::string> stored = {"Report/report.json", "company.json", "templates.json", "logo.png"};
+    std::map<std::string, std::string> before;
+    for (const std::string& name : stored) before[name] = readText(fixture.path(name));
+    const std::set<std::string> filesBefore = filesBelow(fixture.path(""));
+
+    const QString tooLarge = describe(std::make_error_code(std::errc::file_too_large));
+    {
+        FileSizeLimit fullDisk(16);
+        model.editReport([](Report& r) { r.settings.title = "Lost"; });
+        EXPECT_FALSE(model.saveReport());
+        EXPECT_EQ(model.error(), "Couldn't save the report: " + tooLarge);
+        model.setError(std::nullopt);
+        model.editCompany([](CompanyProfile& c) { c.name = "Lost"; });
+        EXPECT_EQ(model.error(), "Couldn't save the company profile: " + tooLarge);
+        model.setError(std::nullopt);
+        EXPECT_FALSE(model.setUserTemplates({ReportTemplate::fromReport("Lost", model.report())}));
+        model.useLogo(QString::fromStdString(picture.string()));
+        EXPECT_EQ(model.error(), QStringLiteral("Couldn't save the logo."));
+    }
+    for (const std::string& name : stored) EXPECT_EQ(readText(fixture.path(name)), before[name]) << name;
+    EXPECT_EQ(filesBelow(fixture.path("")), filesBefore);
+}
+
+// A lock file that cannot be written is told apart from a running copy that holds the
+// lock, with the system's reason.
+TEST(Storage, ALockThatCannotBeWrittenSaysWhy) {
+    ModelFixture fixture;
+    fixture.model->directory();
+    {
+        FileSizeLimit fullDisk(0);
+        EXPECT_FALSE(fixture.model->lockStorage());
+    }
+    EXPECT_EQ(fixture.model->lockFailure(), describe(std::make_error_code(std::errc::file_too_large)));
+    EXPECT_TRUE(fixture.model->lockStorage());
+    EXPECT_FALSE(fixture.model->lockFailure());
+    std::unique_ptr<AppModel> second = fixture.makeModel();
+    EXPECT_FALSE(second->lockStorage());
+    EXPECT_FALSE(second->lockFailure());
+}
+
+// Stored files that are not regular files never block a launch: a FIFO or a link to
+// /dev/zero in place of a document is set aside and named; the logo and a photo copy as
+// FIFOs are unreadable, and the thumbnails and the model's end still come. Each launch
+// first runs in a child process, which is killed if it hangs; what it did is checked there
+// and in the folder.
+TEST(Storage, StoredFilesThatAreNotRegularFilesNeverBlock) {
+    const std::vector<std::string> documents = {"Report/report.json", "company.json", "templates.json"};
+    for (const bool fifoFirst : {true, false}) {
+        SCOPED_TRACE(fifoFirst ? "FIFO, zero, FIFO" : "zero, FIFO, zero");
+        ModelFixture fixture;
+        std::filesystem::create_directories(fixture.originals());
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            if ((i % 2 == 0) == fifoFirst) {
+                ASSERT_EQ(::mkfifo(fixture.path(documents[i]).c_str(), 0600), 0);
+            } else {
+                std::filesystem::create_symlink("/dev/zero", fixture.path(documents[i]));
+            }
+        }
+        const std::optional<int> status = inChild([&] {
+            std::unique_ptr<AppModel> model = fixture.makeModel();
+            model->load();
+            const QString message = model->error().value_or(QString());
+            bool named = true;
+            for (const char* what : {"report", "company profile", "templates"}) {
+                named = named && message.contains(QString("Couldn't read the stored %1; it was kept as ").arg(what));
+            }
+            return named ? 0 : 2;
+        });
+        ASSERT_TRUE(status) << "the launch blocked";
+        EXPECT_EQ(*status, 0);
+        for (const std::string& name : documents) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fixture.path(name)))) << name;
+        }
+    }
+
+    ModelFixture fixture;
+    std::filesystem::create_directories(fixture.originals());
+    Report stored = reportWithPhotos(2);
+    ASSERT_EQ(::mkfifo((fixture.originals() / stored.photos[0].file).c_str(), 0600), 0);
+    ASSERT_TRUE(writePhoto(fixture.originals() / stored.photos[1].file, {.width = 40, .height = 30}));
+    writeFile(fixture.path("Report/report.json"), json::toJson(stored));
+    writeFile(fixture.path("company.json"), json::toJson(CompanyProfile{"Acme", "", std::string("logo.png")}));
+    ASSERT_EQ(::mkfifo(fixture.path("logo.png").c_str(), 0600), 0);
+    // libvips' worker threads do not survive a fork: this launch runs here, watched.
+    FifoWatchdog watchdog({fixture.originals() / stored.photos[0].file, fixture.path("logo.png")});
+    fixture.model->load();
+    EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }, 20000));
+    EXPECT_EQ(fixture.model->company().name, "Acme");
+    EXPECT_FALSE(fixture.model->logo());
+    EXPECT_FALSE(fixture.model->thumb(stored.photos[0].id));
+    EXPECT_TRUE(fixture.model->thumb(stored.photos[1].id));
+    fixture.model.reset();  // the end of a model waits for its workers
+    EXPECT_FALSE(watchdog.fired()) << "the launch or the end of the model blocked";
+}
+
+// Copy-form names in Report/Originals, stem in capitals as the import writes them.
+std::string copyName(int n, const char* extension = "jpg") { return testID(n).toString() + "." + extension; }
+
+// The launch's clean-up of copies: only plain files of the copy form that no photo names
+// go, and only when the stored report was read (or never saved) and no set-aside report
+// file mentions them or could not be read.
+TEST(Storage, ALaunchRemovesOnlyCopiesNothingNames) {
+    enum class Stored { readable, damaged, missing, setAsideTooLarge };
+    struct Case {
+        const char* what;
+        Stored stored;
+        std::set<std::string> removed;
+    };
+    const std::vector<Case> cases = {
+        {"a readable report", Stored::readable, {copyName(2), copyName(3, "heic")}},
+        {"a damaged report", Stored::damaged, {}},
+        {"no report ever saved", Stored::missing, {copyName(1), copyName(2), copyName(3, "heic")}},
+        {"a set-aside report too large to read", Stored::setAsideTooLarge, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        const std::filesystem::path folder = fixture.originals();
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(fixture.path("Report/Thumbnails"));
+        Report stored = reportWithPhotos(1);
+        stored.photos[0].file = copyName(1);
+        // Named by the report; unnamed (two); mentioned by a set-aside report (in lower
+        // case); and names or kinds that are not copies.
+        for (const std::string& name : std::vector<std::string>{copyName(1), copyName(2), copyName(3, "heic"), copyName(4), "notes.txt",
+                                        "IMG_0001.jpg", copyName(6, "txt"), testID(7).toString() + ".jpg.part"}) {
+            writeFile(folder / name, "bytes");
+        }
+        writeFile(fixture.path("Report/Thumbnails") / copyName(2), "thumbnail");
+        std::filesystem::create_directories(folder / copyName(8));
+        std::filesystem::create_symlink(folder / "notes.txt", folder / copyName(9));
+        std::string mention = testID(4).toString();
+        for (char& ch : mention) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        writeFile(fixture.path("Report/report.json.unreadable-20260101-000000"), "{\"file\":\"" + mention + ".jpg");
+        if (c.stored != Stored::missing) writeFile(fixture.path("Report/report.json"), json::toJson(stored));
+        if (c.stored == Stored::damaged) writeFile(fixture.path("Report/report.json"), std::string("{\"dam"));
+        if (c.stored == Stored::setAsideTooLarge) {
+            // A sparse file: larger than any stored document is allowed to be, yet empty.
+            std::filesystem::resize_file(fixture.path("Report/report.json.unreadable-20260101-000000"), 1ull << 30);
+        }
+        const std::set<std::string> before = filesBelow(fixture.path(""));
+
+        fixture.model->load();
+        std::set<std::string> expected;
+        for (const std::string& name : before) {
+            if (!c.removed.contains(std::filesystem::path(name).filename().string()) ||
+                !name.starts_with("Report/Originals/")) {
+                expected.insert(name);
+            }
+        }
+        std::set<std::string> after = filesBelow(fixture.path(""));
+        if (c.stored == Stored::damaged) {
+            // The damaged report itself was set aside under a new name.
+            std::erase_if(after, [](const std::string& n) { return n.starts_with("Report/report.json.unreadable-2") &&
+                                                                   n != "Report/report.json.unreadable-20260101-000000"; });
+            after.insert("Report/report.json");
+        }
+        EXPECT_EQ(after, expected);
+        EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+    }
+}
+
+// An import killed part way leaves copies no saved report names; the next launch removes
+// them and keeps every copy the report names.
+TEST(Storage, ALaunchRemovesTheCopiesOfAnImportKilledPartWay) {
+    ModelFixture fixture;
+    TemporaryDirectory first;
+    TemporaryDirectory second;
+    for (int i = 1; i <= 2; ++i) ASSERT_TRUE(writePhoto(first.path() / ("A" + std::to_string(i) + ".jpg"), {}));
+    for (int i = 1; i <= 40; ++i) ASSERT_TRUE(writePhoto(second.path() / ("B" + std::to_string(i) + ".jpg"), {}));
+    const auto folderOf = [](const TemporaryDirectory& d) { return QString::fromStdString(d.path().string()); };
+    fixture.model->importURLs({folderOf(first)});
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->report().photos.size() == 2 && fixture.model->importing() == 0; }));
+    ASSERT_TRUE(fixture.model->saveReport());
+    const auto copies = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.originals())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    };
+    const auto named = [&] {
+        std::set<std::string> names;
+        for (const ReportPhoto& photo : fixture.storedReport().value_or(Report{}).photos) names.insert(photo.file);
+        return names;
+    };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<AppModel> model = fixture.makeModel();
+        model->load();
+        model->importURLs({folderOf(second)});
+        waitUntil([] { return false; }, 60000);
+        ::_exit(0);
+    }
+    // Killed once some of the new copies exist, before the report that names them is saved.
+    const bool copying = waitUntil([&] { return copies().size() >= 5; }, 60000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(copying);
+    std::set<std::string> orphans;
+    std::ranges::set_difference(copies(), named(), std::inserter(orphans, orphans.end()));
+    ASSERT_FALSE(orphans.empty());
+
+    std::unique_ptr<AppModel> launched = fixture.makeModel();
+    launched->load();
+    std::set<std::string> kept;
+    for (const ReportPhoto& photo : launched->report().photos) kept.insert(photo.file);
+    EXPECT_EQ(copies(), kept);
+    EXPECT_GE(kept.size(), 2u);
+    EXPECT_TRUE(waitUntil([&] { return launched->importing() == 0; }));
 }
 
 }  // namespace

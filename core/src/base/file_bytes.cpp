@@ -1,4 +1,4 @@
-#include "base/file_bytes.h"
+#include "lumograph/base/file_bytes.h"
 
 #include "base/file_descriptor.h"
 #include "base/replacement_file.h"
@@ -11,35 +11,121 @@
 #include <string>
 
 namespace lumograph::files {
+namespace {
 
-std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& file) {
+std::error_code lastError() { return {errno != 0 ? errno : EIO, std::system_category()}; }
+
+// The source opened for reading when it is a regular file. O_NONBLOCK: opening a FIFO
+// must not wait for a writer (it is refused once open); reads of a regular file ignore it.
+std::optional<FileDescriptor> openRegular(const std::filesystem::path& file, std::error_code& error) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        error = lastError();
+        return std::nullopt;
+    }
     struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    return fd;
+}
+
+// A new file made by `fill`, which returns the first failure; on failure it is removed.
+template <class Fill>
+std::optional<CopyError> makeNewFile(const std::filesystem::path& destination, Fill fill) {
+    const int created = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (created < 0) return CopyError{true, lastError()};
+    std::optional<CopyError> failure = fill(created);
+    // A full disk may only show when the file is closed.
+    if (::close(created) != 0 && !failure) failure = CopyError{true, lastError()};
+    if (failure) ::unlink(destination.c_str());
+    return failure;
+}
+
+}  // namespace
+
+bool isRegularFile(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& file, std::uint64_t maxBytes) {
+    std::error_code error;
+    std::optional<FileDescriptor> fd = openRegular(file, error);
+    if (!fd) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) return std::nullopt;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t buffer[65536];
     for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t got = ::read(fd->get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
         if (got == 0) break;
+        // A file that grows while it is read is held to the same limit.
+        if (static_cast<std::uint64_t>(got) > maxBytes - bytes.size()) return std::nullopt;
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     return bytes;
 }
 
+std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    struct stat existing {};
+    const bool exists = ::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    errno = 0;
+    std::optional<ReplacementFile> replacement = ReplacementFile::create(file);
+    if (!replacement) return lastError();
+    if (exists) {
+        if (std::error_code error = replacement->setPermissions(existing.st_mode & 07777)) return error;
+    }
+    if (std::error_code error = replacement->append(bytes.data(), bytes.size())) return error;
+    if (std::error_code error = replacement->finish()) return error;
+    errno = 0;
+    if (!replacement->replaceDestination()) return lastError();
+    return {};
+}
+
 bool replaceContent(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::optional<ReplacementFile> replacement = ReplacementFile::create(file);
-    if (!replacement || replacement->setPermissions(info.st_mode & 07777) ||
-        replacement->append(bytes.data(), bytes.size()) || replacement->finish()) {
-        return false;
-    }
-    return replacement->replaceDestination();
+    return !writeAtomically(file, bytes);
+}
+
+std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes) {
+    return makeNewFile(destination, [&](int fd) -> std::optional<CopyError> {
+        std::uint64_t written = 0;
+        if (std::error_code error = writeAll(fd, bytes.data(), bytes.size(), written)) return CopyError{true, error};
+        return std::nullopt;
+    });
+}
+
+std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    std::error_code error;
+    std::optional<FileDescriptor> from = openRegular(source, error);
+    if (!from) return CopyError{false, error};
+    return makeNewFile(destination, [&](int fd) -> std::optional<CopyError> {
+        std::vector<std::uint8_t> buffer(1 << 20);
+        std::uint64_t written = 0;
+        for (;;) {
+            const ssize_t got = ::read(from->get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return CopyError{false, lastError()};
+            }
+            if (got == 0) return std::nullopt;
+            if (std::error_code failed = writeAll(fd, buffer.data(), static_cast<std::size_t>(got), written)) {
+                return CopyError{true, failed};
+            }
+        }
+    });
 }
 
 }  // namespace lumograph::files

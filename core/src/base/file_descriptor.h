@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <system_error>
+
 namespace lumograph {
 
 // An open file descriptor, closed when the object goes. Move-only.
@@ -22,5 +27,22 @@ public:
 private:
     int fd_;
 };
+
+// Writes all the bytes to the descriptor, going on after an interruption or a short
+// write; the first failure. `written` grows by what reached the file.
+inline std::error_code writeAll(int fd, const void* bytes, std::size_t count, std::uint64_t& written) {
+    const auto* p = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const ssize_t done = ::write(fd, p, count);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return {errno, std::system_category()};
+        }
+        p += done;
+        count -= static_cast<std::size_t>(done);
+        written += static_cast<std::uint64_t>(done);
+    }
+    return {};
+}
 
 }  // namespace lumograph

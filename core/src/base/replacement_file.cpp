@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "base/file_descriptor.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/text/character_prefix.h"
 
@@ -138,18 +139,7 @@ std::error_code ReplacementFile::setPermissions(unsigned mode) {
 
 std::error_code ReplacementFile::append(const void* bytes, std::size_t count) {
     if (finished_) return std::make_error_code(std::errc::bad_file_descriptor);
-    const auto* p = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t written = ::write(fd_, p, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        p += written;
-        count -= static_cast<std::size_t>(written);
-        size_ += static_cast<std::uint64_t>(written);
-    }
-    return {};
+    return writeAll(fd_, bytes, count, size_);
 }
 
 std::error_code ReplacementFile::overwrite(const void* bytes, std::size_t count, std::uint64_t offset) {

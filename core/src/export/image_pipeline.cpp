@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/file_bytes.h"
+#include "lumograph/base/file_bytes.h"
 
 namespace lumograph {
 

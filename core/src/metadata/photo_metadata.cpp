@@ -9,7 +9,7 @@
 #include "icu/case_compare.h"
 #include "icu/date_formats.h"
 #include "lumograph/text/text_rules.h"
-#include "base/file_bytes.h"
+#include "lumograph/base/file_bytes.h"
 #include "metadata/property_values.h"
 #include "vips/image_header.h"
 

@@ -1,11 +1,10 @@
 #include "vips/image_header.h"
 
+#include "vips/picture_steps.h"
 #include "vips/vips_runtime.h"
 
 namespace lumograph::vips {
 namespace {
-
-using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
 
 std::optional<ImageHeader> headerFrom(VipsSource* source) {
     if (source == nullptr) return std::nullopt;
@@ -35,10 +34,7 @@ std::optional<ImageHeader> headerFrom(VipsSource* source) {
 }  // namespace
 
 std::optional<ImageHeader> readImageHeader(const std::filesystem::path& file) {
-    if (!vipsStarted()) return std::nullopt;
-    // A source on the file takes the name as it is: vips_image_new_from_file() would read
-    // a trailing "[...]" of the name as load options.
-    SourcePtr source(vips_source_new_from_file(file.c_str()));
+    SourcePtr source = openFileSource(file);
     return headerFrom(source.get());
 }
 

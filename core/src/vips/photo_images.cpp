@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/file_bytes.h"
+#include "lumograph/base/file_bytes.h"
 #include "lumograph/metadata/photo_metadata.h"
 #include "vips/image_header.h"
 #include "vips/jpeg_check.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "lumograph/base/file_bytes.h"
 #include "lumograph/image/photo_images.h"
 
 namespace lumograph::vips {
@@ -53,7 +54,8 @@ ImagePtr failed() {
 }  // namespace
 
 SourcePtr openFileSource(const std::filesystem::path& file) {
-    if (!vipsStarted()) return nullptr;
+    // Only regular files: opening a FIFO would wait for a writer, a device might never end.
+    if (!files::isRegularFile(file) || !vipsStarted()) return nullptr;
     SourcePtr source(vips_source_new_from_file(file.c_str()));
     if (!source) vips_error_clear();
     return source;

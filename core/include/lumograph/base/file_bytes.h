@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <vector>
+
+// Whole files read and written with every failure seen: reads take regular files only and
+// never wait on a FIFO or a device; writes check that every byte reached the file.
+//
+// Threads: every function may run on any thread at once; none keeps state.
+namespace lumograph::files {
+
+// Whether the path names a regular file (or a link to one). Looks, never opens.
+bool isRegularFile(const std::filesystem::path& file);
+
+// The whole content of a regular file (or a link to one); none when it is anything else,
+// holds more than `maxBytes`, or cannot be read.
+std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& file,
+                                                 std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+// Writes the bytes as the whole new content of `file`, atomically: they go to a new file
+// beside it, reach the disk, and only then is it renamed over `file`. An existing file's
+// permission bits are kept. On failure `file` holds what it held before, nothing new
+// stays, and the reason is returned.
+std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// Replaces an existing regular file's content as a whole (as writeAtomically()); false,
+// the file untouched, when there is no such file or the write fails.
+bool replaceContent(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// Why making a new file failed: reading its source, or writing the new file.
+struct CopyError {
+    bool writing = false;
+    std::error_code error;
+};
+
+// Writes the bytes to a new file, which must not exist yet. On failure nothing of the new
+// file stays (an existing file there is never touched) and the reason is returned.
+std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes);
+
+// Copies a regular file (or the one a link names) to a new file, as writeNewFile().
+std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+}  // namespace lumograph::files
