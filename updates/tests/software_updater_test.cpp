@@ -320,9 +320,11 @@ TEST_F(SoftwareUpdaterTest, EndlessRepliesStopAtTheirCaps) {
         SoftwareUpdater updater(recording, endlessConfig);
         QString error;
         ASSERT_TRUE(updater.start(error));
+        const int answered = endless.answered();
         lumograph::testing::HeapPeak heap;
         updater.checkForUpdates();
         ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); }, 60000)) << row.what;
+        EXPECT_EQ(endless.answered(), answered + 1) << row.what;
         EXPECT_LT(heap.peakGrowth(), row.held + lumograph::testing::replyMargin) << row.what;
         EXPECT_EQ(recording.errors.back().kind, row.kind) << row.what;
         EXPECT_LE(recording.received, announced) << row.what;
