@@ -291,7 +291,8 @@ TEST_F(MoreAppsLoaderTest, UntrustedCertificateIsRefused) {
 
 // A feed that never ends is cut off one byte past the size limit, so the loader refuses
 // it; however fast the server writes, the process holds no more than the limit and a
-// fixed margin.
+// fixed margin, and Qt stops taking bytes from the server once the limit is reached
+// (beyond it only what the two sockets' kernel buffers hold, a few MiB on loopback).
 TEST(MoreAppsNetworkTransport, EndlessBodyStopsPastTheLimit) {
     lumograph::testing::EndlessHttpServer server;
     ASSERT_TRUE(server.isListening());
@@ -301,6 +302,7 @@ TEST(MoreAppsNetworkTransport, EndlessBodyStopsPastTheLimit) {
     EXPECT_LT(heap.peakGrowth(), MoreAppsValidator::maxBytes + lumograph::testing::replyMargin);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->body.size(), MoreAppsValidator::maxBytes + 1);
+    EXPECT_LT(server.sent(), MoreAppsValidator::maxBytes + (32 << 20));
 }
 
 TEST(MoreAppsLoaderDefaults, FeedAddressCacheFolderAndNetwork) {

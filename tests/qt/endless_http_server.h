@@ -57,6 +57,8 @@ public:
     }
     // Requests that got the start of an answer.
     int answered() const { return answered_; }
+    // Body bytes the clients have taken, all requests together.
+    std::int64_t sent() const { return sent_; }
 
 private:
     bool running() const { return !stop_ && std::chrono::steady_clock::now() < deadline_; }
@@ -98,7 +100,9 @@ private:
         if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
         const std::string body(64 * 1024, ' ');
         while (await(fd, POLLOUT)) {
-            if (::send(fd, body.data(), body.size(), MSG_NOSIGNAL) < 0) return;
+            const ssize_t written = ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+            if (written < 0) return;
+            sent_ += written;
         }
     }
 
@@ -107,6 +111,7 @@ private:
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> answered_{0};
+    std::atomic<std::int64_t> sent_{0};
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> connections_;

@@ -302,7 +302,7 @@ TEST_F(SoftwareUpdaterTest, FeedFailures) {
 TEST_F(SoftwareUpdaterTest, EndlessRepliesStopAtTheirCaps) {
     lumograph::testing::EndlessHttpServer endless;
     ASSERT_TRUE(endless.isListening());
-    const qint64 announced = 16 << 20;
+    const qint64 announced = 8 << 20;
     json item = feedItem("2.0", UpdateSignature::sign(archive, keys.secretKey));
     item["download"]["url"] = endless.url("/lumograph-2.0.tar.gz").toString().toStdString();
     item["download"]["length"] = announced;
