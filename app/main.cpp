@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
         ui::SingleInstance::pathsFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
 
     // A copy is running already: it takes the files and comes forward.
-    const QString name = ui::SingleInstance::serverName(root);
-    if (ui::SingleInstance::forward(name, paths)) return 0;
+    const std::optional<QString> name = ui::SingleInstance::serverName(root);
+    if (name && ui::SingleInstance::forward(*name, paths)) return 0;
 
     ui::LumographApp::Options options;
     options.storageRoot = root;
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     }
 
     ui::SingleInstance instance;
-    instance.listen(name);
+    if (name) instance.listen(*name);
     QObject::connect(&instance, &ui::SingleInstance::activated, &lumograph, &ui::LumographApp::activate);
 
     ui::UpdateHook::configure([&lumograph] { return lumograph.model().saveReport(); },

@@ -2,6 +2,9 @@
 // conditional request, the validators, and what each kind of failure leaves in the cache.
 #include "tls_test_server.h"
 
+#include "qt/endless_http_server.h"
+#include "qt/heap_peak.h"
+
 #include "sidelist/feed/more_apps_hosts.h"
 #include "sidelist/feed/more_apps_validator.h"
 #include "sidelist/loader/more_apps_loader.h"
@@ -284,6 +287,22 @@ TEST_F(MoreAppsLoaderTest, UntrustedCertificateIsRefused) {
     EXPECT_FALSE(loader.refresh());
     EXPECT_TRUE(server.requests.empty());
     EXPECT_FALSE(QFile::exists(feedPath()));
+}
+
+// A feed that never ends is cut off one byte past the size limit, so the loader refuses
+// it; however fast the server writes, the process holds no more than the limit and a
+// fixed margin, and Qt stops taking bytes from the server once the limit is reached
+// (beyond it only what the two sockets' kernel buffers hold, a few MiB on loopback).
+TEST(MoreAppsNetworkTransport, EndlessBodyStopsPastTheLimit) {
+    lumograph::testing::EndlessHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    const FeedTransport transport = NetworkTransport::make();
+    lumograph::testing::HeapPeak heap;
+    const std::optional<FeedResponse> response = transport(FeedRequest{server.url("/mac/more-apps.json"), {}});
+    EXPECT_LT(heap.peakGrowth(), MoreAppsValidator::maxBytes + lumograph::testing::replyMargin);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body.size(), MoreAppsValidator::maxBytes + 1);
+    EXPECT_LT(server.sent(), MoreAppsValidator::maxBytes + (32 << 20));
 }
 
 TEST(MoreAppsLoaderDefaults, FeedAddressCacheFolderAndNetwork) {

@@ -52,6 +52,9 @@ bool isUnreachable(QNetworkReply::NetworkError error) {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// How much of a reply Qt may hold before it is read.
+constexpr qint64 readPieceBytes = 64 * 1024;
+
 QString malformedReply() { return QStringLiteral("The map service sent an answer that could not be read."); }
 
 // One field of the reply: absent, a text, or (any other type) a malformed reply.
@@ -184,6 +187,10 @@ void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) 
     request.setTransferTimeout(static_cast<int>(options_.timeout.count()));
 
     QNetworkReply* networkReply = network_.get(request);
+    // Qt holds at most this much of the reply before it is taken here, and the reply
+    // itself is kept to one byte over the cap: an answer that never ends costs no more.
+    networkReply->setReadBufferSize(readPieceBytes);
+    auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
     auto badRedirect = std::make_shared<bool>(false);
     QObject::connect(networkReply, &QNetworkReply::redirected, context_.get(),
@@ -195,16 +202,27 @@ void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) 
                              networkReply->abort();
                          }
                      });
+    const auto take = [this, networkReply, body, tooLarge] {
+        if (*tooLarge || !networkReply->isOpen()) return;
+        body->append(networkReply->read(options_.maxReplyBytes + 1 - body->size()));
+        if (body->size() > options_.maxReplyBytes) {
+            *tooLarge = true;
+            networkReply->abort();
+        }
+    };
+    QObject::connect(networkReply, &QNetworkReply::readyRead, context_.get(), take);
+    // An announced length over the cap is refused before its body comes.
     QObject::connect(networkReply, &QNetworkReply::downloadProgress, context_.get(),
-                     [this, networkReply, tooLarge](qint64 received, qint64 total) {
-                         if (received > options_.maxReplyBytes || total > options_.maxReplyBytes) {
+                     [this, networkReply, tooLarge](qint64, qint64 total) {
+                         if (total > options_.maxReplyBytes) {
                              *tooLarge = true;
                              networkReply->abort();
                          }
                      });
     QObject::connect(networkReply, &QNetworkReply::finished, context_.get(),
-                     [this, networkReply, reply = std::move(reply), tooLarge, badRedirect] {
+                     [this, networkReply, reply = std::move(reply), body, tooLarge, badRedirect, take] {
                          networkReply->deleteLater();
+                         take();
                          if (*tooLarge) {
                              reply(Answer::failed(QStringLiteral("The map service sent an answer too large to read.")));
                              return;
@@ -214,11 +232,11 @@ void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) 
                                  "The map service sent the request on to an address that is not secure.")));
                              return;
                          }
-                         finished(networkReply, reply);
+                         finished(networkReply, *body, reply);
                      });
 }
 
-void NominatimGeocoder::finished(QNetworkReply* networkReply, const Reply& reply) {
+void NominatimGeocoder::finished(QNetworkReply* networkReply, const QByteArray& body, const Reply& reply) {
     const QVariant status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isUnreachable(networkReply->error()) || !status.isValid()) {
         reply(Answer::unreachable());
@@ -227,11 +245,6 @@ void NominatimGeocoder::finished(QNetworkReply* networkReply, const Reply& reply
     const int code = status.toInt();
     if (code != 200) {
         reply(Answer::failed(QStringLiteral("The map service answered with an error (HTTP status %1).").arg(code)));
-        return;
-    }
-    const QByteArray body = networkReply->read(options_.maxReplyBytes + 1);
-    if (body.size() > options_.maxReplyBytes) {
-        reply(Answer::failed(QStringLiteral("The map service sent an answer too large to read.")));
         return;
     }
     reply(parse(body));

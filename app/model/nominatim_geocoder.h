@@ -44,7 +44,7 @@ public:
         std::optional<QStringList> languages;
         // How long a transfer may stall before it counts as unreachable.
         std::chrono::milliseconds timeout{15000};
-        // The largest reply accepted.
+        // The largest reply accepted; a longer one is cut off as it comes.
         std::int64_t maxReplyBytes = 256 * 1024;
     };
 
@@ -72,7 +72,8 @@ public:
     static Answer parse(const QByteArray& body);
 
 private:
-    void finished(QNetworkReply* networkReply, const Reply& reply);
+    // A reply that ended within the cap, with the body read from it.
+    void finished(QNetworkReply* networkReply, const QByteArray& body, const Reply& reply);
 
     Options options_;
     QNetworkAccessManager network_;

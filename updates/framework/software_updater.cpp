@@ -1,5 +1,6 @@
 #include "updates/framework/software_updater.h"
 
+#include "updates/framework/bounded_read.h"
 #include "updates/framework/update_signature.h"
 #include "updates/framework/update_version.h"
 
@@ -174,13 +175,13 @@ void SoftwareUpdater::beginCheck(bool userInitiated) {
     const quint64 session = session_;
     QNetworkReply* reply = network_.get(freshRequest(*feed, feedTimeoutMs));
     reply_ = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [reply] {
-        // The size cap holds before anything is parsed.
-        if (reply->bytesAvailable() > UpdateFeedValidator::maxBytes) reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, session, reply] {
+    // The size cap holds before anything is parsed: a longer feed is cut off as it comes.
+    auto body = std::make_shared<QByteArray>();
+    BoundedRead::start(reply, UpdateFeedValidator::maxBytes, this,
+                       [body](const QByteArray& piece) { body->append(piece); });
+    connect(reply, &QNetworkReply::finished, this, [this, session, reply, body] {
         reply->deleteLater();
-        feedArrived(session, reply);
+        feedArrived(session, reply, *body);
     });
     if (userInitiated) {
         QPointer<SoftwareUpdater> self(this);
@@ -190,7 +191,7 @@ void SoftwareUpdater::beginCheck(bool userInitiated) {
     }
 }
 
-void SoftwareUpdater::feedArrived(quint64 session, QNetworkReply* reply) {
+void SoftwareUpdater::feedArrived(quint64 session, QNetworkReply* reply, const QByteArray& bytes) {
     if (!isCurrent(session) || stage_ != Stage::checking) return;
     reply_ = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -198,7 +199,6 @@ void SoftwareUpdater::feedArrived(quint64 session, QNetworkReply* reply) {
         fail(UpdateError::Kind::network, tr("The update information could not be loaded."));
         return;
     }
-    const QByteArray bytes = reply->readAll();
     const std::optional<UpdateFeed> feed = UpdateFeedValidator::decode(bytes);
     const std::optional<UpdateItem> item = feed ? UpdateFeedValidator::newest(*feed) : std::nullopt;
     if (!item) {
@@ -290,16 +290,14 @@ void SoftwareUpdater::startDownload() {
     const quint64 session = session_;
     QNetworkReply* reply = network_.get(freshRequest(item_->downloadUrl, downloadTimeoutMs));
     reply_ = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, session, reply] {
+    // Each piece goes to the file as it comes; a download longer than announced is cut
+    // off one byte over, and finished() reports it.
+    BoundedRead::start(reply, item_->downloadLength, this, [this, session](const QByteArray& piece) {
         if (!isCurrent(session) || stage_ != Stage::downloading) return;
-        const QByteArray chunk = reply->readAll();
-        received_ += chunk.size();
-        if (received_ > item_->downloadLength) {
-            reply->abort();  // longer than announced: finished() reports it
-            return;
-        }
-        download_->write(chunk);
-        driver_.showDownloadDidReceiveData(chunk.size());
+        received_ += piece.size();
+        if (received_ > item_->downloadLength) return;
+        download_->write(piece);
+        driver_.showDownloadDidReceiveData(piece.size());
     });
     connect(reply, &QNetworkReply::finished, this, [this, session, reply] {
         reply->deleteLater();

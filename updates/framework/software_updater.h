@@ -107,7 +107,7 @@ private:
     };
 
     void beginCheck(bool userInitiated);
-    void feedArrived(quint64 session, QNetworkReply* reply);
+    void feedArrived(quint64 session, QNetworkReply* reply, const QByteArray& bytes);
     void found(const UpdateItem& item);
     void answer(quint64 session, UpdateChoice choice);
     void startDownload();

@@ -2,6 +2,8 @@
 
 #include "updates/framework/update_signature.h"
 
+#include "qt/endless_http_server.h"
+#include "qt/heap_peak.h"
 #include "qt/qt_test_support.h"
 #include "recording_user_driver.h"
 #include "test_http_server.h"
@@ -299,6 +301,42 @@ TEST_F(SoftwareUpdaterTest, FeedFailures) {
         updater.checkForUpdates();
         ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); })) << row.what;
         EXPECT_EQ(recording.errors.back().kind, row.kind) << row.what;
+    }
+}
+
+// A feed or a download that never ends costs no more memory than its cap and a fixed
+// margin (a download goes to disk as it comes, so only the margin), and ends with its
+// failure: the feed's as a network failure, the download's as one longer than announced.
+TEST_F(SoftwareUpdaterTest, EndlessRepliesStopAtTheirCaps) {
+    lumograph::testing::EndlessHttpServer endless;
+    ASSERT_TRUE(endless.isListening());
+    const qint64 announced = 8 << 20;
+    json item = feedItem("2.0", UpdateSignature::sign(archive, keys.secretKey));
+    item["download"]["url"] = endless.url("/lumograph-2.0.tar.gz").toString().toStdString();
+    item["download"]["length"] = announced;
+    serveFeed(item);
+    struct Row { const char* what; QString feed; qint64 held; UpdateError::Kind kind; };
+    const Row rows[] = {
+        {"feed", endless.url("/feed.json").toString(), UpdateFeedValidator::maxBytes, UpdateError::Kind::network},
+        {"download", server.url("/feed.json").toString(), 0, UpdateError::Kind::badDownload},
+    };
+    for (const Row& row : rows) {
+        RecordingUserDriver recording;
+        recording.answerFound = UpdateChoice::install;
+        SoftwareUpdater::Config endlessConfig = config();
+        endlessConfig.defaultFeedUrl = row.feed;
+        SoftwareUpdater updater(recording, endlessConfig);
+        QString error;
+        ASSERT_TRUE(updater.start(error));
+        const int answered = endless.answered();
+        lumograph::testing::HeapPeak heap;
+        updater.checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); }, 60000)) << row.what;
+        EXPECT_EQ(endless.answered(), answered + 1) << row.what;
+        EXPECT_LT(heap.peakGrowth(), row.held + lumograph::testing::replyMargin) << row.what;
+        EXPECT_EQ(recording.errors.back().kind, row.kind) << row.what;
+        EXPECT_LE(recording.received, announced) << row.what;
+        EXPECT_TRUE(QDir(scratch.filePath("cache")).isEmpty()) << row.what;
     }
 }
 

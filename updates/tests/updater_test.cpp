@@ -4,6 +4,8 @@
 #include "updates/framework/fake_update_engine.h"
 
 #include "fake_banner_services.h"
+#include "qt/endless_http_server.h"
+#include "qt/heap_peak.h"
 #include "qt/qt_test_support.h"
 #include "recording_user_driver.h"
 #include "test_http_server.h"
@@ -98,6 +100,20 @@ TEST_F(UpdaterTest, FailedConnections) {
                                   "own about once a day.");
         EXPECT_EQ(engine->checks, 0);
     }
+}
+
+// A probe answered with a head and then bytes without end reads the head only: the
+// process holds no more than a fixed margin, and the answer's status decides as usual.
+TEST_F(UpdaterTest, EndlessAnswerToTheProbe) {
+    testing::EndlessHttpServer endless;
+    ASSERT_TRUE(endless.isListening());
+    auto updater = makeUpdater(endless.url("/feed"));
+    testing::HeapPeak heap;
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !updater->checking(); }));
+    EXPECT_LT(heap.peakGrowth(), testing::replyMargin);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(engine->checks, 1);
 }
 
 // A second command while the probe runs is ignored: one HEAD request, one check.

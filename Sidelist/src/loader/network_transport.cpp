@@ -14,6 +14,9 @@ namespace sidelist::NetworkTransport {
 
 namespace {
 
+// How much of a reply Qt may hold before it is read.
+constexpr qint64 readPieceBytes = 64 * 1024;
+
 std::optional<FeedResponse> send(const Options& options, const FeedRequest& feedRequest) {
     QNetworkAccessManager manager;
     manager.setCookieJar(nullptr);
@@ -31,6 +34,10 @@ std::optional<FeedResponse> send(const Options& options, const FeedRequest& feed
     for (const auto& [name, value] : feedRequest.headers) request.setRawHeader(name, value);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // Qt reads no further ahead than this. Without a ceiling its network thread reads as
+    // fast as the server writes, and a reply that never ends keeps it reading after the
+    // abort below.
+    reply->setReadBufferSize(readPieceBytes);
     QEventLoop loop;
     QByteArray body;
     bool tooLong = false;

@@ -9,6 +9,8 @@
 #include "address_lookup.h"
 #include "lookup_fakes.h"
 #include "nominatim_geocoder.h"
+#include "qt/endless_http_server.h"
+#include "qt/heap_peak.h"
 #include "qt/qt_test_support.h"
 #include "support/report_fixtures.h"
 #include "support/scratch_files.h"
@@ -267,6 +269,19 @@ TEST(NominatimGeocoder, EndpointSetting) {
     EXPECT_EQ(NominatimGeocoder::endpoint(settings), "https://nominatim.openstreetmap.org");
     settings.setValue("geocoderEndpoint", "https://maps.example.org");
     EXPECT_EQ(NominatimGeocoder::endpoint(settings), "https://maps.example.org");
+}
+
+// A reply that never ends is cut off at the size cap: however fast the server writes, the
+// process holds no more than the cap and a fixed margin, and the lookup fails.
+TEST(NominatimGeocoder, EndlessReplyStopsAtItsCap) {
+    lumograph::testing::EndlessHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    const NominatimGeocoder::Options options = optionsFor(server.url().toString());
+    NominatimGeocoder geocoder(options);
+    lumograph::testing::HeapPeak heap;
+    const std::optional<Answer> answer = ask(geocoder);
+    EXPECT_LT(heap.peakGrowth(), options.maxReplyBytes + lumograph::testing::replyMargin);
+    EXPECT_EQ(answer, Answer::failed("The map service sent an answer too large to read."));
 }
 
 // Destroyed with a request in flight: no answer ever comes.

@@ -3,31 +3,108 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QUrl>
+#include <QtEndian>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumograph::ui {
 
 namespace {
+
 constexpr quint32 magic = 0x4c4d4731;  // "LMG1"
+
+// A directory of the user's that nobody else may enter or write to (not a link to one).
+bool isPrivateFolder(const QString& path) {
+    struct stat info {};
+    return QDir::isAbsolutePath(path) && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
-QString SingleInstance::serverName(const QString& storageRoot) {
+// Whether the other end of a connected socket runs as this user.
+bool peerIsThisUser(const QLocalSocket& socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                        &length) == 0 &&
+           credentials.uid == ::geteuid();
+}
+
+// A message as forward() writes it with QDataStream: the magic, the number of paths, and
+// each path as its length in bytes and its UTF-16 units, all big-endian (a length of
+// 0xFFFFFFFF is a null string). Read by hand, so that no count in the message sizes
+// anything beyond the bytes that came; none unless the message is exactly that.
+std::optional<QStringList> decode(const QByteArray& message) {
+    qsizetype at = 0;
+    const auto word = [&](quint32& value) {
+        if (message.size() - at < 4) return false;
+        value = qFromBigEndian<quint32>(message.constData() + at);
+        at += 4;
+        return true;
+    };
+    quint32 header = 0;
+    quint32 count = 0;
+    if (!word(header) || header != magic || !word(count)) return std::nullopt;
+    if (count > (message.size() - at) / 4) return std::nullopt;  // each path has its 4-byte length
+    QStringList paths;
+    paths.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 bytes = 0;
+        if (!word(bytes)) return std::nullopt;
+        if (bytes == 0xFFFFFFFF) {
+            paths.append(QString());
+            continue;
+        }
+        if (bytes % 2 != 0 || bytes > message.size() - at) return std::nullopt;
+        QString path(bytes / 2, Qt::Uninitialized);
+        qFromBigEndian<char16_t>(message.constData() + at, bytes / 2, path.data());
+        at += bytes;
+        paths.append(path);
+    }
+    if (at != message.size()) return std::nullopt;
+    return paths;
+}
+
+}  // namespace
+
+std::optional<QString> SingleInstance::socketFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime)) return QDir::cleanPath(runtime);
+    const QString ours = QDir::tempPath() + QStringLiteral("/lumograph-") + QString::number(::geteuid());
+    // Made here or by an earlier launch. A folder of the user's that others may enter is
+    // closed; a name taken by anyone else, or by a link, is refused.
+    const QByteArray local = QFile::encodeName(ours);
+    ::mkdir(local.constData(), 0700);
+    struct stat info {};
+    if (::lstat(local.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+        ::chmod(local.constData(), 0700);
+    if (isPrivateFolder(ours)) return ours;
+    return std::nullopt;
+}
+
+std::optional<QString> SingleInstance::serverName(const QString& storageRoot) {
+    const std::optional<QString> folder = socketFolder();
+    if (!folder) return std::nullopt;
     const QByteArray hash =
         QCryptographicHash::hash(QDir::cleanPath(storageRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("lumograph-") + QString::number(static_cast<qulonglong>(::getuid())) + QLatin1Char('-') +
-           QString::fromLatin1(hash);
+    return *folder + QStringLiteral("/lumograph-") + QString::fromLatin1(hash);
 }
 
 bool SingleInstance::forward(const QString& name, const QStringList& paths, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return false;
+    }
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
     stream << magic << paths;
@@ -55,6 +132,11 @@ bool SingleInstance::listen(const QString& name) {
 
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
             buffer->append(socket->readAll());
@@ -64,13 +146,10 @@ void SingleInstance::accept() {
             buffer->append(socket->readAll());
             socket->deleteLater();
             if (buffer->size() > maximumBytes) return;
-            QDataStream stream(*buffer);
-            quint32 header = 0;
-            QStringList paths;
-            stream >> header >> paths;
-            if (stream.status() != QDataStream::Ok || header != magic) return;
+            const std::optional<QStringList> paths = decode(*buffer);
+            if (!paths) return;
             QStringList accepted;
-            for (const QString& path : paths)
+            for (const QString& path : *paths)
                 if (QDir::isAbsolutePath(path) && !path.contains(QChar(0))) accepted << QDir::cleanPath(path);
             Q_EMIT activated(accepted);
         });

@@ -3,16 +3,21 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalServer;
 
 namespace lumograph::ui {
 
 // Keeps Lumograph to one running copy per user and storage folder. The first copy
-// listens on a local socket (readable by the user only); a later launch hands its files
-// and folders to it and exits.
+// listens on a local socket in a folder only the user can write to; a later launch hands
+// its files and folders to it and exits. Both ends talk only to a peer of the same user
+// (the kernel's credentials of the connection): a launch that meets another user's socket
+// forwards nothing and opens its own window, and the running copy ignores other users.
 //
 // What travels: a list of absolute paths, at most maximumBytes in all. The running copy
-// accepts only absolute paths; anything else in a message is dropped.
+// accepts only absolute paths; anything else in a message is dropped, and a message that
+// is not ours or not whole is dropped as a whole.
 //
 // Threads: main thread only.
 class SingleInstance : public QObject {
@@ -21,8 +26,14 @@ class SingleInstance : public QObject {
 public:
     static constexpr qint64 maximumBytes = 1 << 20;
 
-    // The socket name for a storage folder: per user and folder.
-    static QString serverName(const QString& storageRoot);
+    // The socket's path for a storage folder: per user and folder, in socketFolder();
+    // none when there is no such folder.
+    static std::optional<QString> serverName(const QString& storageRoot);
+
+    // A folder only the user can write to: XDG_RUNTIME_DIR when it is one, otherwise
+    // "lumograph-<uid>" in the temporary folder, made with mode 0700; none when that
+    // name is taken by something other than such a folder of the user's.
+    static std::optional<QString> socketFolder();
 
     // Sends `paths` to the copy listening on `name`; false when none answers.
     static bool forward(const QString& name, const QStringList& paths, int timeoutMs = 3000);

@@ -89,7 +89,7 @@ TEST(Lifecycle, QuitAnywayAfterAFailedSave) {
 
 TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
     TemporaryDirectory scratch;
-    const QString name = SingleInstance::serverName(QString::fromStdString(scratch.path().string()));
+    const QString name = SingleInstance::serverName(QString::fromStdString(scratch.path().string())).value();
     SingleInstance running;
     ASSERT_TRUE(running.listen(name));
     std::vector<QStringList> received;
@@ -108,7 +108,7 @@ TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
 
 TEST(SingleInstance, RelativePathsAreDroppedByTheRunningCopy) {
     TemporaryDirectory scratch;
-    const QString name = SingleInstance::serverName(QString::fromStdString((scratch.path() / "x").string()));
+    const QString name = SingleInstance::serverName(QString::fromStdString((scratch.path() / "x").string())).value();
     SingleInstance running;
     ASSERT_TRUE(running.listen(name));
     QStringList got;

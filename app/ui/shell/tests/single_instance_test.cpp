@@ -1,0 +1,294 @@
+// The single-instance socket: where it lives, who may talk on it, and what a message
+// must be before it is believed.
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstring>
+#include <optional>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "qt/qt_test_support.h"
+#include "single_instance.h"
+
+namespace lumograph::ui::testing {
+namespace {
+
+using lumograph::testing::waitUntil;
+
+constexpr uid_t nobody = 65534;
+
+// Sets an environment variable (or removes it, for none) until the end of the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<QString>& value)
+        : name_(name), old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+QString ourFallback(const QString& temp) { return temp + QStringLiteral("/lumograph-") + QString::number(::geteuid()); }
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QByteArray message(quint32 header, const QStringList& paths) {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << header << paths;
+    return bytes;
+}
+
+QByteArray words(std::initializer_list<quint32> values) {
+    QByteArray bytes;
+    for (const quint32 value : values) {
+        char word[4];
+        qToBigEndian(value, word);
+        bytes.append(word, 4);
+    }
+    return bytes;
+}
+
+constexpr quint32 magic = 0x4c4d4731;
+
+// Writes raw bytes to the socket at `name` as this user and hangs up.
+void send(const QString& name, const QByteArray& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write(bytes);
+    ASSERT_TRUE(socket.waitForBytesWritten(3000));
+    socket.disconnectFromServer();
+}
+
+// A running copy on a socket in a scratch folder, counting what it is told.
+struct Running {
+    Running() {
+        EXPECT_TRUE(scratch.isValid());
+        name = scratch.filePath(QStringLiteral("lumograph-test"));
+        EXPECT_TRUE(instance.listen(name));
+        QObject::connect(&instance, &SingleInstance::activated, [this](const QStringList& paths) { told.push_back(paths); });
+    }
+    QTemporaryDir scratch;
+    QString name;
+    SingleInstance instance;
+    std::vector<QStringList> told;
+};
+
+// Runs `work` in a child process as the user nobody; its result is the exit status.
+// Needs root to change user.
+template <class Work>
+pid_t runAsNobody(Work work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(100);
+        ::_exit(work());
+    }
+    return pid;
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A scratch folder that the user nobody may reach and write to.
+QString sharedFolder(const QTemporaryDir& scratch) {
+    const QString shared = scratch.filePath(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(scratch.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    return shared;
+}
+
+// The socket goes in XDG_RUNTIME_DIR only when that is a folder of the user's closed to
+// others; otherwise in a 0700 folder of ours in the temporary folder.
+TEST(SingleInstanceSocket, LivesInAFolderOnlyTheUserCanWrite) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString temp = scratch.filePath(QStringLiteral("tmp"));
+    const QString runtime = scratch.filePath(QStringLiteral("run"));
+    const QString open = scratch.filePath(QStringLiteral("open"));
+    QDir().mkpath(temp);
+    QDir().mkpath(runtime);
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    const ScopedVariable tempVariable("TMPDIR", temp);
+
+    struct Row { const char* what; std::optional<QString> runtime; QString folder; };
+    const Row rows[] = {
+        {"private runtime folder", runtime, runtime},
+        {"runtime folder open to others", open, ourFallback(temp)},
+        {"runtime folder missing", scratch.filePath(QStringLiteral("gone")), ourFallback(temp)},
+        {"relative runtime folder", QStringLiteral("run"), ourFallback(temp)},
+        {"no runtime folder", std::nullopt, ourFallback(temp)},
+    };
+    for (const Row& row : rows) {
+        QDir(ourFallback(temp)).removeRecursively();
+        const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", row.runtime);
+        EXPECT_EQ(SingleInstance::socketFolder(), row.folder) << row.what;
+        EXPECT_EQ(modeOf(row.folder), 0700) << row.what;
+        const std::optional<QString> name = SingleInstance::serverName(QStringLiteral("/home/u/.local/share/Lumograph"));
+        ASSERT_TRUE(name) << row.what;
+        EXPECT_EQ(QFileInfo(*name).absolutePath(), row.folder) << row.what;
+    }
+
+    // Our own fallback folder left open is closed again; a link in its place is refused.
+    const ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    ::chmod(QFile::encodeName(ourFallback(temp)).constData(), 0777);
+    EXPECT_EQ(SingleInstance::socketFolder(), ourFallback(temp));
+    EXPECT_EQ(modeOf(ourFallback(temp)), 0700);
+    QDir(ourFallback(temp)).removeRecursively();
+    ASSERT_TRUE(QFile::link(runtime, ourFallback(temp)));
+    EXPECT_EQ(SingleInstance::socketFolder(), std::nullopt);
+    EXPECT_EQ(SingleInstance::serverName(QStringLiteral("/x")), std::nullopt);
+}
+
+// The fallback name taken by another user's folder: no socket at all, so every launch
+// opens its own window.
+TEST(SingleInstanceSocket, FallbackFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const ScopedVariable tempVariable("TMPDIR", scratch.path());
+    const ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const QString theirs = ourFallback(scratch.path());
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), nobody, nobody), 0);
+    ::chmod(QFile::encodeName(theirs).constData(), 0700);
+    EXPECT_EQ(SingleInstance::socketFolder(), std::nullopt);
+}
+
+// A launch that meets another user's socket tells it nothing.
+TEST(SingleInstanceSocket, ForwardsNothingToAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QByteArray path = QFile::encodeName(sharedFolder(scratch) + QStringLiteral("/lumograph-theirs"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // The other user's listener: 0 when a connection came and brought no byte.
+    const pid_t listener = runAsNobody([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) return 101;
+        if (::write(ready[1], "r", 1) != 1) return 102;
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 5000) != 1) return 103;
+        const int connection = ::accept(fd, nullptr, nullptr);
+        int received = 0;
+        char byte = 0;
+        pollfd reading{connection, POLLIN, 0};
+        while (::poll(&reading, 1, 2000) == 1 && ::read(connection, &byte, 1) == 1) ++received;
+        return received > 0 ? 1 : 0;
+    });
+    ASSERT_GT(listener, 0);
+    ::close(ready[1]);
+    char signal = 0;
+    pollfd waiting{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 5000), 1);
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ::close(ready[0]);
+
+    EXPECT_FALSE(SingleInstance::forward(QFile::decodeName(path), {QStringLiteral("/home/u/a.jpg")}, 2000));
+    EXPECT_EQ(exitStatus(listener), 0);
+}
+
+// The running copy ignores a message from another user, even on a socket left open to
+// others; the same message from the user is taken.
+TEST(SingleInstanceSocket, IgnoresAnotherUsersMessage) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString name = sharedFolder(scratch) + QStringLiteral("/lumograph-ours");
+    SingleInstance running;
+    ASSERT_TRUE(running.listen(name));
+    ::chmod(QFile::encodeName(name).constData(), 0777);
+    std::vector<QStringList> told;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+    const QByteArray bytes = message(magic, {QStringLiteral("/home/u/a.jpg")});
+    const QByteArray path = QFile::encodeName(name);
+
+    const pid_t sender = runAsNobody([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 101;
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) return 102;
+        ::close(fd);
+        return 0;
+    });
+    ASSERT_GT(sender, 0);
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(sender, &status, WNOHANG) == sender; }, 5000));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    lumograph::testing::spin(200);
+    EXPECT_TRUE(told.empty());
+
+    send(name, bytes);
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 3000));
+    EXPECT_EQ(told.front(), QStringList{QStringLiteral("/home/u/a.jpg")});
+}
+
+// A message is believed only when it begins with the magic and is exactly a list of
+// paths; no count in it makes the running copy reserve more than the bytes can hold.
+TEST(SingleInstanceSocket, DropsMessagesThatAreNotOurs) {
+    Running running;
+    const QByteArray valid = message(magic, {QStringLiteral("/home/u/a.jpg")});
+    struct Row { const char* what; QByteArray bytes; };
+    const Row rows[] = {
+        {"eight random bytes", QByteArray::fromHex("9e3779b9fffffff0")},
+        {"another magic", message(0x4c4d4732, {QStringLiteral("/home/u/a.jpg")})},
+        {"count of 0xFFFFFFFF", words({magic, 0xFFFFFFFF})},
+        {"more paths counted than sent", valid.left(4) + words({3}) + valid.mid(8)},
+        {"path longer than the message", words({magic, 1, 0x7FFFFFFE}) + "ab"},
+        {"odd path length", words({magic, 1, 3}) + "abc"},
+        {"cut short", valid.left(valid.size() - 1)},
+        {"trailing bytes", valid + "x"},
+        {"magic only", words({magic})},
+    };
+    for (const Row& row : rows) {
+        send(running.name, row.bytes);
+        lumograph::testing::spin(50);
+    }
+    EXPECT_TRUE(running.told.empty());
+
+    send(running.name, valid);
+    ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 3000));
+    EXPECT_EQ(running.told, std::vector<QStringList>{QStringList{QStringLiteral("/home/u/a.jpg")}});
+}
+
+}  // namespace
+}  // namespace lumograph::ui::testing
