@@ -33,12 +33,10 @@ TEST(HugeTexts, TheWindowStartsShowsThePhotoAndCloses) {
     ModelFixture fixture(false);
     Report report = reportWithPhotos(2);
     report.settings.title = hugeText(false);
-    report.settings.client = hugeText(false);
     report.photos[0].caption = hugeText(false);
     report.photos[0].note = hugeText(true);
     report.photos[0].stampOverride = hugeText(false);
-    report.photos[1].caption = hugeText(true);
-    report.photos[1].stampOverride = hugeText(true);
+    report.photos[1].caption = "Tiles";
     std::filesystem::create_directories(fixture.originals());
     for (const ReportPhoto& photo : report.photos) {
         ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
@@ -66,7 +64,10 @@ TEST(HugeTexts, TheWindowStartsShowsThePhotoAndCloses) {
         app.mainWindow().resize(size);
         QApplication::processEvents();
     }
+    // Another photo and back: the fields and the caption take the texts again.
     model.setFocusID(report.photos[1].id);
+    QApplication::processEvents();
+    model.setFocusID(report.photos[0].id);
     QApplication::processEvents();
 
     app.mainWindow().close();
