@@ -13,18 +13,16 @@ namespace lumograph::app {
 
 namespace {
 
-// Characters that break a line or set the direction of the text around them: they could
-// split a caption or make an address read backwards.
-bool isLineOrDirectionControl(char32_t c) {
-    return c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
+// Controls and invisible format characters (direction marks, overrides and isolates,
+// zero-width spaces, soft hyphens, byte-order marks) could split a caption, make an
+// address read backwards or hide text in it. The zero-width joiners stay: Persian, Indic
+// scripts and emoji sequences need them to be written correctly.
+bool isHidden(char32_t c) { return text::isControlOrFormat(c) && c != 0x200C && c != 0x200D; }
 
 bool isBreakingSpace(char32_t c) {
     return c == U'\t' || c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == 0x85 || c == 0x2028 ||
            c == 0x2029;
 }
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // The parts that are present and not empty, joined by `separator`.
 std::string joinPresent(std::initializer_list<const std::optional<std::string>*> parts, std::string_view separator) {
@@ -166,7 +164,7 @@ std::optional<std::string> AddressLookup::tidy(std::string_view text) {
     for (const char32_t c : text::decodedUTF8(text)) {
         if (isBreakingSpace(c)) {
             kept.push_back(U' ');
-        } else if (!isControl(c) && !isLineOrDirectionControl(c)) {
+        } else if (!isHidden(c)) {
             kept.push_back(c);
         }
     }

@@ -81,8 +81,9 @@ public:
     // given; none when the name is missing too.
     static std::optional<std::string> formatPlacemark(const Placemark& placemark);
 
-    // Untrusted text made fit to show as one line: control characters, line separators
-    // and direction overrides removed, whitespace trimmed at both ends, cut to
+    // Untrusted text made fit to show as one line: line breaks become spaces, control and
+    // invisible format characters other than the zero-width joiners are removed,
+    // whitespace trimmed at both ends, cut to
     // maxAddressLength characters. None when nothing is left.
     static std::optional<std::string> tidy(std::string_view text);
 

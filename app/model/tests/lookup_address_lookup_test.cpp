@@ -260,6 +260,13 @@ TEST(AddressLookupFormat, Tidy) {
         {"Tehran \u062E\u06CC\u0627\u0628\u0627\u0646\u200C\u0647\u0627",
          "Tehran \u062E\u06CC\u0627\u0628\u0627\u0646\u200C\u0647\u0627"},
         {"bad \xff utf8", "bad \uFFFD utf8"},
+        // Invisible format characters go; the joiners scripts and emoji need stay.
+        {"\u200EMain\u200F St", "Main St"},
+        {"\u061C\u0634\u0627\u0631\u0639", "\u0634\u0627\u0631\u0639"},
+        {"\uFEFFRue\u200B de\u00AD Rivoli\u2060", "Rue de Rivoli"},
+        {"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069", std::nullopt},
+        {"Z\u200Dz\u200Cz \U0001F468\u200D\U0001F469", "Z\u200Dz\u200Cz \U0001F468\u200D\U0001F469"},
+        {"\U000E0001tag\U000E0041", "tag"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(AddressLookup::tidy(row.text), row.expected) << row.text;

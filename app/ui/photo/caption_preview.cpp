@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "lumograph/render/report_renderer.h"
+#include "shown_text.h"
 
 namespace lumograph::app {
 
@@ -66,12 +67,26 @@ CaptionPreview::CaptionPreview(QWidget* parent) : QWidget(parent) {
 
 void CaptionPreview::setLines(const Lines& lines) {
     lines_ = lines;
-    headline_->setText(lines.headline);
-    stamp_->setText(lines.stamp);
+    showLines();
     stamp_->setVisible(!lines.stamp.isEmpty());
-    note_->setText(lines.note);
     note_->setVisible(!lines.note.isEmpty());
     setAccessibleName(lines.accessibleText);
+}
+
+void CaptionPreview::setRoom(int width, int height) {
+    if (room_ == QSize(width, height)) return;
+    room_ = QSize(width, height);
+    showLines();
+}
+
+void CaptionPreview::showLines() {
+    const auto show = [this](QLabel* label, const QString& text) {
+        const QString shown = ShownText::forWrapping(text, label->fontMetrics(), room_.width(), room_.height());
+        if (label->text() != shown) label->setText(shown);
+    };
+    show(headline_, lines_.headline);
+    show(stamp_, lines_.stamp);
+    show(note_, lines_.note);
 }
 
 }  // namespace lumograph::app

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include "shown_text.h"
+
 namespace lumograph::app {
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
@@ -26,9 +28,10 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedLabel::elide() {
     // Line breaks in a file name would make a second line; the label has one.
-    QString oneLine = full_;
+    const int width = std::max(0, contentsRect().width());
+    QString oneLine = ShownText::forElision(full_, Qt::ElideMiddle, width);
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString shown = fontMetrics().elidedText(oneLine, Qt::ElideMiddle, std::max(0, contentsRect().width()));
+    const QString shown = fontMetrics().elidedText(oneLine, Qt::ElideMiddle, width);
     if (text() != shown) setText(shown);
 }
 

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "shown_text.h"
 
 namespace lumograph::app {
 
@@ -25,7 +28,17 @@ GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, Return onRe
 }
 
 void GrowingTextEdit::showText(const QString& text) {
-    if (toPlainText() == text) return;
+    QString shown = text;
+    if (!hasFocus()) {
+        const int width = viewport()->width() - static_cast<int>(std::ceil(2 * document()->documentMargin()));
+        shown = ShownText::forWrapping(text, fontMetrics(), width, maximumLines_ * fontMetrics().lineSpacing());
+    }
+    cut_ = shown.size() != text.size();
+    whole_ = cut_ ? text : QString();
+    if (toPlainText() != shown) replaceText(shown);
+}
+
+void GrowingTextEdit::replaceText(const QString& text) {
     const QSignalBlocker blocker(this);
     const int position = textCursor().position();
     setPlainText(text);
@@ -33,6 +46,33 @@ void GrowingTextEdit::showText(const QString& text) {
     cursor.setPosition(std::min(position, static_cast<int>(document()->characterCount()) - 1));
     setTextCursor(cursor);
     fitHeight();
+}
+
+void GrowingTextEdit::showWhole() {
+    if (!cut_) return;
+    cut_ = false;
+    replaceText(std::exchange(whole_, QString()));
+}
+
+bool GrowingTextEdit::event(QEvent* event) {
+    // Typing into a field that has not taken the focus still edits the whole text.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) showWhole();
+    return QPlainTextEdit::event(event);
+}
+
+void GrowingTextEdit::focusInEvent(QFocusEvent* event) {
+    showWhole();
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void GrowingTextEdit::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (!cut_) showText(toPlainText());
+}
+
+void GrowingTextEdit::insertFromMimeData(const QMimeData* source) {
+    showWhole();
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 int GrowingTextEdit::heightFor(int lines) const {
@@ -60,6 +100,8 @@ void GrowingTextEdit::keyPressEvent(QKeyEvent* event) {
 
 void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
+    // Another width shows another amount of a long text.
+    if (cut_ && event->size().width() != event->oldSize().width()) showText(whole_);
     fitHeight();
 }
 

@@ -206,6 +206,7 @@ void PhotoView::layoutArea() {
                              photo_->turns());
     const double captionWidth = std::min<double>(std::max(fit_.width, captionMinimumWidth), size.width());
     const int captionPixels = std::max(0, static_cast<int>(std::lround(captionWidth)));
+    caption_->setRoom(captionPixels, size.height());
     int captionHeight = caption_->heightForWidth(captionPixels);
     if (captionHeight < 0) captionHeight = caption_->sizeHint().height();
     const double stackHeight = fit_.height + stackSpacing + captionHeight;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app_model.h"
+#include "shown_text.h"
 #include "sidebar_commands.h"
 #include "sidebar_style.h"
 #include "sidebar_symbols.h"
@@ -88,7 +89,7 @@ void ReportCard::paintEvent(QPaintEvent*) {
     const QFontMetrics detailMetrics(detailFont);
     const int block = titleMetrics.height() + 2 + detailMetrics.height();
     const int top = (height() - block) / 2;
-    QString title = title_;
+    QString title = ShownText::forElision(title_, Qt::ElideRight, textWidth);
     title.replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter.setFont(titleFont);
     painter.setPen(palette.color(QPalette::Text));

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "sidebar_model.h"
+#include "shown_text.h"
 #include "sidebar_style.h"
 
 namespace lumograph::app {
@@ -16,7 +17,8 @@ constexpr int contentInset = 8;  // between the selection's edge and the row's c
 constexpr int spacing = 10;
 
 // One line of data text: line breaks shown as spaces, cut with "…" to the width.
-QString oneLine(QString text, const QFontMetrics& metrics, int width) {
+QString oneLine(const QString& data, const QFontMetrics& metrics, int width) {
+    QString text = ShownText::forElision(data, Qt::ElideRight, width);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QChar(0x2028), QLatin1Char(' '));

@@ -78,6 +78,27 @@ std::string printable(std::string_view text, char lineBreak) {
 
 constexpr double toPoints(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
 
+// The start of a run that a line `width` points wide can show, with "…" for what is left
+// out; the run's text as it is when it is short. No character that shows is taken to be
+// narrower than a tenth of the font size, four UTF-8 bytes each. The cut falls after a
+// character, and in right-to-left text after a strongly directed one, so that what shows
+// is ordered as in the whole text.
+std::string_view lineStart(std::string_view text, double width, double fontSize, std::string& storage) {
+    const double characters = width / (0.1 * std::max(fontSize, 1.0)) + 8;
+    const auto most = static_cast<std::size_t>(std::min(4 * characters, 1e9));
+    if (text.size() <= most) return text;
+    std::size_t cut = most;
+    while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+    if (unicode::hasRightToLeft(text.substr(0, cut))) {
+        const std::size_t strong = unicode::afterStrongCharacter(text.substr(0, 2 * most), most);
+        if (strong < 2 * most) cut = strong;
+    }
+    if (cut >= text.size()) return text;
+    storage.assign(text.substr(0, cut));
+    storage += "\u2026";
+    return storage;
+}
+
 // The surface that paints the image on `target`. A PDF takes a JPEG image's bytes; any
 // other target needs pixels, decoded from the JPEG on the first such draw. Null when the
 // JPEG does not decode to the image's size.
@@ -249,7 +270,14 @@ double Canvas::lineWidth(const std::vector<TextRun>& runs) {
 
 void Canvas::drawLine(const std::vector<TextRun>& runs, Point anchor, double width, ReportRenderer::Align align) {
     if (width <= 4) return;
-    LayoutPtr layout = makeLayout(runs, true);
+    // A long text is laid out only as far as the line can show: Pango lays out and
+    // ellipsizes the whole of what it is given.
+    std::vector<std::string> storage(runs.size());
+    std::vector<TextRun> shown = runs;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        shown[i].text = lineStart(shown[i].text, width, shown[i].size, storage[i]);
+    }
+    LayoutPtr layout = makeLayout(shown, true);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double natural = toPoints(logical.width);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "cairo/canvas.h"
@@ -10,14 +11,15 @@ namespace {
 
 using cairo::Canvas;
 using cairo::Face;
+using cairo::TextRun;
 
 struct Drawn {
     std::vector<std::uint8_t> pixels;
     std::size_t laidOut = 0;
 };
 
-// A text fitted into a caption-sized box on a white bitmap.
-Drawn fitted(std::string_view text, const Rect& box, double size, double minimumSize, bool fromBottom) {
+// What `draw` draws on a white bitmap.
+Drawn drawn(const std::function<void(Canvas&)>& draw) {
     const Size page{300, 200};
     cairo::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200));
     cairo::ContextPtr context(cairo_create(surface.get()));
@@ -25,13 +27,29 @@ Drawn fitted(std::string_view text, const Rect& box, double size, double minimum
     {
         Canvas canvas(context.get(), page);
         canvas.fillRect({0, 0, page.width, page.height}, ReportRenderer::white);
-        canvas.drawFitted(text, Face::regular, size, minimumSize, ReportRenderer::ink, box, fromBottom);
+        draw(canvas);
         result.laidOut = canvas.textBytesLaidOut();
     }
     cairo_surface_flush(surface.get());
     const std::uint8_t* data = cairo_image_surface_get_data(surface.get());
     result.pixels.assign(data, data + cairo_image_surface_get_stride(surface.get()) * 200);
     return result;
+}
+
+// A text fitted into a caption-sized box.
+Drawn fitted(std::string_view text, const Rect& box, double size, double minimumSize, bool fromBottom) {
+    return drawn([&](Canvas& canvas) {
+        canvas.drawFitted(text, Face::regular, size, minimumSize, ReportRenderer::ink, box, fromBottom);
+    });
+}
+
+// A text on one line, cut with "…" where it is wider, after a short run.
+Drawn line(std::string_view text, double width) {
+    return drawn([&](Canvas& canvas) {
+        canvas.drawLine({TextRun{"Title: ", Face::bold, 9, ReportRenderer::ink},
+                         TextRun{text, Face::regular, 9, ReportRenderer::ink}},
+                        {10, 100}, width, ReportRenderer::Align::left);
+    });
 }
 
 std::string repeated(std::string_view piece, std::size_t bytes) {
@@ -56,6 +74,23 @@ TEST(TextFitting, CostFollowsTheBoxNotTheText) {
         EXPECT_EQ(shortTitle.laidOut, longTitle.laidOut) << piece;
         EXPECT_TRUE(shortTitle.pixels == longTitle.pixels) << piece;
     }
+}
+
+// A line of a long text lays out only about what the line can show: the work stays the
+// same however long the text, and what is drawn is the same. A short text is laid out
+// whole.
+TEST(TextFitting, ALineCostsWhatItShows) {
+    for (std::string_view piece :
+         {"x", "word ", "Wörter und 12,50 € ", "שלום עולם 123 ", "\u0915\u094D\u0937 ", "a\nb "}) {
+        for (double width : {40.0, 280.0}) {
+            const Drawn shorter = line(repeated(piece, 20'000), width);
+            const Drawn longer = line(repeated(piece, 40'000), width);
+            EXPECT_EQ(shorter.laidOut, longer.laidOut) << piece;
+            EXPECT_LT(shorter.laidOut, 20'000u) << piece;
+            EXPECT_TRUE(shorter.pixels == longer.pixels) << piece;
+        }
+    }
+    EXPECT_EQ(line(repeated("word ", 200), 280).laidOut, std::string_view("Title: ").size() + 200);
 }
 
 }  // namespace

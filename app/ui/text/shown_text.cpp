@@ -1,0 +1,62 @@
+#include "shown_text.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <climits>
+
+namespace lumograph::app::ShownText {
+
+namespace {
+
+const QChar ellipsis(0x2026);
+
+// UTF-16 units that can show on one line `width` pixels wide, with a little to spare for
+// a character straddling the edge.
+qsizetype unitsAcross(int width) { return 2 * static_cast<qsizetype>(std::max(width, 0)) + 16; }
+
+QString head(const QString& text, qsizetype units) {
+    if (units > 0 && units < text.size() && text.at(units - 1).isHighSurrogate()) --units;
+    return text.left(units);
+}
+
+QString tail(const QString& text, qsizetype units) {
+    qsizetype from = text.size() - units;
+    if (from > 0 && from < text.size() && text.at(from).isLowSurrogate()) ++from;
+    return text.mid(from);
+}
+
+}  // namespace
+
+QString forElision(const QString& text, Qt::TextElideMode mode, int width) {
+    const qsizetype units = unitsAcross(width);
+    if (text.size() <= 2 * units + 1) return text;
+    switch (mode) {
+        case Qt::ElideLeft: return ellipsis + tail(text, units);
+        case Qt::ElideMiddle: return head(text, units) + ellipsis + tail(text, units);
+        case Qt::ElideRight:
+        case Qt::ElideNone: break;
+    }
+    return head(text, units) + ellipsis;
+}
+
+QString elided(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode mode, int width) {
+    return metrics.elidedText(forElision(text, mode, width), mode, width);
+}
+
+QString forWrapping(const QString& text, const QFontMetrics& metrics, int width, int height) {
+    // No more can show than full lines of the narrowest characters, as many lines as fit;
+    // a text without spaces to wrap at stops there.
+    const qsizetype lines = std::max(height, 0) / std::max(metrics.lineSpacing(), 1) + 2;
+    const qsizetype most = unitsAcross(width) * lines;
+    // Twice the height, for the ways of laying out lines that differ a little from this one.
+    const QRect room(0, 0, std::max(width, 1), INT_MAX / 4);
+    for (qsizetype units = unitsAcross(width); units < std::min(most, text.size()); units *= 2) {
+        const QString start = head(text, units);
+        if (metrics.boundingRect(room, Qt::TextWordWrap, start).height() > 2 * height) return start + ellipsis;
+    }
+    if (text.size() <= most) return text;
+    return head(text, most) + ellipsis;
+}
+
+}  // namespace lumograph::app::ShownText

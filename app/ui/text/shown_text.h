@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <QString>
+
+namespace lumograph::app {
+
+// The part of a long text that a view can show. Laying out or eliding a text costs time
+// and memory in proportion to the whole text, however little of it fits; these functions
+// cut a text to what the given room can show first, so that a stored text of megabytes
+// costs what a short one does. A text short enough for the room comes back unchanged;
+// a longer one is cut between UTF-16 surrogates, and "…" stands for what is left out.
+//
+// The room in characters assumes that no character shows narrower than half a pixel:
+// texts made mostly of invisible or zero-width characters may show less than would fit,
+// always with the "…".
+//
+// Threads: pure functions, any thread (QFontMetrics wherever the caller may use it).
+namespace ShownText {
+
+// The ends of `text` that eliding it with `mode` (right, left or middle) to `width`
+// pixels can show, joined by "…" where the rest is left out. Eliding the result gives
+// what eliding the whole text gives.
+QString forElision(const QString& text, Qt::TextElideMode mode, int width);
+
+// metrics.elidedText(text, mode, width), at a cost that grows with `width` instead of the
+// text.
+QString elided(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode mode, int width);
+
+// The start of `text` that, wrapped at words to `width` pixels in the font of `metrics`,
+// fills more than `height` pixels, followed by "…" where the rest is left out. The start
+// is found by measuring ever longer starts, each twice the last.
+QString forWrapping(const QString& text, const QFontMetrics& metrics, int width, int height);
+
+}  // namespace ShownText
+
+}  // namespace lumograph::app
