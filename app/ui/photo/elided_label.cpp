@@ -28,10 +28,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedLabel::elide() {
     // Line breaks in a file name would make a second line; the label has one.
-    const int width = std::max(0, contentsRect().width());
-    QString oneLine = ShownText::forElision(full_, Qt::ElideMiddle, width);
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString shown = fontMetrics().elidedText(oneLine, Qt::ElideMiddle, width);
+    const QString shown = ShownText::oneLine(full_, fontMetrics(), Qt::ElideMiddle, std::max(0, contentsRect().width()));
     if (text() != shown) setText(shown);
 }
 

@@ -3,6 +3,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "shown_text.h"
+
 namespace lumograph::app {
 
 LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
@@ -29,10 +31,9 @@ void LinkButton::elide() {
     QStyleOptionButton option;
     initStyleOption(&option);
     const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
-    // A caption's line breaks would make a second line; the link has one.
-    QString oneLine = full_;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QString shown = fontMetrics().elidedText(oneLine, Qt::ElideRight, std::max(0, room));
+    // A caption's line breaks would make a second line; the link has one. Only what fits is
+    // laid out, however long the caption.
+    QString shown = ShownText::oneLine(full_, fontMetrics(), Qt::ElideRight, std::max(0, room));
     // An "&" would mark a mnemonic.
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     if (text() != shown) setText(shown);

@@ -44,6 +44,12 @@ QString elided(const QString& text, const QFontMetrics& metrics, Qt::TextElideMo
     return metrics.elidedText(forElision(text, mode, width), mode, width);
 }
 
+QString oneLine(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode mode, int width) {
+    QString line = forElision(text, mode, width);
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return metrics.elidedText(line, mode, width);
+}
+
 QString forWrapping(const QString& text, const QFontMetrics& metrics, int width, int height) {
     // No more can show than full lines of the narrowest characters, as many lines as fit;
     // a text without spaces to wrap at stops there.

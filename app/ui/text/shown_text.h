@@ -27,6 +27,9 @@ QString forElision(const QString& text, Qt::TextElideMode mode, int width);
 // text.
 QString elided(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode mode, int width);
 
+// `text` on one line: its line breaks become spaces, and it is elided as by elided().
+QString oneLine(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode mode, int width);
+
 // The start of `text` that, wrapped at words to `width` pixels in the font of `metrics`,
 // fills more than `height` pixels, followed by "…" where the rest is left out. The start
 // is found by measuring ever longer starts, each twice the last.
