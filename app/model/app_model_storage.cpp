@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "kept_thumbnails.h"
 #include "lumograph/image/photo_images.h"
 #include "lumograph/json/json_codec.h"
 #include "stored_name.h"
@@ -39,6 +40,12 @@ QString AppModel::directory() const {
 QString AppModel::reportFolder() const { return directory() + "/Report"; }
 
 QString AppModel::originalsFolder() const { return directory() + "/Report/Originals"; }
+
+QString AppModel::thumbnailsFolder() const {
+    const QString folder = directory() + "/Report/Thumbnails";
+    QDir().mkpath(folder);
+    return folder;
+}
 
 QString AppModel::storagePath(const QString& name) const { return directory() + "/" + name; }
 
@@ -85,7 +92,19 @@ void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files) {
         pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
         return;
     }
-    for (const std::filesystem::path& file : files) removePlainFile(file);
+    for (const std::filesystem::path& file : files) removeCopy(file);
+}
+
+void AppModel::removeCopy(const std::filesystem::path& file) const {
+    removePlainFile(file);
+    KeptThumbnails::remove(KeptThumbnails::folderBeside(file.parent_path()), file);
+}
+
+void AppModel::sweepKeptThumbnails() {
+    const std::filesystem::path originals = toPath(originalsFolder());
+    runInBackground<std::size_t>(
+        [originals] { return KeptThumbnails::sweep(KeptThumbnails::folderBeside(originals), originals); },
+        [](std::size_t) {});
 }
 
 void AppModel::exportEnded() {
@@ -93,7 +112,7 @@ void AppModel::exportEnded() {
     if (runningExports_ > 0) return;
     std::vector<std::filesystem::path> files = std::move(pendingDeletions_);
     pendingDeletions_.clear();
-    for (const std::filesystem::path& file : files) removePlainFile(file);
+    for (const std::filesystem::path& file : files) removeCopy(file);
 }
 
 bool AppModel::lockStorage() {
@@ -208,6 +227,7 @@ void AppModel::load() {
     std::optional<Report> report =
         read("Report/report.json", "report", [](const std::string& t) { return json::fromJson<Report>(t); });
     if (!messages.isEmpty()) setError(messages.join(' '));
+    sweepKeptThumbnails();
     if (!report) return;
     report->repair();
     setReport(std::move(*report));
@@ -220,20 +240,17 @@ void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {
     auto entries = std::make_shared<std::vector<std::pair<Uuid, std::optional<std::filesystem::path>>>>();
     entries->reserve(photos.size());
     const std::filesystem::path folder = toPath(originalsFolder());
+    const std::filesystem::path kept = toPath(thumbnailsFolder());
     for (const ReportPhoto& photo : photos) entries->emplace_back(photo.id, copyIn(folder, photo));
     beginBackgroundLoad();
     using Made = std::pair<Uuid, ImageRef>;
+    // Each thumbnail is read back from its kept file; one that is missing or does not
+    // read is made again from the copy and kept.
     runSliced<Made>(
         entries->size(), thumbnailSlice, thumbnailsInFlight,
-        [entries](std::size_t index) {
+        [entries, kept](std::size_t index) {
             const auto& [id, file] = (*entries)[index];
-            ImageRef image;
-            if (file) {
-                if (std::optional<Bitmap> bitmap = PhotoImages::thumbnail(*file, PhotoImages::previewPixels)) {
-                    image = StoredImage::make(std::move(*bitmap));
-                }
-            }
-            return Made{id, image};
+            return Made{id, file ? KeptThumbnails::load(kept, *file) : nullptr};
         },
         [this](std::vector<Made> made) {
             std::erase_if(made, [](const Made& m) { return !m.second; });
