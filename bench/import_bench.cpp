@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app_model.h"
+#include "bench_flags.h"
 #include "event_loop_wait.h"
 #include "import_pipeline.h"
 #include "lumograph/base/uuid.h"
@@ -131,15 +132,11 @@ int runImportBench(int argc, char** argv) {
     int photos = 50;
     int repeat = 1;
     fs::path dir = fs::temp_directory_path() / "lumograph-bench";
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string_view flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--photos") photos = std::atoi(value.c_str());
-        else if (flag == "--dir") dir = value;
-        else if (flag == "--repeat") repeat = std::atoi(value.c_str());
-        else return importUsage();
-    }
-    if (photos <= 0 || repeat <= 0 || argc % 2 != 0) return importUsage();
+    const bool read = bench::readFlags(argc, argv,
+                                       {{"--photos", [&](const std::string& v) { photos = std::atoi(v.c_str()); }},
+                                        {"--dir", [&](const std::string& v) { dir = v; }},
+                                        {"--repeat", [&](const std::string& v) { repeat = std::atoi(v.c_str()); }}});
+    if (!read || photos <= 0 || repeat <= 0) return importUsage();
 
     const std::vector<fs::path> files = bench::syntheticPhotos(dir / "photos", photos);
     if (files.empty()) {

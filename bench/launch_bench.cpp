@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app_model.h"
+#include "bench_flags.h"
 #include "event_loop_wait.h"
 #include "synthetic_photos.h"
 
@@ -130,14 +131,10 @@ int runLaunchStep(int argc, char** argv) {
 int runLaunchBench(int argc, char** argv) {
     int photos = 2000;
     fs::path dir = fs::temp_directory_path() / "lumograph-bench";
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string_view flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--photos") photos = std::atoi(value.c_str());
-        else if (flag == "--dir") dir = value;
-        else return launchUsage();
-    }
-    if (photos <= 0 || argc % 2 != 0) return launchUsage();
+    const bool read = bench::readFlags(argc, argv,
+                                       {{"--photos", [&](const std::string& v) { photos = std::atoi(v.c_str()); }},
+                                        {"--dir", [&](const std::string& v) { dir = v; }}});
+    if (!read || photos <= 0) return launchUsage();
     const fs::path photosDir = dir / "photos";
     if (bench::syntheticPhotos(photosDir, photos).empty()) {
         std::fputs("could not make the photos\n", stderr);
