@@ -112,22 +112,16 @@ std::optional<PageImage> AppModel::thumbPicture(const Uuid& photoID) const { ret
 std::optional<PageImage> AppModel::readyPicture(const ImageRef& image) const { return pictures_->ready(image); }
 
 void AppModel::preparePictures(const std::vector<ImageRef>& images) {
-    auto wanted = std::make_shared<std::vector<ImageRef>>();
+    // One task a picture, in the order asked, so that each shows as soon as it is ready.
     for (const ImageRef& image : images) {
         if (!image || image->page || preparing_.count(image.get()) != 0 || pictures_->ready(image)) continue;
         preparing_.insert(image.get());
-        wanted->push_back(image);
+        runInBackground<bool>([image, pictures = pictures_] { return pictures->picture(image).has_value(); },
+                              [this, image](bool) {
+                                  preparing_.erase(image.get());
+                                  Q_EMIT picturesPrepared();
+                              });
     }
-    if (wanted->empty()) return;
-    runInBackground<bool>(
-        [wanted, pictures = pictures_] {
-            for (const ImageRef& image : *wanted) pictures->picture(image);
-            return true;
-        },
-        [this, wanted](bool) {
-            for (const ImageRef& image : *wanted) preparing_.erase(image.get());
-            Q_EMIT picturesPrepared();
-        });
 }
 
 void AppModel::setLogo(ImageRef logo) {

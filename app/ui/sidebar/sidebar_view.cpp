@@ -242,16 +242,17 @@ void SidebarView::showFooter() {
     count_->setText(SidebarTexts::photoCount(static_cast<std::int64_t>(model_.report().photos.size())));
 }
 
-// The thumbnails of the rows a screen above and two below what is shown are decoded ahead,
-// so that scrolling meets pictures rather than empty frames.
+// The thumbnails of the rows shown, then of two screens below and one above, are decoded
+// ahead, so that scrolling meets pictures rather than empty frames.
 void SidebarView::prepareNearby() {
     const int screen = std::max(1, list_->viewport()->height() / SidebarDelegate::photoHeight + 1);
-    QModelIndexList rows;
-    QModelIndex top = list_->indexAt(QPoint(0, 0));
+    const QModelIndex top = list_->indexAt(QPoint(0, 0));
     if (!top.isValid()) return;
+    QModelIndexList rows;
     QModelIndex at = top;
-    for (int i = 0; i < screen && at.isValid(); ++i) at = list_->indexAbove(at);
-    for (int i = 0; i < 4 * screen && at.isValid(); ++i, at = list_->indexBelow(at)) rows << at;
+    for (int i = 0; i < 3 * screen && at.isValid(); ++i, at = list_->indexBelow(at)) rows << at;
+    at = list_->indexAbove(top);
+    for (int i = 0; i < screen && at.isValid(); ++i, at = list_->indexAbove(at)) rows << at;
     listModel_->prepare(rows);
 }
 

@@ -9,7 +9,7 @@
 #include "lumograph/image/bitmap.h"
 
 // A picture packed small and exactly: lossless WebP behind a 24-byte frame that names the
-// picture's size and the CRC-32 of the WebP bytes, so that damaged or cut bytes are found
+// picture's size and carries a CRC-32 of it all, so that damaged or cut bytes are found
 // before anything is decoded and never turn into a wrong picture. The photo thumbnails are
 // kept in this form in memory and on disk.
 //
