@@ -9,11 +9,8 @@
 // its copies stay until it ends, as the import's do.
 #include <QCoreApplication>
 #include <QDir>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <fmt/format.h>
 
@@ -33,6 +30,8 @@
 #include <vector>
 
 #include "app_model.h"
+#include "bench_flags.h"
+#include "event_loop_wait.h"
 #include "import_pipeline.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/image/photo_images.h"
@@ -50,30 +49,9 @@ int importUsage() {
     return 2;
 }
 
-double peakMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
+double peakMiB() { return bench::statusMiB("VmHWM:"); }
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// Runs the event loop until `done` holds; false when `seconds` passed first.
-template <class Done>
-bool runUntil(Done done, int seconds) {
-    QDeadlineTimer deadline{std::chrono::seconds{seconds}};
-    // Wakes the waiting loop now and then; the model's posted calls wake it too.
-    QTimer wake;
-    wake.start(50);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // The import's work for one photo, without the model. False when a step failed.
 bool importWork(const fs::path& file, const fs::path& folder) {
@@ -134,7 +112,7 @@ std::optional<ImportRun> importOnce(const std::vector<fs::path>& files, const QS
     const auto start = std::chrono::steady_clock::now();
     model.importURLs(paths);
     // The import has ended when every photo is in or a message came, and nothing runs.
-    const bool done = runUntil(
+    const bool done = bench::runUntil(
         [&] { return (model.report().photos.size() >= files.size() || model.error()) && model.importing() == 0; }, 3600);
     ImportRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -142,7 +120,7 @@ std::optional<ImportRun> importOnce(const std::vector<fs::path>& files, const QS
     if (!done || model.report().photos.size() != files.size()) return std::nullopt;
     double thumbBytes = 0;
     for (const auto& [id, thumb] : model.thumbs()) {
-        if (thumb) thumbBytes += static_cast<double>(thumb->width()) * thumb->height() * 4;
+        if (thumb) thumbBytes += thumb->page ? static_cast<double>(thumb->width()) * thumb->height() * 4 : thumb->packed.size();
     }
     run.thumbsMiB = thumbBytes / (1024.0 * 1024.0);
     return run;
@@ -154,15 +132,11 @@ int runImportBench(int argc, char** argv) {
     int photos = 50;
     int repeat = 1;
     fs::path dir = fs::temp_directory_path() / "lumograph-bench";
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string_view flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--photos") photos = std::atoi(value.c_str());
-        else if (flag == "--dir") dir = value;
-        else if (flag == "--repeat") repeat = std::atoi(value.c_str());
-        else return importUsage();
-    }
-    if (photos <= 0 || repeat <= 0 || argc % 2 != 0) return importUsage();
+    const bool read = bench::readFlags(argc, argv,
+                                       {{"--photos", [&](const std::string& v) { photos = std::atoi(v.c_str()); }},
+                                        {"--dir", [&](const std::string& v) { dir = v; }},
+                                        {"--repeat", [&](const std::string& v) { repeat = std::atoi(v.c_str()); }}});
+    if (!read || photos <= 0 || repeat <= 0) return importUsage();
 
     const std::vector<fs::path> files = bench::syntheticPhotos(dir / "photos", photos);
     if (files.empty()) {

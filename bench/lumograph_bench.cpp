@@ -4,6 +4,8 @@
 //   lumograph-bench export --photos N --per-page K --quality compact|standard|high|full
 //                          [--dir D] [--threads T] [--repeat R] [--limit on|off]
 //   lumograph-bench sample DIR
+//   lumograph-bench import ... (import_bench.cpp), launch ... (launch_bench.cpp),
+//   preview ... (preview_bench.cpp)
 //
 // The export figures come with the limit the machine sets, measured in the same run on the
 // same photos: libvips alone making each photo's largest picture (thumbnail to the pixel
@@ -41,6 +43,8 @@ using namespace lumograph;
 
 #ifdef LUMOGRAPH_BENCH_IMPORT
 int runImportBench(int argc, char** argv);
+int runLaunchBench(int argc, char** argv);
+int runLaunchStep(int argc, char** argv);
 #endif
 #ifdef LUMOGRAPH_BENCH_PREVIEW
 int runPreviewBench(int argc, char** argv);
@@ -53,7 +57,9 @@ int usage() {
         "usage: lumograph-bench export --photos N --per-page 1|2|4|6 --quality compact|standard|high|full\n"
         "                              [--dir D] [--threads T] [--repeat R] [--limit on|off]\n"
         "       lumograph-bench sample DIR\n"
-        "       lumograph-bench preview --photos N\n",
+        "       lumograph-bench preview --photos N\n"
+        "       lumograph-bench import --photos N [--dir D] [--repeat R]\n"
+        "       lumograph-bench launch [--photos N] [--dir D]\n",
         stderr);
     return 2;
 }
@@ -278,6 +284,8 @@ int main(int argc, char** argv) {
     if (command == "sample") return runSample(argc, argv);
 #ifdef LUMOGRAPH_BENCH_IMPORT
     if (command == "import") return runImportBench(argc, argv);  // import_bench.cpp
+    if (command == "launch") return runLaunchBench(argc, argv);  // launch_bench.cpp
+    if (command == "launch-step") return runLaunchStep(argc, argv);
 #endif
 #ifdef LUMOGRAPH_BENCH_PREVIEW
     if (command == "preview") return runPreviewBench(argc, argv);  // preview_bench.cpp

@@ -14,6 +14,9 @@ namespace lumograph::app {
 namespace {
 
 constexpr int saveDelayMs = 400;
+// The decoded thumbnails kept for drawing: a screenful of pages and sidebar rows, about
+// 140 pictures of 400 x 300.
+constexpr std::size_t decodedPictureBudget = 64 * 1024 * 1024;
 
 // Equality of an optional double: a value that is not a number equals nothing.
 bool sameProgress(const std::optional<double>& a, const std::optional<double>& b) {
@@ -24,7 +27,10 @@ bool sameProgress(const std::optional<double>& a, const std::optional<double>& b
 }  // namespace
 
 AppModel::AppModel(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), report_(Report::make()) {
+    : QObject(parent),
+      options_(std::move(options)),
+      report_(Report::make()),
+      pictures_(std::make_shared<PictureCache>(decodedPictureBudget)) {
     root_ = options_.storageRoot.isEmpty() ? defaultStorageRoot() : options_.storageRoot;
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDelayMs);
@@ -101,6 +107,23 @@ ImageRef AppModel::thumb(const Uuid& photoID) const {
     return found == thumbs_.end() ? nullptr : found->second;
 }
 
+std::optional<PageImage> AppModel::thumbPicture(const Uuid& photoID) const { return pictures_->picture(thumb(photoID)); }
+
+std::optional<PageImage> AppModel::readyPicture(const ImageRef& image) const { return pictures_->ready(image); }
+
+void AppModel::preparePictures(const std::vector<ImageRef>& images) {
+    // One task a picture, in the order asked, so that each shows as soon as it is ready.
+    for (const ImageRef& image : images) {
+        if (!image || image->page || preparing_.count(image.get()) != 0 || pictures_->ready(image)) continue;
+        preparing_.insert(image.get());
+        runInBackground<bool>([image, pictures = pictures_] { return pictures->picture(image).has_value(); },
+                              [this, image](bool) {
+                                  preparing_.erase(image.get());
+                                  Q_EMIT picturesPrepared();
+                              });
+    }
+}
+
 void AppModel::setLogo(ImageRef logo) {
     const bool changed = logo != logo_;
     logo_ = std::move(logo);
@@ -172,10 +195,11 @@ ReportContent AppModel::content() const {
     auto snapshot = std::make_shared<const Thumbs>(thumbs_);
     std::optional<PageImage> logo;
     if (logo_) logo = logo_->page;
-    ImageProvider provider = [snapshot](const Uuid& id) -> std::optional<PageImage> {
+    // Packed thumbnails are decoded on the drawing thread, when a page draws them.
+    ImageProvider provider = [snapshot, pictures = pictures_](const Uuid& id) -> std::optional<PageImage> {
         auto found = snapshot->find(id);
-        if (found == snapshot->end() || !found->second) return std::nullopt;
-        return found->second->page;
+        if (found == snapshot->end()) return std::nullopt;
+        return pictures->picture(found->second);
     };
     return ReportContent::make(report_, company_, layout(), std::nullopt, std::move(logo),
                                QTimeZone::systemTimeZoneId().toStdString(), std::move(provider));

@@ -28,6 +28,7 @@
 #include "lumograph/render/report_content.h"
 #include "import_job.h"
 #include "photo_item.h"
+#include "picture_cache.h"
 #include "processed_job.h"
 #include "stored_image.h"
 #include "view_mode.h"
@@ -56,8 +57,8 @@ using Thumbs = std::unordered_map<Uuid, ImageRef>;
 // always notify and run the same effect.
 //
 // Storage: everything lives under one storage folder (by default the user's data folder
-// + "/Lumograph"): company.json, templates.json, logo.png, Report/report.json and the
-// photo copies in Report/Originals. A stored name is joined to the folder only by
+// + "/Lumograph"): company.json, templates.json, logo.png, Report/report.json, the
+// photo copies in Report/Originals and their kept thumbnails in Report/Thumbnails. A stored name is joined to the folder only by
 // copyFile() and logoFile(), which refuse anything but a plain file name.
 //
 // Threads: the model and all its fields belong to the main thread. Background work
@@ -118,6 +119,15 @@ public:
     void setThumbs(Thumbs thumbs);
     // The thumbnail of one photo, or null.
     ImageRef thumb(const Uuid& photoID) const;
+
+    // Thumbnails are mostly held packed; these give the pixels to draw. The picture of a
+    // photo's thumbnail, decoded now when need be (on any thread that draws it):
+    std::optional<PageImage> thumbPicture(const Uuid& photoID) const;
+    // The picture of a thumbnail when it is at hand without decoding, else none.
+    std::optional<PageImage> readyPicture(const ImageRef& image) const;
+    // Decodes these thumbnails in the background for the views that asked;
+    // picturesPrepared() follows once they are at hand.
+    void preparePictures(const std::vector<ImageRef>& images);
 
     const ImageRef& logo() const { return logo_; }
     void setLogo(ImageRef logo);
@@ -195,6 +205,8 @@ public:
     QString directory() const;
     QString reportFolder() const;
     QString originalsFolder() const;
+    // Report/Thumbnails: the kept thumbnails of the copies.
+    QString thumbnailsFolder() const;
     // The stored copy of a photo, or none when its `file` is not a plain file name.
     std::optional<std::filesystem::path> copyFile(const ReportPhoto& photo) const;
     // The stored copy of every photo of the report that has one.
@@ -352,6 +364,8 @@ Q_SIGNALS:
     void exportProgressChanged();
     void exportedURLChanged();
     void lookupStatusChanged();
+    // Pictures asked for with preparePictures() are at hand.
+    void picturesPrepared();
 
 private:
     void bumpRevision();
@@ -363,6 +377,10 @@ private:
     void removeUnnamedCopies(const std::vector<ReportPhoto>& photos);
     // Deletes stored copies now, or when the last running export ends.
     void deleteCopies(const std::vector<std::filesystem::path>& files);
+    // Removes one copy and its kept thumbnail.
+    void removeCopy(const std::filesystem::path& file) const;
+    // Removes, in the background, kept thumbnails whose copy no longer exists.
+    void sweepKeptThumbnails();
     void exportEnded();
     Progress exportProgressPoster();
     // The stored copies of these photos (those with a plain file name).
@@ -378,6 +396,10 @@ private:
     CompanyProfile company_;
     std::vector<ReportTemplate> userTemplates_;
     Thumbs thumbs_;
+    // The decoded pictures of what is drawn; shared with the contents handed to drawing threads.
+    std::shared_ptr<PictureCache> pictures_;
+    // Thumbnails being decoded for preparePictures().
+    std::set<const StoredImage*> preparing_;
     ImageRef logo_;
     std::int64_t revision_ = 0;
     PhotoIDs selection_;

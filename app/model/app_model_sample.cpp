@@ -2,6 +2,7 @@
 #include <QTimeZone>
 
 #include "app_model.h"
+#include "kept_thumbnails.h"
 #include "lumograph/image/photo_images.h"
 #include "lumograph/sample/sample_report.h"
 
@@ -45,19 +46,18 @@ struct MadeSample {
 
 void AppModel::loadSample(bool now) {
     const std::filesystem::path folder(originalsFolder().toStdString());
+    const std::filesystem::path kept(thumbnailsFolder().toStdString());
     beginBackgroundLoad();
     // The sample replaces only the report that was open when it was asked for: work the
     // user did meanwhile is never thrown away for it.
     auto asked = std::make_shared<const Report>(report_);
-    auto make = [folder] {
+    auto make = [folder, kept] {
         auto made = std::make_shared<MadeSample>();
         made->sample = SampleReport::make(folder, PhotoImages::ImageType::jpeg, samplePictureWidth, samplePictureHeight);
         for (const ReportPhoto& photo : made->sample.report.photos) {
             auto file = made->sample.files.find(photo.id);
             if (file == made->sample.files.end()) continue;
-            if (std::optional<Bitmap> bitmap = PhotoImages::thumbnail(file->second, PhotoImages::previewPixels)) {
-                made->thumbs.emplace_back(photo.id, StoredImage::make(std::move(*bitmap)));
-            }
+            if (ImageRef thumb = KeptThumbnails::make(kept, file->second)) made->thumbs.emplace_back(photo.id, thumb);
         }
         return made;
     };

@@ -12,6 +12,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "kept_thumbnails.h"
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/image/photo_images.h"
 #include "lumograph/json/json_codec.h"
@@ -49,6 +50,12 @@ QString AppModel::directory() const {
 QString AppModel::reportFolder() const { return directory() + "/Report"; }
 
 QString AppModel::originalsFolder() const { return directory() + "/Report/Originals"; }
+
+QString AppModel::thumbnailsFolder() const {
+    const QString folder = directory() + "/Report/Thumbnails";
+    QDir().mkpath(folder);
+    return folder;
+}
 
 QString AppModel::storagePath(const QString& name) const { return directory() + "/" + name; }
 
@@ -95,7 +102,19 @@ void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files) {
         pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
         return;
     }
-    for (const std::filesystem::path& file : files) removePlainFile(file);
+    for (const std::filesystem::path& file : files) removeCopy(file);
+}
+
+void AppModel::removeCopy(const std::filesystem::path& file) const {
+    removePlainFile(file);
+    KeptThumbnails::remove(KeptThumbnails::folderBeside(file.parent_path()), file);
+}
+
+void AppModel::sweepKeptThumbnails() {
+    const std::filesystem::path originals = toPath(originalsFolder());
+    runInBackground<std::size_t>(
+        [originals] { return KeptThumbnails::sweep(KeptThumbnails::folderBeside(originals), originals); },
+        [](std::size_t) {});
 }
 
 void AppModel::exportEnded() {
@@ -103,7 +122,7 @@ void AppModel::exportEnded() {
     if (runningExports_ > 0) return;
     std::vector<std::filesystem::path> files = std::move(pendingDeletions_);
     pendingDeletions_.clear();
-    for (const std::filesystem::path& file : files) removePlainFile(file);
+    for (const std::filesystem::path& file : files) removeCopy(file);
 }
 
 namespace {
@@ -251,6 +270,8 @@ void AppModel::load() {
     // Copies left by an import cut short go before anything new comes in; a stored report
     // that could not be read may name any of them, so then they all stay.
     if (!reportUnreadable) removeUnnamedCopies(report ? report->photos : std::vector<ReportPhoto>{});
+    // Kept thumbnails whose copy is gone (those just removed among them) go too.
+    sweepKeptThumbnails();
     if (!report) return;
     report->repair();
     setReport(std::move(*report));
@@ -304,20 +325,17 @@ void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {
     auto entries = std::make_shared<std::vector<std::pair<Uuid, std::optional<std::filesystem::path>>>>();
     entries->reserve(photos.size());
     const std::filesystem::path folder = toPath(originalsFolder());
+    const std::filesystem::path kept = toPath(thumbnailsFolder());
     for (const ReportPhoto& photo : photos) entries->emplace_back(photo.id, copyIn(folder, photo));
     beginBackgroundLoad();
     using Made = std::pair<Uuid, ImageRef>;
+    // Each thumbnail is read back from its kept file; one that is missing or does not
+    // read is made again from the copy and kept.
     runSliced<Made>(
         entries->size(), thumbnailSlice, thumbnailsInFlight,
-        [entries](std::size_t index) {
+        [entries, kept](std::size_t index) {
             const auto& [id, file] = (*entries)[index];
-            ImageRef image;
-            if (file) {
-                if (std::optional<Bitmap> bitmap = PhotoImages::thumbnail(*file, PhotoImages::previewPixels)) {
-                    image = StoredImage::make(std::move(*bitmap));
-                }
-            }
-            return Made{id, image};
+            return Made{id, file ? KeptThumbnails::load(kept, *file) : nullptr};
         },
         [this](std::vector<Made> made) {
             std::erase_if(made, [](const Made& m) { return !m.second; });

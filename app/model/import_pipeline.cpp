@@ -8,9 +8,9 @@
 #include <system_error>
 #include <utility>
 
+#include "kept_thumbnails.h"
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/image/image_types.h"
-#include "lumograph/image/photo_images.h"
 #include "lumograph/metadata/photo_metadata.h"
 #include "lumograph/text/file_name_order.h"
 #include "lumograph/text/text_rules.h"
@@ -230,10 +230,7 @@ std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& fol
         discard(destination);
         return std::nullopt;
     }
-    ImageRef thumb;
-    if (std::optional<Bitmap> bitmap = PhotoImages::thumbnail(destination, PhotoImages::previewPixels)) {
-        thumb = StoredImage::make(std::move(*bitmap));
-    }
+    ImageRef thumb = KeptThumbnails::make(KeptThumbnails::folderBeside(folder), destination);
     std::string name = utf8(job.name);
     if (job.data) name += "." + extension;
     std::optional<std::string> section;

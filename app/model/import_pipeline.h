@@ -22,7 +22,8 @@
 // section, and the import's messages. AppModel runs them (app_model_import.cpp).
 //
 // Threads: every function may run on any thread at once; none keeps state. The file
-// system is only read, except by processJob(), which writes its own new copy.
+// system is only read, except by processJob(), which writes its own new copy and its
+// kept thumbnail.
 namespace lumograph::app::ImportPipeline {
 
 // Photos are added to the report this many at a time...
@@ -73,9 +74,10 @@ std::vector<ImportJob> ordered(std::vector<ImportJob> jobs);
 std::string copyExtension(const ImportJob& job);
 
 // Copies (or writes) the job's picture into `folder` under a new identifier, reads the
-// copy's metadata and makes its 400-pixel thumbnail. None when the copy cannot be made or
-// holds no readable picture; nothing of a failed job stays in the folder. When the copy
-// could not be written (a full disk, say), `writeError` gets the system's reason.
+// copy's metadata and makes its 400-pixel thumbnail, kept beside the folder
+// (KeptThumbnails). None when the copy cannot be made or holds no readable picture;
+// nothing of a failed job stays in the folder. When the copy could not be written (a full
+// disk, say), `writeError` gets the system's reason.
 std::optional<ProcessedJob> processJob(const ImportJob& job, const std::filesystem::path& folder,
                                        std::optional<QString>* writeError = nullptr);
 

@@ -166,7 +166,7 @@ TEST(AppModelFields, ContentShowsTheThumbnailsOfItsMoment) {
     std::optional<PageImage> image = model.content().image(testID(1));
     ASSERT_TRUE(image);
     // The stored pixels are handed out, not copied.
-    EXPECT_EQ(image->pixels(), model.thumb(testID(1))->page.pixels());
+    EXPECT_EQ(image->pixels(), model.thumb(testID(1))->page->pixels());
 }
 
 TEST(AppModelFields, CanPair) {

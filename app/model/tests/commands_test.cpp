@@ -364,6 +364,10 @@ TEST(Commands, TheSampleIsInstalledOnAnUnchangedReport) {
     ASSERT_TRUE(waitUntil([&] { return model.importing() == 0; }, 120000));
     EXPECT_EQ(model.report().photos.size(), 14u);
     EXPECT_EQ(model.thumbs().size(), 14u);
+    // Each copy's thumbnail is kept beside it.
+    for (const ReportPhoto& photo : model.report().photos) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(fixture.path("Report/Thumbnails") / (photo.file + ".thumb")));
+    }
     EXPECT_FALSE(model.company().name.empty());
     ASSERT_TRUE(model.focusID());
     EXPECT_EQ(model.selection(), PhotoIDs{*model.focusID()});
@@ -380,6 +384,7 @@ TEST(Commands, TheSampleIsDroppedWhenTheReportChangedMeanwhile) {
     EXPECT_EQ(model.report().settings.title, "Mine");
     EXPECT_TRUE(model.report().photos.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.originals()), {}), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.path("Report/Thumbnails")), {}), 0);
 }
 
 }  // namespace

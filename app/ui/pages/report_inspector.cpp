@@ -188,8 +188,8 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
         logoImage_->setVisible(logo != nullptr);
         removeLogo_->setVisible(logo != nullptr);
         chooseLogo_->setText(logo ? QStringLiteral("Change\u2026") : QStringLiteral("Choose\u2026"));
-        if (logo && logo->page.pixels() != nullptr) {
-            QImage image(logo->page.pixels(), logo->width(), logo->height(), logo->page.stride(),
+        if (logo && logo->page && logo->page->pixels() != nullptr) {
+            QImage image(logo->page->pixels(), logo->width(), logo->height(), logo->page->stride(),
                          QImage::Format_ARGB32_Premultiplied);
             logoImage_->setPixmap(QPixmap::fromImage(image.scaled(90, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         } else {

@@ -142,10 +142,10 @@ PhotoView::PhotoView(AppModel& model, QWidget* parent, LargeImageLoader::Decoder
 
 QImage PhotoView::picture() const {
     if (!loader_.image().isNull() && photo_ && loader_.photoID() == photo_->id) return loader_.image();
-    if (thumb_ && thumb_->page.pixels() != nullptr) {
-        // Wraps the model's pixels without copying them; thumb_ keeps them alive.
-        return QImage(thumb_->page.pixels(), thumb_->width(), thumb_->height(),
-                      static_cast<qsizetype>(thumb_->page.stride()), QImage::Format_ARGB32_Premultiplied);
+    if (thumbPicture_ && thumbPicture_->pixels() != nullptr) {
+        // Wraps the decoded pixels without copying them; thumbPicture_ keeps them alive.
+        return QImage(thumbPicture_->pixels(), thumbPicture_->width(), thumbPicture_->height(),
+                      static_cast<qsizetype>(thumbPicture_->stride()), QImage::Format_ARGB32_Premultiplied);
     }
     return {};
 }
@@ -173,6 +173,7 @@ void PhotoView::follow() {
     if (!photo_) {
         loader_.cancel();
         thumb_.reset();
+        thumbPicture_.reset();
         title_->clear();
         box_->setAccessibleName(QString());
         caption_->setLines({});
@@ -190,7 +191,15 @@ void PhotoView::follow() {
 }
 
 void PhotoView::showPicture() {
-    thumb_ = photo_ ? model_.thumb(photo_->id) : nullptr;
+    ImageRef thumb = photo_ ? model_.thumb(photo_->id) : nullptr;
+    const bool large = photo_ && !loader_.image().isNull() && loader_.photoID() == photo_->id;
+    if (!thumb) {
+        thumbPicture_.reset();
+    } else if (thumb != thumb_ || (!thumbPicture_ && !large)) {
+        // One small picture, decoded here when it is not at hand: the stand-in shows at once.
+        thumbPicture_ = large ? model_.readyPicture(thumb) : model_.thumbPicture(photo_->id);
+    }
+    thumb_ = std::move(thumb);
     box_->setPicture(picture(), photo_ ? photo_->turns() : 0);
 }
 

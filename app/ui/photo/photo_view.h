@@ -63,8 +63,10 @@ private:
     AppModel& model_;
     LargeImageLoader loader_;
     std::optional<ReportPhoto> photo_;
-    // The thumbnail whose pixels the picture wraps, kept alive while it is shown.
+    // The thumbnail shown until the large picture arrives, and its decoded pixels, which the
+    // picture wraps and which are kept alive while it is shown.
     ImageRef thumb_;
+    std::optional<PageImage> thumbPicture_;
     PhotoFitting::Fit fit_;
 
     QLabel* title_ = nullptr;

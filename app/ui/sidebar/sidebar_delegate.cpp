@@ -26,10 +26,10 @@ QString oneLine(const QString& data, const QFontMetrics& metrics, int width) {
     return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
-// The thumbnail's pixels as an image, without copying them.
-QImage imageOf(const StoredImage& stored) {
-    if (stored.page.pixels() == nullptr) return {};
-    return QImage(stored.page.pixels(), stored.width(), stored.height(), stored.page.stride(),
+// The picture's pixels as an image, without copying them.
+QImage imageOf(const PageImage& picture) {
+    if (picture.pixels() == nullptr) return {};
+    return QImage(picture.pixels(), picture.width(), picture.height(), picture.stride(),
                   QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -99,8 +99,10 @@ void SidebarDelegate::paintPhoto(QPainter* painter, const QStyleOptionViewItem& 
     clip.addRoundedRect(frame, 3, 3);
     painter->save();
     painter->setClipPath(clip);
-    if (look->thumb && look->thumb->width() > 0 && look->thumb->height() > 0) {
-        const QImage image = imageOf(*look->thumb);
+    // A thumbnail still being decoded shows as the plain frame for a moment.
+    const std::optional<PageImage> picture = look->thumb ? model.picture(*look) : std::nullopt;
+    if (picture && picture->width() > 0 && picture->height() > 0) {
+        const QImage image = imageOf(*picture);
         const QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
         painter->translate(frame.center());
         painter->rotate(90.0 * look->turns);
@@ -109,6 +111,8 @@ void SidebarDelegate::paintPhoto(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(Qt::NoPen);
         painter->setBrush(SidebarStyle::withAlpha(palette.color(QPalette::Text), 0.15));
         painter->drawRoundedRect(frame, 3, 3);
+    }
+    if (!look->thumb) {
         // The small busy mark: a three-quarter ring turning in steps.
         const QRectF ring(frame.center().x() - 6, frame.center().y() - 6, 12, 12);
         QPen pen(SidebarStyle::secondary(palette), 1.6);

@@ -304,6 +304,20 @@ const SidebarModel::RowLook* SidebarModel::look(const QModelIndex& index) const 
     return row == nullptr ? nullptr : &row->look;
 }
 
+std::optional<PageImage> SidebarModel::picture(const RowLook& look) const {
+    std::optional<PageImage> picture = model_.readyPicture(look.thumb);
+    if (!picture && look.thumb) model_.preparePictures({look.thumb});
+    return picture;
+}
+
+void SidebarModel::prepare(const QModelIndexList& rows) const {
+    std::vector<ImageRef> images;
+    for (const QModelIndex& index : rows) {
+        if (const RowLook* shown = look(index); shown != nullptr && shown->thumb) images.push_back(shown->thumb);
+    }
+    model_.preparePictures(images);
+}
+
 QString SidebarModel::sectionName(const QModelIndex& index) const {
     const SectionNode* node = isSection(index) ? nodeOf(index) : nullptr;
     return node == nullptr ? QString() : node->name;

@@ -67,6 +67,11 @@ public:
     QModelIndex sectionIndex(const Uuid& sectionID) const;
     // The look of a photo row; null for a section row.
     const RowLook* look(const QModelIndex& index) const;
+    // The decoded picture of a row's thumbnail when it is at hand; otherwise none, and the
+    // picture is decoded in the background (AppModel::picturesPrepared follows).
+    std::optional<PageImage> picture(const RowLook& look) const;
+    // Has the thumbnails of these rows decoded in the background ahead of their showing.
+    void prepare(const QModelIndexList& rows) const;
     // A section row's name and its number of photos.
     QString sectionName(const QModelIndex& index) const;
     int sectionCount(const QModelIndex& index) const;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -193,6 +194,9 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         list_->scrollTo(focused);
     });
     connect(&model_, &AppModel::importingChanged, this, &SidebarView::updateBusy);
+    connect(&model_, &AppModel::picturesPrepared, list_->viewport(), [this] { list_->viewport()->update(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::prepareNearby);
+    connect(listModel_, &SidebarModel::synced, this, &SidebarView::prepareNearby);
     showSelection();
     showFooter();
     updateBusy();
@@ -236,6 +240,20 @@ void SidebarView::takeSelection() {
 
 void SidebarView::showFooter() {
     count_->setText(SidebarTexts::photoCount(static_cast<std::int64_t>(model_.report().photos.size())));
+}
+
+// The thumbnails of the rows shown, then of two screens below and one above, are decoded
+// ahead, so that scrolling meets pictures rather than empty frames.
+void SidebarView::prepareNearby() {
+    const int screen = std::max(1, list_->viewport()->height() / SidebarDelegate::photoHeight + 1);
+    const QModelIndex top = list_->indexAt(QPoint(0, 0));
+    if (!top.isValid()) return;
+    QModelIndexList rows;
+    QModelIndex at = top;
+    for (int i = 0; i < 3 * screen && at.isValid(); ++i, at = list_->indexBelow(at)) rows << at;
+    at = list_->indexAbove(top);
+    for (int i = 0; i < screen && at.isValid(); ++i, at = list_->indexAbove(at)) rows << at;
+    listModel_->prepare(rows);
 }
 
 // The busy marks of rows without a thumbnail turn while photos are being added.

@@ -49,6 +49,7 @@ private:
     void showFooter();
     void openMenu(const QPoint& position);
     void updateBusy();
+    void prepareNearby();
 
     AppModel& model_;
     ReportCard* card_ = nullptr;

@@ -283,4 +283,32 @@ std::optional<std::vector<std::uint8_t>> encode(const Bitmap& image, ImageType t
     return PhotoMetadata::withProperties(*bytes, properties);
 }
 
+std::optional<std::vector<std::uint8_t>> losslessData(const Bitmap& image) {
+    if (image.width <= 0 || image.height <= 0 || !image.pixels || !vips::vipsStarted()) return std::nullopt;
+    std::vector<std::uint8_t> storage;
+    ImagePtr picture = imageOver(image, false, storage);
+    if (!picture) return std::nullopt;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    // The least effort: at this size it still halves the pixels' bytes, and costs a
+    // fraction of making the thumbnail.
+    const int failed = vips_webpsave_buffer(picture.get(), &buffer, &length, "lossless", TRUE, "effort", 0, "strip",
+                                            TRUE, nullptr);
+    return takeBuffer(failed, buffer, length);
+}
+
+std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data) {
+    if (data.empty() || !vips::vipsStarted()) return std::nullopt;
+    VipsImage* loaded = nullptr;
+    // Only the WebP loader, and any damage it meets is a failure, never a guessed picture.
+    if (vips_webpload_buffer(const_cast<std::uint8_t*>(data.data()), data.size(), &loaded, "fail_on",
+                             VIPS_FAIL_ON_WARNING, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    ImagePtr picture(loaded);
+    if (vips_image_get_format(picture.get()) != VIPS_FORMAT_UCHAR) return std::nullopt;
+    return toBitmap(picture.get());
+}
+
 }  // namespace lumograph::PhotoImages

@@ -241,15 +241,17 @@ TEST_F(Sidebar, ReportCardAndFooter) {
 namespace lumograph::app {
 namespace {
 
-// A thumbnail whose left half is red and right half blue.
-ImageRef halves(int width, int height) {
+// A picture whose left half is red and right half blue.
+Bitmap halvesBitmap(int width, int height) {
     std::optional<Bitmap> bitmap = Bitmap::make(width, height);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(bitmap->pixels.get() + y * bitmap->stride);
         for (int x = 0; x < width; ++x) row[x] = x < width / 2 ? 0xFFFF0000u : 0xFF0000FFu;
     }
-    return StoredImage::make(std::move(*bitmap));
+    return std::move(*bitmap);
 }
+
+ImageRef halves(int width, int height) { return StoredImage::make(halvesBitmap(width, height)); }
 
 bool reddish(QRgb pixel) { return qRed(pixel) > 180 && qBlue(pixel) < 80; }
 bool bluish(QRgb pixel) { return qBlue(pixel) > 180 && qRed(pixel) < 80; }
@@ -270,6 +272,20 @@ TEST_F(Sidebar, ThumbnailsTurnWithThePhoto) {
     EXPECT_TRUE(bluish(shown.pixel(frameLeft + 26, centreY + 14)));
     // The frame cuts the turned picture: nothing is drawn beside it.
     EXPECT_FALSE(reddish(shown.pixel(frameLeft + 26, centreY - 24)));
+}
+
+// A thumbnail held packed is decoded in the background and shows once it is at hand.
+TEST_F(Sidebar, PackedThumbnailsShowOnceDecoded) {
+    model.applyThumbs({{testID(1), StoredImage::packing(halvesBitmap(40, 30))}});
+    ASSERT_FALSE(model.thumb(testID(1))->page);
+    const QRect row = list().visualRect(view->listModel()->photoIndex(testID(1)));
+    const int frameLeft = 16;
+    QImage shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = list().viewport()->grab().toImage();
+        return reddish(shown.pixel(frameLeft + 10, row.center().y()));
+    }));
+    EXPECT_TRUE(bluish(shown.pixel(frameLeft + 42, row.center().y())));
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel
 // The picture encoded as a baseline JPEG at `quality` (0...1), without metadata.
 std::optional<std::vector<std::uint8_t>> jpegData(const Bitmap& image, double quality);
 
+// The picture as lossless WebP: losslessImage() of the bytes gives back exactly these
+// pixels (a translucent picture is stored with straight colour, which premultiplies back
+// to the same values).
+std::optional<std::vector<std::uint8_t>> losslessData(const Bitmap& image);
+
+// The picture of losslessData() bytes; none for anything that is not a whole WebP picture.
+std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data);
+
 // The file formats pictures can be encoded in.
 enum class ImageType { jpeg, png, heic };
 

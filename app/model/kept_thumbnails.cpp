@@ -1,0 +1,75 @@
+#include "kept_thumbnails.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lumograph/base/file_bytes.h"
+#include "lumograph/image/photo_images.h"
+#include "stored_name.h"
+
+namespace lumograph::app::KeptThumbnails {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* suffix = ".thumb";
+// Far more than any 400-pixel picture packs into: a larger file is not one of ours.
+constexpr std::uint64_t largestKept = 8 * 1024 * 1024;
+
+}  // namespace
+
+fs::path folderBeside(const fs::path& originals) { return originals.parent_path() / "Thumbnails"; }
+
+fs::path fileFor(const fs::path& folder, const fs::path& copy) {
+    return folder / (copy.filename().string() + suffix);
+}
+
+ImageRef read(const fs::path& folder, const fs::path& copy) {
+    // Only a regular file of our own size is read: never a FIFO or a device that would block.
+    std::optional<std::vector<std::uint8_t>> bytes = files::readAll(fileFor(folder, copy), largestKept);
+    if (!bytes) return nullptr;
+    return StoredImage::fromPacked(std::move(*bytes));
+}
+
+bool write(const fs::path& folder, const fs::path& copy, const StoredImage& image) {
+    if (image.packed.empty()) return false;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    // Every byte reaches the disk before the name does: a full disk leaves no cut file.
+    return !files::writeAtomically(fileFor(folder, copy), image.packed);
+}
+
+ImageRef make(const fs::path& folder, const fs::path& copy) {
+    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
+    if (!bitmap) return nullptr;
+    ImageRef image = StoredImage::packing(std::move(*bitmap));
+    if (image) write(folder, copy, *image);
+    return image;
+}
+
+ImageRef load(const fs::path& folder, const fs::path& copy) {
+    if (ImageRef kept = read(folder, copy)) return kept;
+    return make(folder, copy);
+}
+
+void remove(const fs::path& folder, const fs::path& copy) { removePlainFile(fileFor(folder, copy)); }
+
+std::size_t sweep(const fs::path& folder, const fs::path& originals) {
+    std::error_code error;
+    std::vector<fs::path> gone;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t at = name.find(suffix);
+        const std::string copy = at == std::string::npos ? std::string() : name.substr(0, at);
+        std::error_code missing;
+        if (isPlainFileName(copy) && fs::exists(fs::symlink_status(originals / copy, missing))) continue;
+        gone.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const fs::path& file : gone) removed += removePlainFile(file) ? 1 : 0;
+    return removed;
+}
+
+}  // namespace lumograph::app::KeptThumbnails

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+#include "stored_image.h"
+
+// The photo thumbnails kept on disk, so that a launch reads them instead of decoding every
+// photo copy again. Each copy in Report/Originals has at most one, in Report/Thumbnails,
+// named after the copy's file name with ".thumb" added: a CompactPicture, written under a
+// temporary name and then renamed over the destination. A photo copy never changes, so its
+// kept thumbnail holds as long as the copy exists; it goes with its copy.
+//
+// Threads: every function may run on any thread at once; none keeps state.
+namespace lumograph::app::KeptThumbnails {
+
+// The folder of kept thumbnails beside the folder of copies.
+std::filesystem::path folderBeside(const std::filesystem::path& originals);
+
+// Where the kept thumbnail of a copy lives.
+std::filesystem::path fileFor(const std::filesystem::path& folder, const std::filesystem::path& copy);
+
+// The kept thumbnail of the copy; null when it is missing, unreadable or damaged.
+ImageRef read(const std::filesystem::path& folder, const std::filesystem::path& copy);
+
+// Keeps the packed thumbnail for the copy; false when it could not be written whole (the
+// destination then keeps what it held). Decoded images are not kept.
+bool write(const std::filesystem::path& folder, const std::filesystem::path& copy, const StoredImage& image);
+
+// The copy's 400-pixel thumbnail made from the copy, packed and kept; null when the copy
+// holds no picture. A thumbnail that cannot be kept is still returned.
+ImageRef make(const std::filesystem::path& folder, const std::filesystem::path& copy);
+
+// The kept thumbnail, or a new one made and kept when there is none that reads.
+ImageRef load(const std::filesystem::path& folder, const std::filesystem::path& copy);
+
+// Removes the kept thumbnail of a copy; failures are ignored.
+void remove(const std::filesystem::path& folder, const std::filesystem::path& copy);
+
+// Removes every file of `folder` that is not the kept thumbnail of a copy in `originals`
+// (what is left of copies removed while the application was not running, and of writes
+// cut short). A name that still begins with an existing copy's name and ".thumb" is kept,
+// so that a thumbnail being written meanwhile is not touched. Returns how many went.
+std::size_t sweep(const std::filesystem::path& folder, const std::filesystem::path& originals);
+
+}  // namespace lumograph::app::KeptThumbnails

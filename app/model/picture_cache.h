@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "lumograph/render/page_image.h"
+#include "stored_image.h"
+
+namespace lumograph::app {
+
+// The decoded pictures of packed thumbnails, for what is being drawn: the sidebar's rows,
+// the pages being drawn, the photo view's stand-in. It keeps at most `budget` bytes of
+// pixels, dropping the least recently used first, so a report of any size costs its packed
+// thumbnails plus this. A picture handed out stays valid while its holder keeps it, also
+// after the cache has dropped it.
+//
+// Threads: any thread may call any member at once; decoding runs outside the lock, so two
+// threads may decode the same picture once each.
+class PictureCache {
+public:
+    explicit PictureCache(std::size_t budget) : budget_(budget) {}
+
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+
+    // The picture to draw: a decoded image's own pixels; for a packed one the kept
+    // picture, or one decoded now. None when it does not decode.
+    std::optional<PageImage> picture(const ImageRef& image);
+    // The picture when it is at hand without decoding.
+    std::optional<PageImage> ready(const ImageRef& image);
+
+    // The bytes of pixels kept now.
+    std::size_t bytes() const;
+
+private:
+    struct Entry {
+        ImageRef image;  // keeps the key's address from being reused while it is here
+        PageImage picture;
+        std::size_t bytes = 0;
+    };
+
+    std::optional<PageImage> found(const ImageRef& image);
+
+    const std::size_t budget_;
+    mutable std::mutex mutex_;
+    std::list<Entry> recent_;  // most recently used first
+    std::unordered_map<const StoredImage*, std::list<Entry>::iterator> entries_;
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace lumograph::app

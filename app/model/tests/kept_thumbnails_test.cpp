@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "kept_thumbnails.h"
+#include "lumograph/image/compact_picture.h"
+#include "lumograph/image/photo_images.h"
+#include "model_fixture.h"
+
+namespace lumograph::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Pixels = std::vector<std::uint8_t>;
+
+Pixels rows(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int height) {
+    Pixels out;
+    if (pixels == nullptr) return out;
+    for (int y = 0; y < height; ++y) out.insert(out.end(), pixels + y * stride, pixels + y * stride + width * 4);
+    return out;
+}
+
+Pixels pixelsOf(const std::optional<PageImage>& picture) {
+    return picture ? rows(picture->pixels(), picture->stride(), picture->width(), picture->height()) : Pixels{};
+}
+
+// The picture the window showed before thumbnails were kept: made from the copy itself.
+Pixels madeFromCopy(const fs::path& copy) {
+    std::optional<Bitmap> made = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
+    return made ? rows(made->pixels.get(), made->stride, made->width, made->height) : Pixels{};
+}
+
+fs::path keptFile(const ModelFixture& fixture, const ReportPhoto& photo) {
+    return fixture.path("Report/Thumbnails") / (photo.file + ".thumb");
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void launch(ModelFixture& fixture) {
+    fixture.model.reset();
+    fixture.model = fixture.makeModel();
+    fixture.model->load();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }, 30000));
+}
+
+// A report of photos whose copies exist, stored as a launch finds it.
+Report storedReport(ModelFixture& fixture, int count) {
+    Report report = reportWithPhotos(count);
+    fs::create_directories(fixture.originals());
+    for (const ReportPhoto& photo : report.photos) {
+        EXPECT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 160, .height = 120, .orientation = 6}));
+    }
+    writeFile(fixture.path("Report/report.json"), json::toJson(report));
+    return report;
+}
+
+// The import keeps each thumbnail packed in memory and on disk; a relaunch shows exactly
+// the same pixels, which are those made from the copy, and reads them from the kept files
+// (the copies no longer decode).
+TEST(KeptThumbnails, ARelaunchShowsThePicturesOfTheImport) {
+    ModelFixture fixture;
+    TemporaryDirectory source;
+    ASSERT_TRUE(writePhoto(source / "a.jpg", {.width = 400, .height = 300}));
+    ASSERT_TRUE(writePhoto(source / "b.jpg", {.width = 640, .height = 480, .orientation = 6}));
+    ASSERT_TRUE(writePhoto(source / "c.png", {.width = 120, .height = 90, .suffix = ".png"}));
+    fixture.model->importURLs({QString::fromStdString(source.path().string())});
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->report().photos.size() == 3 && fixture.model->importing() == 0; }, 30000));
+
+    std::map<Uuid, Pixels> imported;
+    for (const ReportPhoto& photo : fixture.model->report().photos) {
+        SCOPED_TRACE(photo.originalName);
+        const ImageRef thumb = fixture.model->thumb(photo.id);
+        ASSERT_TRUE(thumb);
+        EXPECT_FALSE(thumb->page);
+        EXPECT_FALSE(thumb->packed.empty());
+        EXPECT_TRUE(fs::is_regular_file(keptFile(fixture, photo)));
+        imported[photo.id] = pixelsOf(fixture.model->thumbPicture(photo.id));
+        EXPECT_EQ(imported[photo.id], madeFromCopy(fixture.originals() / photo.file));
+        EXPECT_EQ(pixelsOf(fixture.model->content().image(photo.id)), imported[photo.id]);
+    }
+    const std::vector<ReportPhoto> photos = fixture.model->report().photos;
+    ASSERT_TRUE(fixture.model->saveReport());
+    for (const ReportPhoto& photo : photos) writeFile(fixture.originals() / photo.file, "no longer a picture");
+
+    launch(fixture);
+    for (const ReportPhoto& photo : photos) {
+        SCOPED_TRACE(photo.originalName);
+        EXPECT_FALSE(imported[photo.id].empty());
+        EXPECT_EQ(pixelsOf(fixture.model->thumbPicture(photo.id)), imported[photo.id]);
+        EXPECT_EQ(pixelsOf(fixture.model->content().image(photo.id)), imported[photo.id]);
+    }
+}
+
+// A kept thumbnail that is gone or damaged in any way is made again from the copy and
+// kept again; no damage ever shows another picture.
+TEST(KeptThumbnails, ARemovedOrDamagedOneIsMadeAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+    };
+    auto changeByte = [](std::size_t at) {
+        return [at](const fs::path& file) {
+            Bytes bytes = readFile(file);
+            bytes[std::min(at, bytes.size() - 1)] ^= 0x04;
+            writeFile(file, bytes);
+        };
+    };
+    const std::vector<Case> cases{
+        {"removed", [](const fs::path& file) { fs::remove(file); }},
+        {"emptied", [](const fs::path& file) { writeFile(file, ""); }},
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"a byte changed in the picture", changeByte(400)},
+        {"a byte changed in its size", changeByte(9)},
+        {"a byte changed at the end", changeByte(1'000'000)},
+        {"a folder in its place", [](const fs::path& file) { fs::remove(file); fs::create_directory(file); }},
+    };
+    // One photo for each case, all damaged at once between two launches.
+    ModelFixture fixture;
+    const Report report = storedReport(fixture, static_cast<int>(cases.size()));
+    launch(fixture);
+    std::vector<Pixels> expected;
+    std::vector<Bytes> kept;
+    for (const ReportPhoto& photo : report.photos) {
+        expected.push_back(madeFromCopy(fixture.originals() / photo.file));
+        ASSERT_FALSE(expected.back().empty());
+        ASSERT_EQ(pixelsOf(fixture.model->thumbPicture(photo.id)), expected.back());
+        kept.push_back(readFile(keptFile(fixture, photo)));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) cases[i].damage(keptFile(fixture, report.photos[i]));
+
+    launch(fixture);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const ReportPhoto& photo = report.photos[i];
+        EXPECT_EQ(pixelsOf(fixture.model->thumbPicture(photo.id)), expected[i]);
+        if (fs::is_regular_file(keptFile(fixture, photo))) {
+            EXPECT_EQ(readFile(keptFile(fixture, photo)), kept[i]);
+        }
+    }
+}
+
+// Kept thumbnails go with their copies: removed photos, a new report, and at launch those
+// whose copy is gone (and anything else in their folder). The sample's are in the
+// sample's own tests.
+TEST(KeptThumbnails, TheyGoWithTheirCopies) {
+    ModelFixture fixture;
+    const Report report = storedReport(fixture, 3);
+    fs::create_directories(fixture.path("Report/Thumbnails"));
+    writeFile(fixture.path("Report/Thumbnails/gone.jpg.thumb"), "left behind");
+    writeFile(fixture.path("Report/Thumbnails/stray"), "stray");
+    launch(fixture);
+    std::vector<std::string> kept;
+    for (const ReportPhoto& photo : report.photos) kept.push_back(photo.file + ".thumb");
+    std::sort(kept.begin(), kept.end());
+    ASSERT_TRUE(waitUntil([&] { return namesIn(fixture.path("Report/Thumbnails")) == kept; }));
+
+    fixture.model->removePhotos({report.photos[0].id});
+    EXPECT_FALSE(fs::exists(keptFile(fixture, report.photos[0])));
+    EXPECT_TRUE(fs::exists(keptFile(fixture, report.photos[1])));
+
+    fixture.model->newReport();
+    EXPECT_EQ(namesIn(fixture.path("Report/Thumbnails")), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace lumograph::app::testing

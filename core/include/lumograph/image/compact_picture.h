@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "lumograph/geometry/pixel_size.h"
+#include "lumograph/image/bitmap.h"
+
+// A picture packed small and exactly: lossless WebP behind a 24-byte frame that names the
+// picture's size and carries a CRC-32 of it all, so that damaged or cut bytes are found
+// before anything is decoded and never turn into a wrong picture. The photo thumbnails are
+// kept in this form in memory and on disk.
+//
+// Frame: "LGTHUMB1", then width, height, length of the WebP bytes and the CRC-32 of the
+// three and the WebP bytes, each four bytes little-endian, then exactly that many WebP
+// bytes.
+//
+// Stateless; safe from any thread.
+namespace lumograph::CompactPicture {
+
+// The packed bytes of the picture; none when it cannot be encoded.
+std::optional<std::vector<std::uint8_t>> pack(const Bitmap& picture);
+
+// The picture's size when the frame is whole and its checksum holds; none otherwise.
+std::optional<PixelSize> check(std::span<const std::uint8_t> packed);
+
+// The picture exactly as it was packed; none for bytes that fail check() or decode to
+// another size.
+std::optional<Bitmap> unpack(std::span<const std::uint8_t> packed);
+
+}  // namespace lumograph::CompactPicture
