@@ -117,6 +117,21 @@ QString counted(std::int64_t count, const char* noun, const char* rest) {
     return QString::number(count) + " " + noun + (count == 1 ? "" : "s") + rest;
 }
 
+std::span<const std::uint8_t> byteSpan(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+// The copy's extension, given the picture's bytes when the job has data.
+std::string copyExtension(const ImportJob& job, const std::optional<QByteArray>& bytes) {
+    if (bytes) {
+        if (auto type = ImageTypes::ofBytes(byteSpan(*bytes))) return std::string(type->preferredExtension);
+        // Bytes of no known type are written as JPEG, the most likely picture.
+        if (!bytes->isEmpty()) return "jpg";
+    }
+    std::string extension = text::lowercased(ImageTypes::extension(utf8(QFileInfo(job.name).fileName())));
+    return extension.empty() ? "jpg" : extension;
+}
+
 }  // namespace
 
 bool isImageFile(const QString& path) {
@@ -162,7 +177,7 @@ std::vector<ImportJob> dataJobs(const std::vector<QByteArray>& buffers) {
     std::vector<ImportJob> jobs;
     jobs.reserve(buffers.size());
     for (std::size_t i = 0; i < buffers.size(); ++i) {
-        jobs.push_back(ImportJob{"/", std::nullopt, buffers[i], "Photo " + QString::number(i + 1)});
+        jobs.push_back(ImportJob{"/", std::nullopt, PictureData{buffers[i]}, "Photo " + QString::number(i + 1)});
     }
     return jobs;
 }
@@ -176,11 +191,11 @@ bool jobOrder(const TimedJob& a, const TimedJob& b) {
 
 std::optional<DateTime> captureTime(const ImportJob& job) {
     std::optional<PhotoMeta> meta;
-    if (job.data) {
-        meta = PhotoMetadata::read(std::span(reinterpret_cast<const std::uint8_t*>(job.data->constData()),
-                                             static_cast<std::size_t>(job.data->size())));
+    if (job.data && job.data->file.isEmpty()) {
+        meta = PhotoMetadata::read(byteSpan(job.data->bytes));
     } else {
-        meta = PhotoMetadata::read(toPath(job.source));
+        // Picture data left in a file is read there, as a chosen file is, without its pixels.
+        meta = PhotoMetadata::read(toPath(job.data ? job.data->file : job.source));
     }
     return meta ? meta->captured : std::nullopt;
 }
@@ -205,26 +220,22 @@ std::vector<ImportJob> ordered(std::vector<ImportJob> jobs) {
 }
 
 std::string copyExtension(const ImportJob& job) {
-    if (job.data) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(job.data->constData());
-        if (auto type = ImageTypes::ofBytes(std::span(bytes, static_cast<std::size_t>(job.data->size())))) {
-            return std::string(type->preferredExtension);
-        }
-        // Bytes of no known type are written as JPEG, the most likely picture.
-        if (!job.data->isEmpty()) return "jpg";
-    }
-    std::string extension = text::lowercased(ImageTypes::extension(utf8(QFileInfo(job.name).fileName())));
-    return extension.empty() ? "jpg" : extension;
+    const std::optional<QByteArray> bytes = job.data ? pictureBytes(*job.data) : std::nullopt;
+    return copyExtension(job, bytes);
 }
 
 std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& folder) {
+    // Picture data left in a file is read now, while this job is one of the few in work.
+    std::optional<QByteArray> bytes;
+    if (job.data && !(bytes = pictureBytes(*job.data))) return std::nullopt;
     const Uuid id = Uuid::random();
-    const std::string extension = copyExtension(job);
+    const std::string extension = copyExtension(job, bytes);
     const std::string file = id.toString() + "." + extension;
     if (!isPlainFileName(file)) return std::nullopt;
     const fs::path destination = folder / file;
 
-    const bool copied = job.data ? writeNewFile(destination, *job.data) : copyToNewFile(toPath(job.source), destination);
+    const bool copied = bytes ? writeNewFile(destination, *bytes) : copyToNewFile(toPath(job.source), destination);
+    bytes.reset();
     if (!copied) return std::nullopt;
 
     std::optional<PhotoMeta> meta = PhotoMetadata::read(destination);
