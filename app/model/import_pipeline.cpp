@@ -121,7 +121,7 @@ std::span<const std::uint8_t> byteSpan(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
 
-// The copy's extension, given the picture's bytes when the job has data.
+// The copy's extension, given the bytes that tell the picture's type when the job has data.
 std::string copyExtension(const ImportJob& job, const std::optional<QByteArray>& bytes) {
     if (bytes) {
         if (auto type = ImageTypes::ofBytes(byteSpan(*bytes))) return std::string(type->preferredExtension);
@@ -220,22 +220,27 @@ std::vector<ImportJob> ordered(std::vector<ImportJob> jobs) {
 }
 
 std::string copyExtension(const ImportJob& job) {
-    const std::optional<QByteArray> bytes = job.data ? pictureBytes(*job.data) : std::nullopt;
-    return copyExtension(job, bytes);
+    return copyExtension(job, job.data ? pictureHead(*job.data) : std::nullopt);
 }
 
 std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& folder) {
-    // Picture data left in a file is read now, while this job is one of the few in work.
-    std::optional<QByteArray> bytes;
-    if (job.data && !(bytes = pictureBytes(*job.data))) return std::nullopt;
+    std::optional<QByteArray> head;
+    if (job.data && !(head = pictureHead(*job.data))) return std::nullopt;
     const Uuid id = Uuid::random();
-    const std::string extension = copyExtension(job, bytes);
+    const std::string extension = copyExtension(job, head);
     const std::string file = id.toString() + "." + extension;
     if (!isPlainFileName(file)) return std::nullopt;
     const fs::path destination = folder / file;
 
-    const bool copied = bytes ? writeNewFile(destination, *bytes) : copyToNewFile(toPath(job.source), destination);
-    bytes.reset();
+    // Picture data left in a file is copied as a chosen file is, never held whole.
+    bool copied = false;
+    if (!job.data) {
+        copied = copyToNewFile(toPath(job.source), destination);
+    } else if (job.data->file.isEmpty()) {
+        copied = writeNewFile(destination, job.data->bytes);
+    } else {
+        copied = canReadPictureFile(job.data->file) && copyToNewFile(toPath(job.data->file), destination);
+    }
     if (!copied) return std::nullopt;
 
     std::optional<PhotoMeta> meta = PhotoMetadata::read(destination);

@@ -3,40 +3,31 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <new>
-
 namespace lumograph::app {
 namespace {
 
+constexpr qint64 headBytes = 64 * 1024;
+
 // A named pipe or device would never end (or block the reader): regular files only.
-bool openRegularFile(QFile& file, qint64 limit) {
+bool openPictureFile(QFile& file, qint64 limit) {
     if (!QFileInfo(file.fileName()).isFile()) return false;
     return file.open(QIODevice::ReadOnly) && file.size() <= limit;
 }
 
 }  // namespace
 
-std::optional<QByteArray> pictureBytes(const PictureData& data) {
-    if (data.file.isEmpty()) return data.bytes;
-    return readPictureFile(data.file);
-}
-
-std::optional<QByteArray> readPictureFile(const QString& path, qint64 limit) {
-    QFile file(path);
-    if (!openRegularFile(file, limit)) return std::nullopt;
-    QByteArray bytes;
-    try {
-        bytes = file.readAll();
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    if (file.error() != QFileDevice::NoError || bytes.size() > limit) return std::nullopt;
-    return bytes;
-}
-
 bool canReadPictureFile(const QString& path, qint64 limit) {
     QFile file(path);
-    return openRegularFile(file, limit);
+    return openPictureFile(file, limit);
+}
+
+std::optional<QByteArray> pictureHead(const PictureData& data) {
+    if (data.file.isEmpty()) return data.bytes;
+    QFile file(data.file);
+    if (!openPictureFile(file, maximumPictureBytes)) return std::nullopt;
+    QByteArray head = file.read(headBytes);
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return head;
 }
 
 }  // namespace lumograph::app

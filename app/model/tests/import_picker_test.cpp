@@ -49,8 +49,8 @@ TEST(FilePhotoPicker, PicksFilesFromThePicturesFolder) {
 }
 
 // Loading answers once, later, on the main thread: a file as picture data left in the file
-// (its bytes are read when the import copies it), none for a missing file, a folder or a
-// named pipe (which would never end).
+// (the import copies it when it comes to it), none for a missing file, a folder or a named
+// pipe (which would never end).
 TEST(FilePhotoPicker, LoadsFilesAsDataLater) {
     TemporaryDirectory dir;
     writePhotoFile(dir / "a.jpg");
@@ -73,10 +73,7 @@ TEST(FilePhotoPicker, LoadsFilesAsDataLater) {
         spin(20);
         EXPECT_EQ(answers, 1);
         EXPECT_EQ(data.has_value(), c.delivered) << c.file;
-        if (c.delivered) {
-            EXPECT_TRUE(data->bytes.isEmpty());  // nothing of the picture held yet
-            EXPECT_EQ(pictureBytes(*data), toQBytes(readFile(c.file)));
-        }
+        if (c.delivered) EXPECT_EQ(*data, (PictureData{{}, q(c.file)}));  // nothing of the picture held
     }
 }
 
@@ -106,10 +103,21 @@ TEST(FilePhotoPicker, PickedFilesImportAsNumberedPhotos) {
 TEST(PictureData, RefusesFilesBeyondTheLimit) {
     TemporaryDirectory dir;
     writeFile(dir / "big.jpg", std::string(100, 'x'));
-    EXPECT_TRUE(readPictureFile(q(dir / "big.jpg"), 100));
     EXPECT_TRUE(canReadPictureFile(q(dir / "big.jpg"), 100));
-    EXPECT_FALSE(readPictureFile(q(dir / "big.jpg"), 99));
     EXPECT_FALSE(canReadPictureFile(q(dir / "big.jpg"), 99));
+}
+
+// The bytes that tell a picture's type: held bytes whole, a file's head, none for what is
+// no regular file.
+TEST(PictureData, HeadOfHeldBytesAndOfFiles) {
+    TemporaryDirectory dir;
+    const std::string large(100 * 1024, 'x');
+    writeFile(dir / "large.jpg", large);
+    ::mkfifo((dir / "pipe.jpg").c_str(), 0600);
+    EXPECT_EQ(pictureHead(PictureData{QByteArray(large.data(), 100 * 1024)})->size(), 100 * 1024);
+    EXPECT_EQ(pictureHead(PictureData{{}, q(dir / "large.jpg")}), QByteArray(large.data(), 64 * 1024));
+    EXPECT_FALSE(pictureHead(PictureData{{}, q(dir / "pipe.jpg")}));
+    EXPECT_FALSE(pictureHead(PictureData{{}, q(dir / "missing.jpg")}));
 }
 
 }  // namespace
