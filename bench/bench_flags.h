@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,6 +19,18 @@ inline bool readFlags(int argc, char** argv,
         setter->second(argv[i + 1]);
     }
     return true;
+}
+
+// Whether the switch `name` (a flag without a value) was given after the command; it is
+// taken out of the arguments, so that the rest still come in flag and value pairs.
+inline bool takeSwitch(int& argc, char** argv, std::string_view name) {
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i] != name) continue;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace lumograph::bench

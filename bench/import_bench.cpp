@@ -1,7 +1,8 @@
-// lumograph-bench import --photos N [--dir D] [--repeat R]
+// lumograph-bench import --photos N [--dir D] [--repeat R] [--picker]
 //
 // Imports N generated photos (as the export benchmark makes them) into a temporary storage
-// folder through the application model and its import pipeline, and prints photos/s and
+// folder through the application model and its import pipeline, as chosen files or, with
+// `--picker`, as pictures picked in the picture picker, and prints photos/s and
 // the peak resident memory, with what the kept 400-pixel thumbnails account for. Measured
 // in the same run on the same files, before and after the import: the limit, the same
 // work per photo (metadata read from the file, copy, metadata read from the copy,
@@ -32,6 +33,7 @@
 #include "app_model.h"
 #include "bench_flags.h"
 #include "event_loop_wait.h"
+#include "file_photo_picker.h"
 #include "import_pipeline.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/image/photo_images.h"
@@ -45,7 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int importUsage() {
-    std::fputs("usage: lumograph-bench import --photos N [--dir D] [--repeat R]\n", stderr);
+    std::fputs("usage: lumograph-bench import --photos N [--dir D] [--repeat R] [--picker]\n", stderr);
     return 2;
 }
 
@@ -101,16 +103,29 @@ struct ImportRun {
     double thumbsMiB = 0;
 };
 
-std::optional<ImportRun> importOnce(const std::vector<fs::path>& files, const QString& root) {
+// Starts the import of `paths` as chosen files, or as the items the picture picker gives
+// when they are picked (the picker's dialog is not shown).
+void startImport(app::AppModel& model, const QStringList& paths, bool picked) {
+    if (!picked) {
+        model.importURLs(paths);
+        return;
+    }
+    std::vector<app::PhotoItem> items;
+    for (const QString& path : paths) items.push_back(app::PhotoItem{path});
+    model.importPhotoItems(std::move(items));
+}
+
+std::optional<ImportRun> importOnce(const std::vector<fs::path>& files, const QString& root, bool picked) {
     settle();
     resetPeak();
     app::AppModel::Options options;
     options.storageRoot = root;
+    if (picked) options.photoPicker = std::make_shared<app::FilePhotoPicker>(nullptr);
     app::AppModel model(options);
     QStringList paths;
     for (const fs::path& file : files) paths << QFile::decodeName(QByteArray::fromStdString(file.native()));
     const auto start = std::chrono::steady_clock::now();
-    model.importURLs(paths);
+    startImport(model, paths, picked);
     // The import has ended when every photo is in or a message came, and nothing runs.
     const bool done = bench::runUntil(
         [&] { return (model.report().photos.size() >= files.size() || model.error()) && model.importing() == 0; }, 3600);
@@ -132,6 +147,7 @@ int runImportBench(int argc, char** argv) {
     int photos = 50;
     int repeat = 1;
     fs::path dir = fs::temp_directory_path() / "lumograph-bench";
+    const bool picked = bench::takeSwitch(argc, argv, "--picker");
     const bool read = bench::readFlags(argc, argv,
                                        {{"--photos", [&](const std::string& v) { photos = std::atoi(v.c_str()); }},
                                         {"--dir", [&](const std::string& v) { dir = v; }},
@@ -156,7 +172,7 @@ int runImportBench(int argc, char** argv) {
     for (int round = 0; round < repeat; ++round) {
         const double limitBefore = limitPhotosPerSecond(files, limitFolder, workers);
         const QString root = scratch.path() + "/Lumograph-" + QString::number(round + 1);
-        std::optional<ImportRun> run = importOnce(files, root);
+        std::optional<ImportRun> run = importOnce(files, root, picked);
         if (!run) {
             std::fputs("the import failed\n", stderr);
             return 1;
@@ -170,6 +186,7 @@ int runImportBench(int argc, char** argv) {
         }
         const double limit = (limitBefore + limitAfter) / 2;
         if (repeat > 1) fmt::print("round {}\n", round + 1);
+        fmt::print("imported as {}\n", picked ? "picked pictures" : "chosen files");
         fmt::print("photos/s {:.2f}\n", photos / run->seconds);
         fmt::print("limit photos/s {:.2f} (before {:.2f}, after {:.2f})\n", limit, limitBefore, limitAfter);
         fmt::print("ratio {:.2f}\n", photos / run->seconds / limit);

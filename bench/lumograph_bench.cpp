@@ -2,7 +2,7 @@
 // sample report written end to end.
 //
 //   lumograph-bench export --photos N --per-page K --quality compact|standard|high|full
-//                          [--dir D] [--threads T] [--repeat R] [--limit on|off]
+//                          [--dir D] [--threads T] [--repeat R] [--limit on|off] [--progress]
 //   lumograph-bench sample DIR
 //   lumograph-bench import ... (import_bench.cpp), launch ... (launch_bench.cpp),
 //   preview ... (preview_bench.cpp)
@@ -12,6 +12,7 @@
 // size the export needs, JPEG at the export's quality) on every processor, with no PDF.
 // The limit is measured just before and just after each export; `ratio` is the export's
 // photos/s over their mean. `--limit off` leaves it out (to profile the export alone).
+// `--progress` prints the export's progress against its time.
 #include <vips/vips.h>
 
 #include <fmt/format.h>
@@ -37,6 +38,8 @@
 #include "lumograph/json/json_codec.h"
 #include "lumograph/layout/paginator.h"
 #include "lumograph/sample/sample_report.h"
+#include "bench_flags.h"
+#include "export_progress.h"
 #include "synthetic_photos.h"
 
 using namespace lumograph;
@@ -55,7 +58,7 @@ namespace {
 int usage() {
     std::fputs(
         "usage: lumograph-bench export --photos N --per-page 1|2|4|6 --quality compact|standard|high|full\n"
-        "                              [--dir D] [--threads T] [--repeat R] [--limit on|off]\n"
+        "                              [--dir D] [--threads T] [--repeat R] [--limit on|off] [--progress]\n"
         "       lumograph-bench sample DIR\n"
         "       lumograph-bench preview --photos N\n"
         "       lumograph-bench import --photos N [--dir D] [--repeat R]\n"
@@ -135,6 +138,7 @@ int runExport(int argc, char** argv) {
     bool measureLimit = true;
     std::string quality = "standard";
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumograph-bench";
+    const bool traceProgress = bench::takeSwitch(argc, argv, "--progress");
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string_view flag = argv[i];
         std::string value = argv[i + 1];
@@ -202,9 +206,12 @@ int runExport(int argc, char** argv) {
         // The limit's threads leave freed memory in their arenas: give it back first.
         malloc_trim(0);
         resetPeakResident();
+        bench::ExportProgressTrace trace;
+        trace.start();
         const auto start = std::chrono::steady_clock::now();
-        const bool written = job.write(pdf);
+        const bool written = job.write(pdf, traceProgress ? trace.callback() : Progress{});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        trace.finish();
         const double peak = peakResidentMiB();
         if (!written) {
             std::fputs("the export failed\n", stderr);
@@ -226,6 +233,7 @@ int runExport(int argc, char** argv) {
         fmt::print("peak RSS MiB {:.1f}\n", peak);
         fmt::print("pdf bytes {}\n", std::filesystem::file_size(pdf));
         fmt::print("estimate bytes {}\n", ReportExport::estimatedBytes(layout, report, *q));
+        if (traceProgress) trace.print();
     }
     return 0;
 }

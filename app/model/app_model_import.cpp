@@ -83,9 +83,9 @@ void AppModel::importPhotoItems(std::vector<PhotoItem> items) {
             return;
         }
         const std::size_t index = self->next++;
-        picker->load(self->items[index], [self, index](std::optional<QByteArray> bytes) {
-            if (bytes) {
-                self->jobs.push_back(ImportJob{"/", std::nullopt, std::move(*bytes), "Photo " + QString::number(index + 1)});
+        picker->load(self->items[index], [self, index](std::optional<PictureData> data) {
+            if (data) {
+                self->jobs.push_back(ImportJob{"/", std::nullopt, std::move(*data), "Photo " + QString::number(index + 1)});
             } else {
                 ++self->failed;
             }

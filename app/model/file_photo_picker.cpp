@@ -1,7 +1,5 @@
 #include "file_photo_picker.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "import_pipeline.h"
@@ -11,7 +9,7 @@ namespace lumograph::app {
 FilePhotoPicker::FilePhotoPicker(std::shared_ptr<PictureDialog> dialog, QString startFolder, QObject* parent)
     : QObject(parent), dialog_(std::move(dialog)), startFolder_(std::move(startFolder)) {
     if (startFolder_.isEmpty()) startFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    // The items load one after the other anyway; one reader is enough.
+    // The items load one after the other anyway; one worker is enough.
     pool_.setMaxThreadCount(1);
 }
 
@@ -32,30 +30,16 @@ void FilePhotoPicker::pick(std::function<void(std::vector<PhotoItem>)> done) {
     });
 }
 
-void FilePhotoPicker::load(const PhotoItem& item, std::function<void(std::optional<QByteArray>)> done) {
-    // The destructor waits for the reader, so `this` outlives it; an answer still queued
+void FilePhotoPicker::load(const PhotoItem& item, std::function<void(std::optional<PictureData>)> done) {
+    // The destructor waits for the worker, so `this` outlives it; an answer still queued
     // when the picker goes is dropped with it.
     pool_.start([this, path = item.reference, done = std::move(done)]() mutable {
-        std::optional<QByteArray> bytes;
-        try {
-            bytes = readFile(path);
-        } catch (...) {
-        }
+        std::optional<PictureData> data;
+        if (canReadPictureFile(path)) data = PictureData{{}, path};
         QMetaObject::invokeMethod(
-            this, [bytes = std::move(bytes), done = std::move(done)]() mutable { done(std::move(bytes)); },
+            this, [data = std::move(data), done = std::move(done)]() mutable { done(std::move(data)); },
             Qt::QueuedConnection);
     });
-}
-
-std::optional<QByteArray> FilePhotoPicker::readFile(const QString& path, qint64 limit) {
-    // A named pipe or device would never end (or block the reader): regular files only.
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (file.size() > limit) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.size() > limit) return std::nullopt;
-    return bytes;
 }
 
 }  // namespace lumograph::app

@@ -11,27 +11,24 @@
 namespace lumograph::app {
 
 // The picture picker of this desktop: a picture file dialog opened at the user's Pictures
-// folder; the picked items are the chosen files, loaded as bytes on a worker. Only regular
-// files up to `maximumBytes` are delivered; anything else is answered with none.
+// folder; the picked items are the chosen files. Loading one checks on a worker that it is
+// a regular file of at most `maximumPictureBytes` that can be opened, and delivers it as
+// picture data left in the file: the import reads the bytes when it copies the photo, so
+// a large pick is never held in memory. Anything else is answered with none.
 //
-// Threads: made and called on the main thread; each load reads its file on the picker's
-// own worker thread and answers on the main thread. Answers still due when the picker is
-// destroyed are dropped.
+// Threads: made and called on the main thread; each load looks at its file on the
+// picker's own worker thread and answers on the main thread. Answers still due when the
+// picker is destroyed are dropped.
 class FilePhotoPicker : public QObject, public PhotoPicker {
     Q_OBJECT
 
 public:
-    static constexpr qint64 maximumBytes = qint64{1} << 30;
-
     // `startFolder` empty: the user's Pictures folder.
     explicit FilePhotoPicker(std::shared_ptr<PictureDialog> dialog, QString startFolder = {}, QObject* parent = nullptr);
     ~FilePhotoPicker() override;
 
     void pick(std::function<void(std::vector<PhotoItem>)> done) override;
-    void load(const PhotoItem& item, std::function<void(std::optional<QByteArray>)> done) override;
-
-    // The bytes of a regular file no larger than `limit`; none otherwise.
-    static std::optional<QByteArray> readFile(const QString& path, qint64 limit = maximumBytes);
+    void load(const PhotoItem& item, std::function<void(std::optional<PictureData>)> done) override;
 
 private:
     std::shared_ptr<PictureDialog> dialog_;

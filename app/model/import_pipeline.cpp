@@ -92,16 +92,23 @@ ImportJob fileJob(const fs::path& file, std::optional<QString> section) {
 // Removes what a failed job left of its copy, never anything else.
 void discard(const fs::path& file) { removePlainFile(file); }
 
+std::span<const std::uint8_t> byteSpan(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
 // The new copy of the job's picture, written or copied into `destination`. False when it
 // could not be made; `writeError` then holds the system's reason when the copy could not
 // be written (rather than its source read). On failure nothing stays.
 bool makeCopy(const ImportJob& job, const fs::path& destination, std::optional<QString>& writeError) {
     std::optional<files::CopyError> failure;
-    if (job.data) {
-        failure = files::writeNewFile(destination, std::span(reinterpret_cast<const std::uint8_t*>(job.data->constData()),
-                                                             static_cast<std::size_t>(job.data->size())));
-    } else {
+    if (!job.data) {
         failure = files::copyToNewFile(toPath(job.source), destination);
+    } else if (job.data->file.isEmpty()) {
+        failure = files::writeNewFile(destination, byteSpan(job.data->bytes));
+    } else {
+        // Picture data left in a file is copied as a chosen file is, never held whole.
+        if (!canReadPictureFile(job.data->file)) return false;
+        failure = files::copyToNewFile(toPath(job.data->file), destination);
     }
     if (!failure) return true;
     if (failure->writing) writeError = describe(failure->error);
@@ -110,6 +117,17 @@ bool makeCopy(const ImportJob& job, const fs::path& destination, std::optional<Q
 
 QString counted(std::int64_t count, const char* noun, const char* rest) {
     return QString::number(count) + " " + noun + (count == 1 ? "" : "s") + rest;
+}
+
+// The copy's extension, given the bytes that tell the picture's type when the job has data.
+std::string copyExtension(const ImportJob& job, const std::optional<QByteArray>& bytes) {
+    if (bytes) {
+        if (auto type = ImageTypes::ofBytes(byteSpan(*bytes))) return std::string(type->preferredExtension);
+        // Bytes of no known type are written as JPEG, the most likely picture.
+        if (!bytes->isEmpty()) return "jpg";
+    }
+    std::string extension = text::lowercased(ImageTypes::extension(utf8(QFileInfo(job.name).fileName())));
+    return extension.empty() ? "jpg" : extension;
 }
 
 }  // namespace
@@ -157,7 +175,7 @@ std::vector<ImportJob> dataJobs(const std::vector<QByteArray>& buffers) {
     std::vector<ImportJob> jobs;
     jobs.reserve(buffers.size());
     for (std::size_t i = 0; i < buffers.size(); ++i) {
-        jobs.push_back(ImportJob{"/", std::nullopt, buffers[i], "Photo " + QString::number(i + 1)});
+        jobs.push_back(ImportJob{"/", std::nullopt, PictureData{buffers[i]}, "Photo " + QString::number(i + 1)});
     }
     return jobs;
 }
@@ -171,11 +189,11 @@ bool jobOrder(const TimedJob& a, const TimedJob& b) {
 
 std::optional<DateTime> captureTime(const ImportJob& job) {
     std::optional<PhotoMeta> meta;
-    if (job.data) {
-        meta = PhotoMetadata::read(std::span(reinterpret_cast<const std::uint8_t*>(job.data->constData()),
-                                             static_cast<std::size_t>(job.data->size())));
+    if (job.data && job.data->file.isEmpty()) {
+        meta = PhotoMetadata::read(byteSpan(job.data->bytes));
     } else {
-        meta = PhotoMetadata::read(toPath(job.source));
+        // Picture data left in a file is read there, as a chosen file is, without its pixels.
+        meta = PhotoMetadata::read(toPath(job.data ? job.data->file : job.source));
     }
     return meta ? meta->captured : std::nullopt;
 }
@@ -200,21 +218,14 @@ std::vector<ImportJob> ordered(std::vector<ImportJob> jobs) {
 }
 
 std::string copyExtension(const ImportJob& job) {
-    if (job.data) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(job.data->constData());
-        if (auto type = ImageTypes::ofBytes(std::span(bytes, static_cast<std::size_t>(job.data->size())))) {
-            return std::string(type->preferredExtension);
-        }
-        // Bytes of no known type are written as JPEG, the most likely picture.
-        if (!job.data->isEmpty()) return "jpg";
-    }
-    std::string extension = text::lowercased(ImageTypes::extension(utf8(QFileInfo(job.name).fileName())));
-    return extension.empty() ? "jpg" : extension;
+    return copyExtension(job, job.data ? pictureHead(*job.data) : std::nullopt);
 }
 
 std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& folder, std::optional<QString>* writeError) {
+    std::optional<QByteArray> head;
+    if (job.data && !(head = pictureHead(*job.data))) return std::nullopt;
     const Uuid id = Uuid::random();
-    const std::string extension = copyExtension(job);
+    const std::string extension = copyExtension(job, head);
     const std::string file = id.toString() + "." + extension;
     if (!isPlainFileName(file)) return std::nullopt;
     const fs::path destination = folder / file;

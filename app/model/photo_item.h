@@ -5,7 +5,7 @@
 namespace lumograph::app {
 
 // One picture chosen in the picture picker, not yet loaded: the picker's own reference
-// to it (here the chosen file's path). Loaded as bytes by a PhotoPicker.
+// to it (here the chosen file's path). Loaded as picture data by a PhotoPicker.
 struct PhotoItem {
     QString reference;
 

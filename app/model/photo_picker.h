@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "photo_item.h"
+#include "picture_data.h"
 
 namespace lumograph::app {
 
-// The picture picker: lets the user pick pictures, then gives each picked one as bytes.
+// The picture picker: lets the user pick pictures, then gives each picked one as picture
+// data (its bytes, or the file the import reads them from).
 // The window shows it while the model's `photosPickerShown` is true, sets the picked items
 // into `photoItems` and hands them to AppModel::importPhotoItems(), which loads them one
 // after the other.
@@ -23,8 +23,8 @@ public:
 
     // Shows the picker; `done` gets the picked items in the order picked (none: cancelled).
     virtual void pick(std::function<void(std::vector<PhotoItem>)> done) = 0;
-    // Loads one picked item; `done` gets its bytes, or none when it cannot be delivered.
-    virtual void load(const PhotoItem& item, std::function<void(std::optional<QByteArray>)> done) = 0;
+    // Loads one picked item; `done` gets its data, or none when it cannot be delivered.
+    virtual void load(const PhotoItem& item, std::function<void(std::optional<PictureData>)> done) = 0;
 };
 
 }  // namespace lumograph::app

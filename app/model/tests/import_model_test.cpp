@@ -24,7 +24,7 @@ QString q(const std::filesystem::path& path) { return QFile::decodeName(QByteArr
 // records how many loads were outstanding at once.
 class ScriptedPicker : public PhotoPicker {
 public:
-    std::deque<std::optional<QByteArray>> answers;
+    std::deque<std::optional<PictureData>> answers;
     int outstanding = 0;
     int mostOutstanding = 0;
     int loads = 0;
@@ -32,10 +32,10 @@ public:
     void pick(std::function<void(std::vector<PhotoItem>)> done) override {
         QTimer::singleShot(0, [done] { done({}); });
     }
-    void load(const PhotoItem&, std::function<void(std::optional<QByteArray>)> done) override {
+    void load(const PhotoItem&, std::function<void(std::optional<PictureData>)> done) override {
         ++loads;
         mostOutstanding = std::max(mostOutstanding, ++outstanding);
-        std::optional<QByteArray> answer = answers.empty() ? std::nullopt : answers.front();
+        std::optional<PictureData> answer = answers.empty() ? std::nullopt : answers.front();
         if (!answers.empty()) answers.pop_front();
         QTimer::singleShot(5, [this, answer, done] {
             --outstanding;
@@ -204,7 +204,8 @@ TEST(ImportModel, PickedItemsAreNumberedByPosition) {
     options.storageRoot = f.root();
     options.photoPicker = picker;
     AppModel model(options);
-    picker->answers = {toQBytes(photoBytes(at(9), ".png")), std::nullopt, toQBytes(photoBytes(at(10)))};
+    picker->answers = {PictureData{toQBytes(photoBytes(at(9), ".png"))}, std::nullopt,
+                       PictureData{toQBytes(photoBytes(at(10)))}};
     model.setPhotoItems({PhotoItem{"a"}, PhotoItem{"b"}, PhotoItem{"c"}});
     std::vector<std::int64_t> levels;
     QObject::connect(&model, &AppModel::importingChanged, [&] { levels.push_back(model.importing()); });

@@ -46,16 +46,21 @@ TEST(ImportOrder, JobOrderTable) {
     }
 }
 
-// The capture-time pass reads the files themselves: 09:00, 10:00, then the one without.
+// The capture-time pass reads the files themselves, and picture data whether held or left
+// in its file: 08:00, 09:00, 10:00, then the one without.
 TEST(ImportOrder, OrderedReadsCaptureTimesFromFilesAndBytes) {
     TemporaryDirectory dir;
     writePhotoFile(dir / "a.jpg", at(10));
     writePhotoFile(dir / "b.jpg");
+    writePhotoFile(dir / "picked", at(8));
     std::vector<ImportJob> jobs{ImportJob{q(dir / "a.jpg"), std::nullopt, std::nullopt, "a.jpg"},
                                 ImportJob{q(dir / "b.jpg"), std::nullopt, std::nullopt, "b.jpg"},
-                                ImportJob{"/", std::nullopt, toQBytes(photoBytes(at(9))), "Photo 3"}};
+                                ImportJob{"/", std::nullopt, PictureData{toQBytes(photoBytes(at(9)))}, "Photo 3"},
+                                ImportJob{"/", std::nullopt, PictureData{{}, q(dir / "picked")}, "Photo 4"}};
     std::vector<ImportJob> result = ImportPipeline::ordered(jobs);
-    ASSERT_EQ(result.size(), 3u);
+    ASSERT_EQ(result.size(), 4u);
+    EXPECT_EQ(result[0].name, "Photo 4");
+    result.erase(result.begin());
     EXPECT_EQ(result[0].name, "Photo 3");
     EXPECT_EQ(result[1].name, "a.jpg");
     EXPECT_EQ(result[2].name, "b.jpg");
@@ -138,17 +143,20 @@ TEST(ImportCopy, ExtensionTable) {
         const char* extension;
     };
     const QByteArray png = toQBytes(photoBytes(std::nullopt, ".png"));
+    TemporaryDirectory dir;
+    writeFile(dir / "png-named.jpg", photoBytes(std::nullopt, ".png"));
     const QByteArray jpeg = toQBytes(photoBytes(std::nullopt, ".jpg"));
     const QByteArray heic = toQBytes(heicFixture());
     const Case cases[] = {
         {named("IMG_0001.JPG"), "jpg"},
         {named("scan.TIFF"), "tiff"},
         {named("noextension"), "jpg"},
-        {ImportJob{"/", std::nullopt, png, "Photo 1"}, "png"},
-        {ImportJob{"/", std::nullopt, jpeg, "Photo 1"}, "jpg"},
-        {ImportJob{"/", std::nullopt, heic, "Photo 2"}, "heic"},
-        {ImportJob{"/", std::nullopt, QByteArray("not a picture"), "Photo 1"}, "jpg"},
-        {ImportJob{"/", std::nullopt, QByteArray(), "Photo 1"}, "jpg"},
+        {ImportJob{"/", std::nullopt, PictureData{png}, "Photo 1"}, "png"},
+        {ImportJob{"/", std::nullopt, PictureData{jpeg}, "Photo 1"}, "jpg"},
+        {ImportJob{"/", std::nullopt, PictureData{heic}, "Photo 2"}, "heic"},
+        {ImportJob{"/", std::nullopt, PictureData{QByteArray("not a picture")}, "Photo 1"}, "jpg"},
+        {ImportJob{"/", std::nullopt, PictureData{QByteArray()}, "Photo 1"}, "jpg"},
+        {ImportJob{"/", std::nullopt, PictureData{{}, q(dir / "png-named.jpg")}, "Photo 1"}, "png"},
     };
     for (const Case& c : cases) EXPECT_EQ(ImportPipeline::copyExtension(c.job), c.extension) << c.job.name.toStdString();
 }
@@ -171,11 +179,21 @@ TEST(ImportCopy, ProcessJobCopiesAndReads) {
     EXPECT_EQ(readFile(dir / "out" / file->file), readFile(dir / "IMG_0001.JPG"));
 
     std::optional<ProcessedJob> bytes = ImportPipeline::processJob(
-        ImportJob{"/", std::nullopt, toQBytes(photoBytes(std::nullopt, ".png")), "Photo 3"}, dir / "out");
+        ImportJob{"/", std::nullopt, PictureData{toQBytes(photoBytes(std::nullopt, ".png"))}, "Photo 3"}, dir / "out");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->name, "Photo 3.png");
     EXPECT_EQ(bytes->file, bytes->id.toString() + ".png");
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out" / bytes->file));
+
+    // Picture data left in a file is named as bytes are, and its copy holds the file's bytes.
+    writeFile(dir / "picked.jpg", photoBytes(at(11), ".png"));
+    std::optional<ProcessedJob> picked =
+        ImportPipeline::processJob(ImportJob{"/", std::nullopt, PictureData{{}, q(dir / "picked.jpg")}, "Photo 5"}, dir / "out");
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->name, "Photo 5.png");
+    EXPECT_EQ(picked->file, picked->id.toString() + ".png");
+    EXPECT_EQ(readFile(dir / "out" / picked->file), readFile(dir / "picked.jpg"));
+    EXPECT_TRUE(picked->thumb);
 }
 
 // A text file named .jpg, unreadable bytes, a vanished file and a failed write leave
@@ -185,11 +203,15 @@ TEST(ImportCopy, FailedJobsLeaveNothing) {
     writeFile(dir / "text.jpg", "just text");
     std::filesystem::create_directories(dir / "out");
     EXPECT_FALSE(ImportPipeline::processJob(ImportJob{q(dir / "text.jpg"), std::nullopt, std::nullopt, "text.jpg"}, dir / "out"));
-    EXPECT_FALSE(ImportPipeline::processJob(ImportJob{"/", std::nullopt, QByteArray("garbage"), "Photo 1"}, dir / "out"));
+    EXPECT_FALSE(ImportPipeline::processJob(ImportJob{"/", std::nullopt, PictureData{QByteArray("garbage")}, "Photo 1"}, dir / "out"));
     EXPECT_FALSE(ImportPipeline::processJob(ImportJob{q(dir / "gone.jpg"), std::nullopt, std::nullopt, "gone.jpg"}, dir / "out"));
     std::filesystem::create_directories(dir / "fifo-dir");
     ::mkfifo((dir / "fifo-dir" / "pipe.jpg").c_str(), 0600);
     EXPECT_FALSE(ImportPipeline::processJob(ImportJob{q(dir / "fifo-dir" / "pipe.jpg"), std::nullopt, std::nullopt, "pipe.jpg"}, dir / "out"));
+    // Picture data whose file went, or is no regular file, by the time its job runs.
+    for (const char* name : {"gone.jpg", "fifo-dir/pipe.jpg"}) {
+        EXPECT_FALSE(ImportPipeline::processJob(ImportJob{"/", std::nullopt, PictureData{{}, q(dir / name)}, "Photo 1"}, dir / "out"));
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     // A folder that cannot be written to: the job fails and nothing appears.
     EXPECT_FALSE(ImportPipeline::processJob(ImportJob{q(dir / "text.jpg"), std::nullopt, std::nullopt, "text.jpg"}, dir / "missing-folder"));
@@ -212,7 +234,7 @@ TEST(ImportCopy, ShortWriteIsRemoved) {
         copied = ImportPipeline::processJob(ImportJob{q(dir / "big.jpg"), std::nullopt, std::nullopt, "big.jpg"},
                                             dir / "out", &copyError)
                      .has_value();
-        written = ImportPipeline::processJob(ImportJob{"/", std::nullopt, bytes, "Photo 1"}, dir / "out", &writeError)
+        written = ImportPipeline::processJob(ImportJob{"/", std::nullopt, PictureData{bytes}, "Photo 1"}, dir / "out", &writeError)
                       .has_value();
     }
     EXPECT_FALSE(copied);
@@ -223,7 +245,7 @@ TEST(ImportCopy, ShortWriteIsRemoved) {
     EXPECT_EQ(writeError, tooLarge);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     std::optional<QString> notAPhoto;
-    EXPECT_FALSE(ImportPipeline::processJob(ImportJob{"/", std::nullopt, QByteArray("garbage"), "Photo 2"}, dir / "out",
+    EXPECT_FALSE(ImportPipeline::processJob(ImportJob{"/", std::nullopt, PictureData{QByteArray("garbage")}, "Photo 2"}, dir / "out",
                                             &notAPhoto));
     EXPECT_FALSE(notAPhoto);
 }
@@ -286,7 +308,7 @@ TEST(ImportMessages, CountsWithSingularAndPlural) {
 TEST(ImportJobs, DataJobsAreNamedByPosition) {
     const auto jobs = ImportPipeline::dataJobs({QByteArray("a"), QByteArray("b")});
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[0], (ImportJob{"/", std::nullopt, QByteArray("a"), "Photo 1"}));
+    EXPECT_EQ(jobs[0], (ImportJob{"/", std::nullopt, PictureData{QByteArray("a")}, "Photo 1"}));
     EXPECT_EQ(jobs[1].name, "Photo 2");
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -27,6 +28,7 @@ struct PhotoLoad {
     int pageMaxPixel = 0;
     double pageQuality = 0;
     bool inIndex = false;  // drawn in the photo index
+    std::int64_t sourcePixels = 0;  // the photo's own width x height, which the load's time follows
 
     friend bool operator==(const PhotoLoad&, const PhotoLoad&) = default;
 };

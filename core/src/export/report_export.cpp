@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "base/replacement_file.h"
@@ -90,13 +91,14 @@ private:
         if (file == export_.files.end() || photo == nullptr) return std::nullopt;
         auto box = boxes_.find(id);
         const Size boxSize = box != boxes_.end() ? box->second : Size{300, 225};
-        const std::int64_t pixels =
-            PhotoImages::pixelSize(dpi(export_.quality), boxSize, orientedSize(*photo, file->second));
+        const PixelSize shown = orientedSize(*photo, file->second);
+        const std::int64_t pixels = PhotoImages::pixelSize(dpi(export_.quality), boxSize, shown);
         PhotoLoad load;
         load.photo = id;
         load.file = file->second;
         load.pageMaxPixel = static_cast<int>(std::min<std::int64_t>(pixels, 1 << 30));
         load.pageQuality = jpegQuality(export_.quality);
+        load.sourcePixels = std::int64_t{shown.width} * shown.height;
         return load;
     }
 
@@ -114,6 +116,38 @@ private:
     const ReportLayout& layout_;
     std::unordered_map<Uuid, Size> boxes_;
 };
+
+// The export's progress counts its work rather than its pages: loading a camera photo
+// (decoding and re-encoding it) takes far longer than drawing a page, and every photo is
+// loaded while the first page that shows it is drawn, so with the photo index nearly all
+// loading happens during the index pages. The work is counted in rough microseconds of
+// one thread: a page by its photos, a load by its photo's pixels, shared among the threads
+// that load side by side while one thread draws.
+constexpr double pageMicroseconds = 1500;
+constexpr double pageMicrosecondsPerPhoto = 500;
+constexpr double loadMicrosecondsPerMegapixel = 11000;
+
+// The work done once each page is drawn, counting the loads of the photos it is the first
+// to draw; the last entry is the whole export's work.
+std::vector<std::int64_t> workThroughPages(const std::vector<PhotoLoad>& loads,
+                                           const std::vector<std::vector<PictureUse>>& pages, int loadThreads) {
+    std::vector<bool> counted(loads.size(), false);
+    std::vector<std::int64_t> through;
+    std::int64_t done = 0;
+    for (const std::vector<PictureUse>& uses : pages) {
+        double work = pageMicroseconds + pageMicrosecondsPerPhoto * static_cast<double>(uses.size());
+        for (const PictureUse& use : uses) {
+            if (use.load >= loads.size() || counted[use.load]) continue;
+            counted[use.load] = true;
+            const double megapixels = static_cast<double>(loads[use.load].sourcePixels) / 1e6;
+            work += loadMicrosecondsPerMegapixel * megapixels / loadThreads;
+        }
+        // Whole units a page: pages of equal work then give equal steps.
+        done += std::llround(work);
+        through.push_back(done);
+    }
+    return through;
+}
 
 std::optional<PageImage> loadLogo(const std::optional<std::filesystem::path>& file) {
     if (!file) return std::nullopt;
@@ -176,10 +210,12 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     std::vector<std::vector<PictureUse>> uses;
     LoadPlanner(*this, layout).plan(loads, uses);
 
+    const int workers = threads > 0 ? threads : processors();
+    const std::vector<std::int64_t> work = workThroughPages(loads, uses, workers);
+
     std::optional<ReplacementFile> file = ReplacementFile::create(destination);
     if (!file) return false;
     // The photos start loading at once, while the document and its content are set up.
-    const int workers = threads > 0 ? threads : processors();
     ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers);
 
     const ReportSettings& s = report.settings;
@@ -199,7 +235,6 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
             return it != current.end() ? it->second : std::nullopt;
         });
 
-    const auto total = static_cast<std::int64_t>(layout.pages.size());
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
         std::optional<PageImages> images = pipeline.take(i);
         if (!images) return false;
@@ -211,7 +246,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         document->endPage();
         current.clear();
         if (document->failed()) return false;
-        if (progress) progress(static_cast<std::int64_t>(i) + 1, total);
+        if (progress) progress(work[i], work.back());
     }
 
     if (!document->finish()) return false;

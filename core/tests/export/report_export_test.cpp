@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "lumograph/layout/paginator.h"
@@ -132,7 +133,11 @@ TEST(ReportExport, MixedReport) {
     const auto pages = static_cast<std::int64_t>(layout.pages.size());
     ASSERT_EQ(pages, 1 + 1 + 7);
     ASSERT_EQ(calls.size(), static_cast<std::size_t>(pages));
-    for (std::int64_t i = 0; i < pages; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)], std::make_pair(i + 1, pages));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].second, calls.back().second);
+        EXPECT_GT(calls[i].first, i == 0 ? 0 : calls[i - 1].first) << "page " << i + 1;
+    }
+    EXPECT_EQ(calls.back().first, calls.back().second);
 
     EXPECT_TRUE(runProgram({"qpdf", "--check", pdf.string()}));
     const std::string info = pdfInfo(pdf);
@@ -240,6 +245,40 @@ TEST(ReportExport, FailureLeavesNothingBehind) {
 
     ASSERT_TRUE(f->job.write(pdf));
     EXPECT_GT(std::filesystem::file_size(pdf), 3u) << "a later success replaces the old file";
+}
+
+// The progress measures the photos' loading as well as the pages: when the first page is an
+// index page showing every photo, nearly all the work is done once it is drawn, however
+// many threads load them. Still one report a page, rising, ending at the whole.
+TEST(ReportExport, ProgressCountsThePhotosLoadedWithThePages) {
+    TemporaryDirectory dir;
+    ReportExport job;
+    job.report = Report{{}, {testSection(1001, "Rooms")}, {}, {}};
+    job.report.settings.includeCover = false;
+    job.report.settings.includeIndex = true;
+    job.report.settings.perPage = PerPage::one;
+    for (int id = 1; id <= 12; ++id) {
+        ReportPhoto photo = testPhoto(id, 1001);
+        photo.meta.pixelWidth = 4032;
+        photo.meta.pixelHeight = 3024;
+        ASSERT_TRUE(writePhoto(dir / photo.file, {64, 48, ".jpg", 0, false}));
+        job.files[photo.id] = dir / photo.file;
+        job.report.photos.push_back(photo);
+    }
+    const ReportLayout layout = Paginator::layout(job.report);
+    ASSERT_EQ(layout.pages.size(), 13u);
+    ASSERT_EQ(layout.pages.front().kind, ReportPage::Kind::index);
+    for (int threads : {1, 8}) {
+        job.threads = threads;
+        std::vector<double> fractions;
+        ASSERT_TRUE(job.write(dir / "report.pdf", [&](std::int64_t done, std::int64_t total) {
+            fractions.push_back(static_cast<double>(done) / static_cast<double>(total));
+        }));
+        ASSERT_EQ(fractions.size(), 13u);
+        EXPECT_GT(fractions.front(), 0.5) << threads << " threads; the pages alone would give 1/13";
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        EXPECT_EQ(fractions.back(), 1.0);
+    }
 }
 
 // A report without pages still makes a valid PDF (one blank page) and reports no progress.

@@ -50,7 +50,8 @@ struct ReportExport {
 
     // Writes the PDF beside the destination and moves it into place when complete. False
     // when the file or the document could not be written; the destination is then left as
-    // it was. Progress: (pages done, total pages) after every page.
+    // it was. Progress: (work done, total work) after every page, the work being the pages
+    // drawn and the photos loaded for them, weighed by the time each takes.
     bool write(const std::filesystem::path& destination, const Progress& progress = {}) const;
 
     // The size in bytes the PDF is expected to have at `quality`.
