@@ -73,7 +73,9 @@ TEST(FilePhotoPicker, LoadsFilesAsDataLater) {
         spin(20);
         EXPECT_EQ(answers, 1);
         EXPECT_EQ(data.has_value(), c.delivered) << c.file;
-        if (c.delivered) EXPECT_EQ(*data, (PictureData{{}, q(c.file)}));  // nothing of the picture held
+        if (c.delivered) {
+            EXPECT_EQ(*data, (PictureData{{}, q(c.file)}));  // nothing of the picture held
+        }
     }
 }
 
