@@ -1,6 +1,7 @@
 #include "kept_thumbnails.h"
 
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -61,8 +62,7 @@ std::size_t sweep(const fs::path& folder, const fs::path& originals) {
     std::vector<fs::path> gone;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        const std::size_t at = name.find(suffix);
-        const std::string copy = at == std::string::npos ? std::string() : name.substr(0, at);
+        const std::string copy = name.ends_with(suffix) ? name.substr(0, name.size() - std::string_view(suffix).size()) : std::string();
         std::error_code missing;
         if (isPlainFileName(copy) && fs::exists(fs::symlink_status(originals / copy, missing))) continue;
         gone.push_back(it->path());

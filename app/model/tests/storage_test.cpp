@@ -450,7 +450,8 @@ TEST(Storage, ALaunchRemovesOnlyCopiesNothingNames) {
                                         "IMG_0001.jpg", copyName(6, "txt"), testID(7).toString() + ".jpg.part"}) {
             writeFile(folder / name, "bytes");
         }
-        writeFile(fixture.path("Report/Thumbnails") / copyName(2), "thumbnail");
+        // Kept thumbnails of a named and of an unnamed copy: each goes with its copy.
+        for (int n : {1, 2}) writeFile(fixture.path("Report/Thumbnails") / (copyName(n) + ".thumb"), "thumbnail");
         std::filesystem::create_directories(folder / copyName(8));
         std::filesystem::create_symlink(folder / "notes.txt", folder / copyName(9));
         std::string mention = testID(4).toString();
@@ -467,19 +468,27 @@ TEST(Storage, ALaunchRemovesOnlyCopiesNothingNames) {
         fixture.model->load();
         std::set<std::string> expected;
         for (const std::string& name : before) {
-            if (!c.removed.contains(std::filesystem::path(name).filename().string()) ||
-                !name.starts_with("Report/Originals/")) {
-                expected.insert(name);
+            const std::string file = std::filesystem::path(name).filename().string();
+            const bool removedCopy = name.starts_with("Report/Originals/") && c.removed.contains(file);
+            const bool removedThumbnail = name.starts_with("Report/Thumbnails/") && file.ends_with(".thumb") &&
+                                          c.removed.contains(file.substr(0, file.size() - 6));
+            if (!removedCopy && !removedThumbnail) expected.insert(name);
+        }
+        auto after = [&] {
+            std::set<std::string> files = filesBelow(fixture.path(""));
+            if (c.stored == Stored::damaged) {
+                // The damaged report itself was set aside under a new name.
+                std::erase_if(files, [](const std::string& n) {
+                    return n.starts_with("Report/report.json.unreadable-2") &&
+                           n != "Report/report.json.unreadable-20260101-000000";
+                });
+                files.insert("Report/report.json");
             }
-        }
-        std::set<std::string> after = filesBelow(fixture.path(""));
-        if (c.stored == Stored::damaged) {
-            // The damaged report itself was set aside under a new name.
-            std::erase_if(after, [](const std::string& n) { return n.starts_with("Report/report.json.unreadable-2") &&
-                                                                   n != "Report/report.json.unreadable-20260101-000000"; });
-            after.insert("Report/report.json");
-        }
-        EXPECT_EQ(after, expected);
+            return files;
+        };
+        // Kept thumbnails are swept in the background.
+        waitUntil([&] { return after() == expected; });
+        EXPECT_EQ(after(), expected);
         EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
     }
 }
