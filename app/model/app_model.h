@@ -379,7 +379,7 @@ private:
     void deleteCopies(const std::vector<std::filesystem::path>& files);
     // Removes one copy and its kept thumbnail.
     void removeCopy(const std::filesystem::path& file) const;
-    // Removes, in the background, kept thumbnails whose copy no longer exists.
+    // Removes the kept thumbnails whose copy no longer exists.
     void sweepKeptThumbnails();
     void exportEnded();
     Progress exportProgressPoster();

@@ -112,9 +112,7 @@ void AppModel::removeCopy(const std::filesystem::path& file) const {
 
 void AppModel::sweepKeptThumbnails() {
     const std::filesystem::path originals = toPath(originalsFolder());
-    runInBackground<std::size_t>(
-        [originals] { return KeptThumbnails::sweep(KeptThumbnails::folderBeside(originals), originals); },
-        [](std::size_t) {});
+    KeptThumbnails::sweep(KeptThumbnails::folderBeside(originals), originals);
 }
 
 void AppModel::exportEnded() {
@@ -270,7 +268,8 @@ void AppModel::load() {
     // Copies left by an import cut short go before anything new comes in; a stored report
     // that could not be read may name any of them, so then they all stay.
     if (!reportUnreadable) removeUnnamedCopies(report ? report->photos : std::vector<ReportPhoto>{});
-    // Kept thumbnails whose copy is gone (those just removed among them) go too.
+    // Kept thumbnails whose copy is gone (those just removed among them) go too, before
+    // any thumbnail is written again.
     sweepKeptThumbnails();
     if (!report) return;
     report->repair();

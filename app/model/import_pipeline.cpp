@@ -107,7 +107,6 @@ bool makeCopy(const ImportJob& job, const fs::path& destination, std::optional<Q
         failure = files::writeNewFile(destination, byteSpan(job.data->bytes));
     } else {
         // Picture data left in a file is copied as a chosen file is, never held whole.
-        if (!canReadPictureFile(job.data->file)) return false;
         failure = files::copyToNewFile(toPath(job.data->file), destination);
     }
     if (!failure) return true;

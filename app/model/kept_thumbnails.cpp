@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lumograph/base/file_bytes.h"
+#include "lumograph/base/uuid.h"
 #include "lumograph/image/photo_images.h"
 #include "stored_name.h"
 
@@ -38,8 +39,16 @@ bool write(const fs::path& folder, const fs::path& copy, const StoredImage& imag
     if (image.packed.empty()) return false;
     std::error_code error;
     fs::create_directories(folder, error);
-    // Every byte reaches the disk before the name does: a full disk leaves no cut file.
-    return !files::writeAtomically(fileFor(folder, copy), image.packed);
+    // Written whole under a name of its own, then renamed: a write cut short never takes
+    // the kept name. A cache needs no flush to the disk; its checksum refuses what a crash
+    // damaged.
+    const fs::path kept = fileFor(folder, copy);
+    const fs::path partial = folder / ("." + kept.filename().string() + "." + Uuid::random().toString() + ".part");
+    if (files::writeNewFile(partial, image.packed)) return false;
+    fs::rename(partial, kept, error);
+    if (!error) return true;
+    removePlainFile(partial);
+    return false;
 }
 
 ImageRef make(const fs::path& folder, const fs::path& copy) {

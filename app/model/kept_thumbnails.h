@@ -39,8 +39,7 @@ void remove(const std::filesystem::path& folder, const std::filesystem::path& co
 
 // Removes every file of `folder` that is not the kept thumbnail of a copy in `originals`
 // (what is left of copies removed while the application was not running, and of writes
-// cut short). A name that still begins with an existing copy's name and ".thumb" is kept,
-// so that a thumbnail being written meanwhile is not touched. Returns how many went.
+// cut short). Call it while no thumbnail is being written. Returns how many went.
 std::size_t sweep(const std::filesystem::path& folder, const std::filesystem::path& originals);
 
 }  // namespace lumograph::app::KeptThumbnails

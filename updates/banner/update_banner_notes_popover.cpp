@@ -48,13 +48,28 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
+    // The notes never change, so each width is laid out once.
     int heightForWidth(int width) const override {
-        const std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->setTextWidth(width);
-        return qCeil(copy->size().height());
+        if (width != laidOutWidth_) {
+            const std::unique_ptr<QTextDocument> copy(document()->clone());
+            copy->setTextWidth(width);
+            laidOutWidth_ = width;
+            laidOutHeight_ = qCeil(copy->size().height());
+        }
+        return laidOutHeight_;
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
     QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) laidOutWidth_ = -1;
+        QTextEdit::changeEvent(event);
+    }
+
+private:
+    mutable int laidOutWidth_ = -1;
+    mutable int laidOutHeight_ = 0;
 };
 
 }  // namespace

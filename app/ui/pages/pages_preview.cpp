@@ -115,12 +115,12 @@ PagesPreview::PagesPreview(AppModel& model, QWidget* parent)
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     status_->setForegroundRole(QPalette::PlaceholderText);
-    auto* symbol = new QLabel(footer_);
-    symbol->setObjectName("lookupSymbol");
+    symbol_ = new QLabel(footer_);
+    symbol_->setObjectName("lookupSymbol");
     const int symbolSize = QFontMetrics(status_->font()).height();
-    symbol->setPixmap(locationSymbol(symbolSize, status_->palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
-    symbol->setFixedSize(symbolSize, symbolSize);
-    statusRow->addWidget(symbol, 0, Qt::AlignTop);
+    symbol_->setFixedSize(symbolSize, symbolSize);
+    drawSymbol();
+    statusRow->addWidget(symbol_, 0, Qt::AlignTop);
     statusRow->addWidget(status_, 1);
     footerColumn->addLayout(statusRow);
     column->addWidget(footer_);
@@ -286,11 +286,18 @@ bool PagesPreview::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void PagesPreview::drawSymbol() {
+    symbol_->setPixmap(locationSymbol(symbol_->height(), status_->palette().color(QPalette::PlaceholderText),
+                                      devicePixelRatioF()));
+}
+
 void PagesPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // On a screen of another scale the pages are drawn again at its pixels.
+    drawSymbol();
+    // On a screen of another scale the pages and the symbol are drawn again at its pixels.
     if (QWindow* handle = window()->windowHandle()) {
         connect(handle, &QWindow::screenChanged, this, &PagesPreview::layoutCells, Qt::UniqueConnection);
+        connect(handle, &QWindow::screenChanged, this, &PagesPreview::drawSymbol, Qt::UniqueConnection);
     }
 }
 

@@ -58,6 +58,8 @@ private:
 
     void scheduleRefresh();
     void layoutCells();
+    // The address lookup's symbol at the screen's pixels.
+    void drawSymbol();
     void requestVisible();
     void updateFooter();
 
@@ -69,6 +71,7 @@ private:
     QWidget* grid_;
     QWidget* footer_;
     QLabel* status_;
+    QLabel* symbol_;
     PageRenderQueue queue_;
     std::map<std::int64_t, PageCell*> cells_;
     std::shared_ptr<const ReportContent> content_;

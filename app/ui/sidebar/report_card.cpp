@@ -89,12 +89,10 @@ void ReportCard::paintEvent(QPaintEvent*) {
     const QFontMetrics detailMetrics(detailFont);
     const int block = titleMetrics.height() + 2 + detailMetrics.height();
     const int top = (height() - block) / 2;
-    QString title = ShownText::forElision(title_, Qt::ElideRight, textWidth);
-    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter.setFont(titleFont);
     painter.setPen(palette.color(QPalette::Text));
     painter.drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(title, Qt::ElideRight, textWidth));
+                     ShownText::oneLine(title_, titleMetrics, Qt::ElideRight, textWidth));
     painter.setFont(detailFont);
     painter.setPen(SidebarStyle::secondary(palette));
     painter.drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),

@@ -16,16 +16,6 @@ constexpr int rowInset = 8;      // between the list's edge and a row's selectio
 constexpr int contentInset = 8;  // between the selection's edge and the row's content
 constexpr int spacing = 10;
 
-// One line of data text: line breaks shown as spaces, cut with "…" to the width.
-QString oneLine(const QString& data, const QFontMetrics& metrics, int width) {
-    QString text = ShownText::forElision(data, Qt::ElideRight, width);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QChar(0x2028), QLatin1Char(' '));
-    text.replace(QChar(0x2029), QLatin1Char(' '));
-    return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
-}
-
 // The picture's pixels as an image, without copying them.
 QImage imageOf(const PageImage& picture) {
     if (picture.pixels() == nullptr) return {};
@@ -69,7 +59,7 @@ void SidebarDelegate::paintSection(QPainter* painter, const QStyleOptionViewItem
     const QRect textArea = area.adjusted(0, 6, 0, 0);
     painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, count);
     painter->setPen(SidebarStyle::withAlpha(option.palette.color(QPalette::Text), 0.7));
-    const QString name = oneLine(model.sectionName(index), metrics, area.width() - countWidth - spacing);
+    const QString name = ShownText::oneLine(model.sectionName(index), metrics, Qt::ElideRight, area.width() - countWidth - spacing);
     painter->drawText(textArea.adjusted(0, 0, -(countWidth + spacing), 0), Qt::AlignLeft | Qt::AlignVCenter, name);
 }
 
@@ -150,11 +140,11 @@ void SidebarDelegate::paintPhoto(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(titleFont);
     painter->setPen(look->captioned ? primary : secondary);
     painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      oneLine(look->title, titleMetrics, textWidth));
+                      ShownText::oneLine(look->title, titleMetrics, Qt::ElideRight, textWidth));
     painter->setFont(subtitleFont);
     painter->setPen(secondary);
     painter->drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, oneLine(look->subtitle, subtitleMetrics, textWidth));
+                      Qt::AlignLeft | Qt::AlignVCenter, ShownText::oneLine(look->subtitle, subtitleMetrics, Qt::ElideRight, textWidth));
 }
 
 }  // namespace lumograph::app

@@ -41,13 +41,13 @@ QString forElision(const QString& text, Qt::TextElideMode mode, int width) {
 }
 
 QString elided(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode mode, int width) {
-    return metrics.elidedText(forElision(text, mode, width), mode, width);
+    return metrics.elidedText(forElision(text, mode, width), mode, std::max(0, width));
 }
 
 QString oneLine(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode mode, int width) {
     QString line = forElision(text, mode, width);
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return metrics.elidedText(line, mode, width);
+    for (QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029)}) line.replace(lineBreak, QLatin1Char(' '));
+    return elided(line, metrics, mode, width);
 }
 
 QString forWrapping(const QString& text, const QFontMetrics& metrics, int width, int height) {

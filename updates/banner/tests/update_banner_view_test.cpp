@@ -1,16 +1,15 @@
 // The bar as the user meets it: its buttons, shortcuts, message variants and notes popover.
 #include "banner_fakes.h"
+#include "qt/wheel_test_support.h"
 #include "updates/banner/first_fit_stack.h"
 #include "updates/banner/update_banner_host.h"
 #include "updates/banner/update_banner_view.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -207,12 +206,7 @@ TEST(UpdateBannerView, UnbrokenNotesWrapAnywhere) {
     EXPECT_GT(area->widget()->height(), 320);
     // The wheel over the text scrolls the notes.
     auto* text = area->findChild<QTextEdit*>(QStringLiteral("updateBannerNotesText"));
-    const QPointF at(20, 20);
-    QWheelEvent wheel(at, text->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    // As the window system delivers it, so that it goes to the parents when not taken.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    qApp->notify(text->viewport(), &wheel);
+    lumograph::testing::turnWheel(*text->viewport(), -1);
     EXPECT_GT(area->verticalScrollBar()->value(), 0);
 }
 
