@@ -97,7 +97,10 @@ HttpFetch::HttpFetch(QUrl url, Options options, QObject* parent)
     connect(&idle_, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
 }
 
-HttpFetch::~HttpFetch() { abort(); }
+HttpFetch::~HttpFetch() {
+    *alive_ = false;
+    abort();
+}
 
 void HttpFetch::start() {
     if (running_) return;
@@ -202,8 +205,9 @@ void HttpFetch::connectionEnded() {
     if (!running_) return;
     // What came before the end is taken first: a reply may end with the connection.
     QTcpSocket* ending = socket_.get();
+    const std::shared_ptr<bool> alive = alive_;
     readAvailable();
-    if (!running_ || socket_.get() != ending) return;
+    if (!*alive || !running_ || socket_.get() != ending) return;
     if (stage_ == Stage::bodyToClose) {
         succeed();
     } else {
@@ -329,15 +333,13 @@ bool HttpFetch::takeHead(QByteArray& data) {
 bool HttpFetch::takeBody(QByteArray& data) {
     if (stage_ == Stage::bodyToClose) {
         const QByteArray piece = std::exchange(data, QByteArray());
-        deliver(piece);
-        return running_;
+        return deliver(piece);
     }
     const qsizetype count = static_cast<qsizetype>(std::min<std::int64_t>(remaining_, data.size()));
     const QByteArray piece = data.left(count);
     data.remove(0, count);
     remaining_ -= count;
-    deliver(piece);
-    if (!running_) return false;
+    if (!deliver(piece)) return false;
     if (remaining_ == 0) {
         succeed();
         return false;
@@ -351,9 +353,9 @@ bool HttpFetch::takeChunked(QByteArray& data) {
         const QByteArray piece = data.left(count);
         data.remove(0, count);
         remaining_ -= count;
-        deliver(piece);
+        if (!deliver(piece)) return false;
         if (remaining_ == 0) stage_ = Stage::chunkEnd;
-        return running_;
+        return true;
     }
     const std::optional<QByteArray> next = line(data);
     if (!next) {
@@ -391,10 +393,12 @@ bool HttpFetch::takeChunked(QByteArray& data) {
     }
 }
 
-void HttpFetch::deliver(const QByteArray& piece) {
-    if (piece.isEmpty()) return;
+bool HttpFetch::deliver(const QByteArray& piece) {
+    if (piece.isEmpty()) return true;
     result_.bodyBytes += piece.size();
+    const std::shared_ptr<bool> alive = alive_;
     Q_EMIT received(piece);
+    return *alive && running_;
 }
 
 void HttpFetch::succeed() {
@@ -404,7 +408,9 @@ void HttpFetch::succeed() {
     deadline_.stop();
     idle_.stop();
     closeConnection();
-    Q_EMIT finished(result_);
+    // A copy: the slot may destroy the request, and the result with it.
+    const Result result = result_;
+    Q_EMIT finished(result);
 }
 
 void HttpFetch::fail(Failure failure) {
@@ -414,7 +420,9 @@ void HttpFetch::fail(Failure failure) {
     deadline_.stop();
     idle_.stop();
     closeConnection();
-    Q_EMIT finished(result_);
+    // A copy: the slot may destroy the request, and the result with it.
+    const Result result = result_;
+    Q_EMIT finished(result);
 }
 
 void HttpFetch::closeConnection() {

@@ -38,7 +38,8 @@ namespace lumograph::net {
 // the body as it is (no compression) and close the connection after the reply.
 //
 // Threads: create, start, abort and destroy on one thread with an event loop; the signals
-// come on it, never from inside start().
+// come on it, never from inside start(). A slot of the signals may abort or destroy the
+// request.
 class HttpFetch : public QObject {
     Q_OBJECT
 
@@ -108,14 +109,16 @@ private:
     void sendRequest();
     void readAvailable();
     void connectionEnded();
-    // Takes what was read; false when the request ended meanwhile.
+    // Takes what was read; false when the request ended (or was destroyed) meanwhile. The
+    // functions that end the request emit last and are followed by no member access.
     bool take(QByteArray data);
     bool takeHead(QByteArray& data);
     bool takeBody(QByteArray& data);
     bool takeChunked(QByteArray& data);
     // A line ended by LF (CR dropped) from `pending_` + `data`; none until it is whole.
     std::optional<QByteArray> line(QByteArray& data);
-    void deliver(const QByteArray& piece);
+    // Hands body bytes on; false when the request ended or was destroyed meanwhile.
+    bool deliver(const QByteArray& piece);
     void succeed();
     void fail(Failure failure);
     void closeConnection();
@@ -134,6 +137,8 @@ private:
     std::int64_t replyBytes_ = 0;
     std::int64_t remaining_ = 0;
     Result result_;
+    // False once destroyed: a slot of the signals may destroy the request.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lumograph::net
