@@ -106,6 +106,7 @@ LumographApp::~LumographApp() {
 bool LumographApp::lockStorage() { return model_->lockStorage(); }
 
 void LumographApp::start(const QStringList& paths) {
+    started_ = true;
     pending_ << paths;
     window_->show();
     // The window first, then the stored report.
@@ -193,10 +194,15 @@ void LumographApp::requestQuit() {
 
 void LumographApp::finishQuit() {
     saved_ = true;
-    if (options_.quit)
+    if (options_.quit) {
         options_.quit();
-    else
+    } else if (started_) {
         QCoreApplication::quit();
+    } else {
+        // The application's own loop has not started, and quit() would be ignored: this
+        // ends the loop that runs (an alert's) and main() returns.
+        QCoreApplication::exit(1);
+    }
 }
 
 void LumographApp::installSignalHandlers() {
