@@ -337,8 +337,13 @@ void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {
             return Made{id, file ? KeptThumbnails::load(kept, *file) : nullptr};
         },
         [this](std::vector<Made> made) {
+            std::vector<Uuid> failed;
+            for (const Made& m : made) {
+                if (!m.second) failed.push_back(m.first);
+            }
             std::erase_if(made, [](const Made& m) { return !m.second; });
             applyThumbs(made);
+            noteUnreadable(failed);
         },
         [this] { endBackgroundLoad(); });
 }
