@@ -95,6 +95,9 @@ public:
     void abort();
 
     bool isRunning() const { return running_; }
+    // What has come so far (the status and headers once the head is in); whole once
+    // finished() was emitted.
+    const Result& result() const { return result_; }
 
 Q_SIGNALS:
     // Body bytes of the final reply, in order, as they come.
