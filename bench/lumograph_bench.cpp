@@ -5,7 +5,7 @@
 //                          [--dir D] [--threads T] [--repeat R] [--limit on|off] [--progress]
 //   lumograph-bench sample DIR
 //   lumograph-bench import ... (import_bench.cpp), launch ... (launch_bench.cpp),
-//   preview ... (preview_bench.cpp)
+//   preview ... (preview_bench.cpp), servers ... (servers_bench.cpp)
 //
 // The export figures come with the limit the machine sets, measured in the same run on the
 // same photos: libvips alone making each photo's largest picture (thumbnail to the pixel
@@ -52,6 +52,9 @@ int runLaunchStep(int argc, char** argv);
 #ifdef LUMOGRAPH_BENCH_PREVIEW
 int runPreviewBench(int argc, char** argv);
 #endif
+#ifdef LUMOGRAPH_BENCH_SERVERS
+int runServersBench(int argc, char** argv);
+#endif
 
 namespace {
 
@@ -62,7 +65,8 @@ int usage() {
         "       lumograph-bench sample DIR\n"
         "       lumograph-bench preview --photos N\n"
         "       lumograph-bench import --photos N [--dir D] [--repeat R]\n"
-        "       lumograph-bench launch [--photos N] [--dir D]\n",
+        "       lumograph-bench launch [--photos N] [--dir D]\n"
+        "       lumograph-bench servers [--only geocoder|probe|feed|download|other-apps]\n",
         stderr);
     return 2;
 }
@@ -297,6 +301,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef LUMOGRAPH_BENCH_PREVIEW
     if (command == "preview") return runPreviewBench(argc, argv);  // preview_bench.cpp
+#endif
+#ifdef LUMOGRAPH_BENCH_SERVERS
+    if (command == "servers") return runServersBench(argc, argv);  // servers_bench.cpp
 #endif
     return usage();
 }
