@@ -91,6 +91,8 @@ std::optional<QByteArray> HttpFetch::Result::header(const QByteArray& lowerCaseN
 
 HttpFetch::HttpFetch(QUrl url, Options options, QObject* parent)
     : QObject(parent), url_(std::move(url)), options_(std::move(options)) {
+    // Coarse timers may fire 5 % late: a deadline is a promise.
+    deadline_.setTimerType(Qt::PreciseTimer);
     deadline_.setSingleShot(true);
     idle_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
