@@ -120,7 +120,7 @@ TEST(FilesAndFoldersDialog, ATypedFolderOpensInsteadOfBeingAdded) {
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.chosenPaths().isEmpty()) << dialog.chosenPaths().join(", ").toStdString();
-        EXPECT_EQ(dialog.directory().absolutePath(), q(c.opened));
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), c.opened.string());
         EXPECT_TRUE(name->text().isEmpty()) << name->text().toStdString();
     }
 }
