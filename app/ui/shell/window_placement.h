@@ -19,8 +19,9 @@ inline constexpr QSize preferredSize{1360, 860};
 // The smallest size the window may be made where the screen has room for it.
 inline constexpr QSize smallestSize{1100, 680};
 // The frame reckoned with before the window manager has framed the window: a title bar
-// and thin borders. A frame known to be larger is used instead.
-inline constexpr QMargins likelyFrame{4, 36, 4, 4};
+// and borders, as large as common window managers draw them. A frame known to be larger
+// is used instead.
+inline constexpr QMargins likelyFrame{8, 40, 8, 8};
 
 // The frame to reckon with: `known` (the window's frame, empty before it has one), no
 // smaller than likelyFrame on any side.

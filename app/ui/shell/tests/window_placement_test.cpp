@@ -22,11 +22,11 @@ TEST(WindowPlacement, OpeningGeometryFitsTheFreeArea) {
     };
     const Case cases[] = {
         {"1920 x 1080 with a bottom panel", {0, 0, 1920, 1040}, {1360, 860}},
-        {"1366 x 768 with a bottom panel", {0, 0, 1366, 728}, {1358, 688}},
-        {"1366 x 768 with a top bar and a dock", {64, 32, 1302, 736}, {1294, 696}},
-        {"2560 x 1600 at scale 2 with a panel", {0, 0, 1280, 776}, {1272, 736}},
-        {"a second screen to the left", {-1440, 0, 1440, 900}, {1360, 860}},
-        {"1024 x 600, smaller than the minimum", {0, 0, 1024, 576}, {1016, 536}},
+        {"1366 x 768 with a bottom panel", {0, 0, 1366, 728}, {1350, 680}},
+        {"1366 x 768 with a top bar and a dock", {64, 32, 1302, 736}, {1286, 688}},
+        {"2560 x 1600 at scale 2 with a panel", {0, 0, 1280, 776}, {1264, 728}},
+        {"a second screen to the left", {-1440, 0, 1440, 900}, {1360, 852}},
+        {"1024 x 600, smaller than the minimum", {0, 0, 1024, 576}, {1008, 528}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
@@ -50,7 +50,7 @@ TEST(WindowPlacement, OpeningGeometryFitsTheFreeArea) {
 TEST(WindowPlacement, TheFrameIsNeverReckonedSmaller) {
     EXPECT_EQ(frame({}), likelyFrame);
     EXPECT_EQ(frame({2, 2, 2, 2}), likelyFrame);
-    EXPECT_EQ(frame({8, 48, 8, 8}), QMargins(8, 48, 8, 8));
+    EXPECT_EQ(frame({12, 48, 2, 12}), QMargins(12, 48, 8, 12));
 }
 
 // A kept geometry fits only when it lies wholly on one screen's free area, frame included.

@@ -68,7 +68,7 @@ TEST(WindowOnScreens, OpensAndShrinksToFitTheScreen) {
         const char* screen;
         QSize opening;
     };
-    const Case cases[] = {{"laptop", {1358, 728}}, {"scaled", {1272, 760}}, {"desktop", {1360, 860}}};
+    const Case cases[] = {{"laptop", {1350, 720}}, {"scaled", {1264, 752}}, {"desktop", {1360, 860}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
         AppOn shell(QString::fromLatin1(c.screen));
