@@ -53,7 +53,8 @@ public:
     static QIcon symbol(const QString& name);
 
     // Sizes and places the window for its screen (WindowPlacement), or as it was when it
-    // was last closed where that still fits a screen. Call before it is first shown.
+    // was last closed where that still fits a screen. Called before it is first shown, or
+    // to place it anew on the screen it was moved to.
     void restorePlacement();
     // Keeps the window's size, place and maximised state for the next launch.
     void keepPlacement() const;

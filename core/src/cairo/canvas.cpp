@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "cairo/glyph_masks.h"
 #include "cairo/page_image_impl.h"
 #include "icu/text_direction.h"
 #include "lumograph/image/photo_images.h"
@@ -355,9 +356,9 @@ void Canvas::showLine(PangoLayoutLine* line, double x, double baseline) {
         pango_cairo_show_layout_line(cr_, line);
         return;
     }
-    // cairo's image backend puts every glyph it draws from its glyph cache on a whole pixel
-    // ("Proper ty" at small sizes), wherever Pango placed it. Filled as outlines, the glyphs
-    // stay where Pango placed them, as in the PDF.
+    // cairo's image backend puts every glyph it draws on a whole pixel ("Proper ty" at small
+    // sizes), wherever Pango placed it: glyphs of plain outlines are drawn where Pango
+    // placed them (GlyphMasks, else filled as outlines), as in the PDF.
     for (GSList* node = line->runs; node != nullptr; node = node->next) {
         auto* run = static_cast<PangoGlyphItem*>(node->data);
         PangoFont* font = run->item->analysis.font;
@@ -365,8 +366,10 @@ void Canvas::showLine(PangoLayoutLine* line, double x, double baseline) {
         cairo_new_path(cr_);
         cairo_move_to(cr_, x, baseline);
         if (font != nullptr && hasPlainOutlines(font)) {
-            pango_cairo_glyph_string_path(cr_, font, run->glyphs);
-            cairo_fill(cr_);
+            if (!GlyphMasks::paint(cr_, font, run->glyphs, x, baseline)) {
+                pango_cairo_glyph_string_path(cr_, font, run->glyphs);
+                cairo_fill(cr_);
+            }
         } else if (font != nullptr) {
             pango_cairo_show_glyph_string(cr_, font, run->glyphs);
         }

@@ -27,8 +27,8 @@ struct TextRun {
 // The page is flipped once here; text and images are turned upright where they are drawn.
 // Text is set by Pango at 72 dpi (a 12-point font is 12 points), without hinting and
 // without rounding glyph positions, whatever font options the target or fontconfig bring,
-// so PDF pages and bitmaps set text alike. A PDF gets real text; a bitmap gets the glyphs'
-// outlines filled where Pango placed them.
+// so PDF pages and bitmaps set text alike. A PDF gets real text; a bitmap gets the glyphs
+// where Pango placed them (GlyphMasks).
 //
 // Threads: a Canvas belongs to the thread that made it. Pango contexts are per thread.
 class Canvas {

@@ -114,11 +114,11 @@ Columns pdfColumns(int dpi) {
 
 // A page bitmap sets its letters where the PDF does: snapping glyphs to whole pixels, by
 // hinted advances or by the image backend's glyph cache, spaces letters unevenly
-// ("Proper ty") where the PDF does not. The PDF is read finely (eight pixels for each of
+// ("Proper ty") where the PDF does not. The PDF is read finely (sixteen pixels for each of
 // the bitmap's); at 1x and 2x every advance from stem to stem agrees within 0.3 pixel
 // (snapped glyphs are off by up to a pixel), and the line starts where the PDF's does.
 TEST(GlyphPositions, BitmapSetsTextWhereThePdfDoes) {
-    constexpr int fine = 8;
+    constexpr int fine = 16;
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         const std::vector<double> drawn = stemMiddles(bitmapColumns(scale));
@@ -134,6 +134,47 @@ TEST(GlyphPositions, BitmapSetsTextWhereThePdfDoes) {
         // And the line starts where the PDF's does.
         EXPECT_NEAR(drawn[0], printed[0], 0.2);
     }
+}
+
+// Each run of a line keeps its own colour and opacity in a bitmap, and a line that starts
+// left of the bitmap draws what falls on it.
+TEST(GlyphPositions, RunsKeepTheirColoursInABitmap) {
+    const ReportRenderer::Color red{1, 0, 0, 1};
+    const ReportRenderer::Color faintBlue{0, 0, 1, 0.5};
+    cairo::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 60));
+    cairo::ContextPtr context(cairo_create(surface.get()));
+    cairo_scale(context.get(), 2, 2);
+    {
+        Canvas canvas(context.get(), page);
+        canvas.fillRect({0, 0, page.width, page.height}, ReportRenderer::white);
+        canvas.drawLine({cairo::TextRun{"IIIIIIII", Face::bold, fontSize, red},
+                         cairo::TextRun{"IIIIIIII", Face::bold, fontSize, faintBlue}},
+                        {-20, 10}, 400, ReportRenderer::Align::left);
+    }
+    context.reset();
+    cairo_surface_flush(surface.get());
+    const std::uint8_t* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    int reds = 0;
+    int blues = 0;
+    int strongBlues = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
+            const int r = static_cast<int>((pixel >> 16) & 0xFF);
+            const int g = static_cast<int>((pixel >> 8) & 0xFF);
+            const int b = static_cast<int>(pixel & 0xFF);
+            if (r > 240 && g < 15 && b < 15) ++reds;
+            if (b > 240 && r > 100 && r < 155 && g > 100 && g < 155) ++blues;
+            if (b > 240 && r < 15) ++strongBlues;
+            // Nothing but the two colours over white.
+            EXPECT_TRUE(r == 255 || b == 255) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(reds, 50);
+    EXPECT_GT(blues, 50);
+    EXPECT_EQ(strongBlues, 0);
 }
 
 }  // namespace
