@@ -5,6 +5,7 @@
 #include "list_move.h"
 #include "lumograph/image/photo_images.h"
 #include "model_fixture.h"
+#include "stored_file.h"
 #include "support/photo_fixtures.h"
 
 namespace lumograph::app::testing {
@@ -273,12 +274,15 @@ TEST(Commands, SavingATemplateReplacesOneOfTheSameNameIgnoringCase) {
     EXPECT_EQ(json::fromJson<std::vector<ReportTemplate>>(readText(fixture.path("templates.json")))->size(), 1u);
 }
 
-// A template file that cannot be written is no "Template saved".
+// A template file that cannot be written is no "Template saved": the system's reason is
+// told, and the template does not stay in the list as if it were kept.
 TEST(Commands, ATemplateThatCannotBeWrittenSaysSo) {
     ModelFixture fixture;
     std::filesystem::create_directories(fixture.path("templates.json"));
     EXPECT_FALSE(fixture.model->saveTemplate("Mine"));
-    EXPECT_EQ(fixture.model->error(), QString("Couldn't save the template."));
+    EXPECT_EQ(fixture.model->error(),
+              "Couldn't save the template: " + describe(std::make_error_code(std::errc::is_a_directory)));
+    EXPECT_TRUE(fixture.model->userTemplates().empty());
 }
 
 TEST(Commands, ALogoIsStoredAsAPngOfAtMost600Pixels) {
@@ -321,7 +325,8 @@ TEST(Commands, ALogoThatCannotBeStoredKeepsTheEarlierOne) {
     model.useLogo(QString::fromStdString(chosen.string()));
     std::filesystem::permissions(fixture.path(""), std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
-        EXPECT_EQ(model.error(), QString("Couldn't save the logo."));
+        EXPECT_EQ(model.error(),
+                  "Couldn't save the logo: " + describe(std::make_error_code(std::errc::permission_denied)));
     }
     EXPECT_EQ(readFile(fixture.path("logo.png")), earlier);
 }
