@@ -199,8 +199,9 @@ TEST(Storage, ALaunchWritesBackOnlyWhatChanged) {
 }
 
 // A stored file that cannot be read is set aside and named once, never overwritten: a
-// damaged document, and one whose text is not UTF-8 (which would otherwise come back with
-// replacement characters and be saved over the user's file).
+// damaged document, one whose text is not UTF-8 (which would otherwise come back with
+// replacement characters and be saved over the user's file), and a symbolic link, set
+// aside as the link whether it points to a readable document, nowhere or itself.
 TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
     struct Row {
         std::string name;
@@ -218,14 +219,32 @@ TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
         {"templates.json", "templates",
          json::toJson(std::vector<ReportTemplate>{ReportTemplate::fromReport("CafeX", Report::make())})},
     };
+    // What is put in the document's place: bytes, or a link to this target.
+    struct Content {
+        std::string bytes;
+        std::optional<std::string> linkTo;
+    };
     for (const Row& row : rows) {
         std::string notUtf8 = row.valid;
         notUtf8.replace(notUtf8.find("CafeX"), 5, "Caf\xE9");
-        for (const std::string& content : {std::string("{\"damaged"), notUtf8}) {
-            SCOPED_TRACE(row.name + ": " + content);
+        const std::string file = std::filesystem::path(row.name).filename().string();
+        const std::vector<Content> contents = {
+            {"{\"damaged", std::nullopt},
+            {notUtf8, std::nullopt},
+            {"", file},
+            {"", "/media/not-mounted/" + file},
+            {row.valid, "elsewhere.json"},
+        };
+        for (const Content& content : contents) {
+            SCOPED_TRACE(row.name + ": " + content.linkTo.value_or(content.bytes));
             ModelFixture fixture;
             std::filesystem::create_directories(fixture.originals());
-            writeFile(fixture.path(row.name), content);
+            if (content.linkTo) {
+                if (!content.bytes.empty()) writeFile(fixture.path(row.name).parent_path() / *content.linkTo, content.bytes);
+                std::filesystem::create_symlink(*content.linkTo, fixture.path(row.name));
+            } else {
+                writeFile(fixture.path(row.name), content.bytes);
+            }
             fixture.model->load();
             ASSERT_TRUE(fixture.model->error());
             const QString message = *fixture.model->error();
@@ -234,12 +253,67 @@ TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
                 << message.toStdString();
             const std::string keptName = message.section(" it was kept as ", 1).chopped(1).toStdString();
             const auto kept = fixture.path(row.name).parent_path() / keptName;
-            EXPECT_EQ(readText(kept), content);
-            EXPECT_FALSE(std::filesystem::exists(fixture.path(row.name)));
+            if (content.linkTo) {
+                EXPECT_EQ(std::filesystem::read_symlink(kept), *content.linkTo);
+            } else {
+                EXPECT_EQ(readText(kept), content.bytes);
+            }
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fixture.path(row.name))));
             EXPECT_TRUE(fixture.model->report().photos.empty());
             EXPECT_TRUE(fixture.model->company().name.empty());
             EXPECT_TRUE(fixture.model->userTemplates().empty());
         }
+    }
+}
+
+// A logo that cannot be drawn is set aside and named as the documents are, instead of
+// leaving the report without a word; one that is simply missing is no message.
+TEST(Storage, ADamagedLogoIsKeptAsideAndNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& logo)> make;
+        bool setAside;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [](const std::filesystem::path& logo) { std::filesystem::resize_file(logo, 60); }, true},
+        {"random bytes", [](const std::filesystem::path& logo) { writeFile(logo, std::string("\x89\x13\x77\xfe", 4)); }, true},
+        {"a FIFO",
+         [](const std::filesystem::path& logo) {
+             std::filesystem::remove(logo);
+             ASSERT_EQ(::mkfifo(logo.c_str(), 0600), 0);
+         },
+         true},
+        {"a folder",
+         [](const std::filesystem::path& logo) {
+             std::filesystem::remove(logo);
+             std::filesystem::create_directories(logo);
+         },
+         true},
+        {"a link to itself",
+         [](const std::filesystem::path& logo) {
+             std::filesystem::remove(logo);
+             std::filesystem::create_symlink("logo.png", logo);
+         },
+         true},
+        {"missing", [](const std::filesystem::path& logo) { std::filesystem::remove(logo); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        const std::filesystem::path picture = fixture.scratch.path() / "logo.jpg";
+        ASSERT_TRUE(writePhoto(picture, {.width = 60, .height = 30}));
+        fixture.model->useLogo(QString::fromStdString(picture.string()));
+        ASSERT_TRUE(fixture.model->logo());
+        fixture.model = fixture.makeModel();
+        c.make(fixture.path("logo.png"));
+
+        fixture.model->load();
+        EXPECT_FALSE(fixture.model->logo());
+        EXPECT_EQ(fixture.model->company().logoFile, std::optional<std::string>("logo.png"));
+        const QString message = fixture.model->error().value_or(QString());
+        EXPECT_EQ(message.startsWith("Couldn't read the stored logo; it was kept as logo.png.unreadable-"), c.setAside)
+            << message.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fixture.path("logo.png"))));
     }
 }
 
