@@ -31,6 +31,7 @@
 #include "picture_cache.h"
 #include "processed_job.h"
 #include "storage_journal.h"
+#include "stored_document.h"
 #include "stored_image.h"
 #include "view_mode.h"
 
@@ -443,11 +444,11 @@ private:
     std::optional<QString> exportedURL_;
     std::optional<QString> lookupStatus_;
 
-    // What each stored document's file is known to hold, as encoded; empty when unknown.
-    // A save of an equal value writes nothing.
-    std::string storedReport_;
-    std::string storedCompany_;
-    std::string storedTemplates_;
+    // What each stored document's file is known to hold: a save of what it holds writes
+    // nothing.
+    StoredDocument storedReport_;
+    StoredDocument storedCompany_;
+    StoredDocument storedTemplates_;
     // The journal as the model keeps it, and as its file holds it (none when unknown).
     StorageJournal journal_;
     std::optional<StorageJournal> journalStored_;

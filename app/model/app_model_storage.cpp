@@ -188,10 +188,11 @@ bool AppModel::saveReport() {
 }
 
 std::optional<QString> AppModel::writeReport() {
+    const QString path = storagePath("Report/report.json");
     std::string encoded = json::toJson(report_);
-    if (encoded != storedReport_) {
-        if (std::optional<QString> failure = writeStoredFile(storagePath("Report/report.json"), encoded)) return failure;
-        storedReport_ = std::move(encoded);
+    if (!storedReport_.holds(path, encoded)) {
+        if (std::optional<QString> failure = writeStoredFile(path, encoded)) return failure;
+        storedReport_.note(path, std::move(encoded));
     }
     // The copies the stored report names are safe now.
     forgetCopies(true);
@@ -200,23 +201,25 @@ std::optional<QString> AppModel::writeReport() {
 
 void AppModel::saveCompany() {
     if (!options_.persist) return;
+    const QString path = storagePath("company.json");
     std::string encoded = json::toJson(company_);
-    if (encoded == storedCompany_) return;
-    if (std::optional<QString> failure = writeStoredFile(storagePath("company.json"), encoded)) {
+    if (storedCompany_.holds(path, encoded)) return;
+    if (std::optional<QString> failure = writeStoredFile(path, encoded)) {
         setError(QStringLiteral("Couldn't save the company profile: ") + *failure);
         return;
     }
-    storedCompany_ = std::move(encoded);
+    storedCompany_.note(path, std::move(encoded));
 }
 
 bool AppModel::saveTemplates() { return !writeTemplates(); }
 
 std::optional<QString> AppModel::writeTemplates() {
     if (!options_.persist) return std::nullopt;
+    const QString path = storagePath("templates.json");
     std::string encoded = json::toJson(userTemplates_);
-    if (encoded == storedTemplates_) return std::nullopt;
-    if (std::optional<QString> failure = writeStoredFile(storagePath("templates.json"), encoded)) return failure;
-    storedTemplates_ = std::move(encoded);
+    if (storedTemplates_.holds(path, encoded)) return std::nullopt;
+    if (std::optional<QString> failure = writeStoredFile(path, encoded)) return failure;
+    storedTemplates_.note(path, std::move(encoded));
     return std::nullopt;
 }
 
@@ -256,7 +259,7 @@ bool AppModel::recordCopies(const std::vector<Uuid>& ids, QString& failure) {
     std::error_code error;
     const std::filesystem::path reportFile = toPath(storagePath("Report/report.json"));
     if (std::filesystem::symlink_status(reportFile, error).type() == std::filesystem::file_type::not_found) {
-        storedReport_.clear();
+        storedReport_ = {};
         if (std::optional<QString> problem = writeReport()) {
             failure = *problem;
             return false;
@@ -370,14 +373,15 @@ void AppModel::load() {
     // Reads a stored JSON file into a value; an undecodable file is set aside and named.
     // `stored` receives the value's own encoding: what the file stands for, so that an
     // unchanged value is never written back.
-    auto read = [&](const QString& name, const QString& description, std::string& stored, auto decode) {
+    auto read = [&](const QString& name, const QString& description, StoredDocument& stored, auto decode) {
         const QString path = storagePath(name);
         QStringList unreadable;
         // The bytes go to the decoder as they are: it refuses text that is not UTF-8.
         std::optional<std::string> text = readStoredFile(path, description, unreadable);
         auto value = text ? decode(*text) : decltype(decode(std::string()))();
         if ((text && !value) || !unreadable.isEmpty()) messages << setAside(path, description);
-        if (value) stored = json::toJson(*value);
+        // What the file stands for: a value written back unchanged is not written.
+        if (value) stored.note(path, json::toJson(*value));
         return value;
     };
 
@@ -399,9 +403,9 @@ void AppModel::load() {
     std::optional<Report> report = read("Report/report.json", "report", storedReport_,
                                         [](const std::string& t) { return json::fromJson<Report>(t); });
     if (!report) {
-        // Nothing to save until something changes: the report shown is not on disk, and a
-        // quit must not write it (nor fail to, on a full disk).
-        storedReport_ = json::toJson(report_);
+        // Nothing to save until something changes: a quit does not write the empty report
+        // shown (nor fail to, on a full disk).
+        storedReport_.note(storagePath("Report/report.json"), json::toJson(report_));
     }
     if (!messages.isEmpty()) setError(messages.join(' '));
     // Before anything new comes in: what a crash left that the journal lists. Copies go

@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,17 @@ private:
     std::atomic<bool> fired_ = false;
     std::thread thread_;
 };
+
+// Starts the model child program (tests/child) with these arguments; its process id.
+pid_t startModelChild(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {MODEL_CHILD};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    return ::posix_spawn(&child, MODEL_CHILD, nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
+}
 
 // Runs `body` in a child process and returns its result as the child's exit status; none
 // when the child had not ended after a minute (it is killed then). The child makes its own
@@ -743,15 +755,8 @@ TEST(Storage, ALaunchRemovesTheCopiesOfAnImportKilledPartWay) {
             return names;
         };
 
-        const pid_t child = ::fork();
+        const pid_t child = startModelChild({"import", fixture.root().toStdString(), second.path().string()});
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::unique_ptr<AppModel> model = fixture.makeModel();
-            model->load();
-            model->importURLs({folderOf(second)});
-            waitUntil([] { return false; }, 60000);
-            ::_exit(0);
-        }
         // Killed once some of the new copies exist, before the report that names them is saved.
         const bool copying = waitUntil([&] { return copies().size() >= named().size() + 3; }, 60000);
         ::kill(child, SIGKILL);
@@ -798,16 +803,8 @@ TEST(Storage, ALaunchRemovesThePartialFileOfAKilledExport) {
         return names;
     };
 
-    const pid_t child = ::fork();
+    const pid_t child = startModelChild({"export", fixture.root().toStdString(), destination.string()});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::unique_ptr<AppModel> model = fixture.makeModel();
-        model->load();
-        fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
-        model->exportOriginals();
-        waitUntil([] { return false; }, 60000);
-        ::_exit(0);
-    }
     const bool writing = waitUntil([&] { return !partials().empty(); }, 60000);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
