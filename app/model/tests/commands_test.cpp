@@ -5,6 +5,7 @@
 #include "list_move.h"
 #include "lumograph/image/photo_images.h"
 #include "model_fixture.h"
+#include "storage_journal.h"
 #include "stored_file.h"
 #include "support/photo_fixtures.h"
 
@@ -377,6 +378,8 @@ TEST(Commands, TheSampleIsInstalledOnAnUnchangedReport) {
     ASSERT_TRUE(model.focusID());
     EXPECT_EQ(model.selection(), PhotoIDs{*model.focusID()});
     EXPECT_EQ(*model.focusID(), model.report().orderedPhotos().front().id);
+    // Its copies were listed in the journal while they were written, and are no more.
+    EXPECT_EQ(StorageJournal::decode(readText(fixture.path("journal.json"))), StorageJournal{});
 }
 
 // Work done while the sample is made is never thrown away for it.
@@ -390,6 +393,7 @@ TEST(Commands, TheSampleIsDroppedWhenTheReportChangedMeanwhile) {
     EXPECT_TRUE(model.report().photos.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.originals()), {}), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.path("Report/Thumbnails")), {}), 0);
+    EXPECT_EQ(StorageJournal::decode(readText(fixture.path("journal.json"))), StorageJournal{});
 }
 
 }  // namespace
