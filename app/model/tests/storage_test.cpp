@@ -278,6 +278,28 @@ TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
     }
 }
 
+// A stored file that became a link while the application ran is replaced by the file,
+// never written through: the link's target (another disk, another program's file) keeps
+// what it held.
+TEST(Storage, ASaveReplacesALinkInsteadOfWritingThroughIt) {
+    ModelFixture fixture;
+    fixture.model->load();
+    const std::filesystem::path outside = fixture.scratch.path() / "outside.json";
+    writeFile(outside, "someone else's");
+    for (const char* name : {"Report/report.json", "company.json", "templates.json"}) {
+        std::filesystem::create_symlink(outside, fixture.path(name));
+    }
+    fixture.model->editReport([](Report& r) { r.settings.title = "Linked"; });
+    fixture.model->setCompany(CompanyProfile{"Acme", "", std::nullopt});
+    ASSERT_TRUE(fixture.model->saveTemplate("Mine"));
+    ASSERT_TRUE(fixture.model->saveReport());
+    EXPECT_EQ(readText(outside), "someone else's");
+    for (const char* name : {"Report/report.json", "company.json", "templates.json"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(fixture.path(name)))) << name;
+    }
+    EXPECT_EQ(fixture.storedReport()->settings.title, "Linked");
+}
+
 // A logo that cannot be drawn is set aside and named as the documents are, instead of
 // leaving the report without a word; one that is simply missing is no message.
 TEST(Storage, ADamagedLogoIsKeptAsideAndNamed) {
