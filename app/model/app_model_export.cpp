@@ -87,6 +87,8 @@ void AppModel::exportPDF() {
     setExportProgress(0.0);
     setExportedURL(std::nullopt);
     ++runningExports_;
+    // Listed until it ends, so that a launch after a crash removes its partial file.
+    recordExport(destination);
     // Whether the PDF was written, and the photos it could not draw.
     using Written = std::pair<bool, std::vector<Uuid>>;
     runInBackground<Written>(
@@ -108,6 +110,7 @@ void AppModel::exportPDF() {
                 setExportedURL(destination);
                 announce(QStringLiteral("PDF saved"));
             }
+            forgetExport(destination);
             exportEnded();
         });
 }
@@ -128,6 +131,7 @@ void AppModel::exportOriginals() {
     setExportProgress(0.0);
     setExportedURL(std::nullopt);
     ++runningExports_;
+    recordExport(destination);
     using Outcome = std::optional<std::string>;  // the failure's description, none on success
     runInBackground<Outcome>(
         [this, report, files, destination]() -> Outcome {
@@ -144,6 +148,7 @@ void AppModel::exportOriginals() {
                 setExportedURL(destination);
                 announce(QStringLiteral("ZIP saved"));
             }
+            forgetExport(destination);
             exportEnded();
         });
 }

@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 constexpr const char* suffix = ".thumb";
 // Far more than any 400-pixel picture packs into: a larger file is not one of ours.
 constexpr std::uint64_t largestKept = 8 * 1024 * 1024;
+// The longest side a kept thumbnail may claim: ours are at most previewPixels, and a
+// little room is left for rounding. A larger claim is damage, never decoded.
+constexpr std::int64_t longestKeptSide = PhotoImages::previewPixels + 8;
 
 }  // namespace
 
@@ -32,7 +35,9 @@ ImageRef read(const fs::path& folder, const fs::path& copy) {
     // Only a regular file of our own size is read: never a FIFO or a device that would block.
     std::optional<std::vector<std::uint8_t>> bytes = files::readAll(fileFor(folder, copy), largestKept);
     if (!bytes) return nullptr;
-    return StoredImage::fromPacked(std::move(*bytes));
+    ImageRef image = StoredImage::fromPacked(std::move(*bytes));
+    if (!image || image->width() > longestKeptSide || image->height() > longestKeptSide) return nullptr;
+    return image;
 }
 
 bool write(const fs::path& folder, const fs::path& copy, const StoredImage& image) {

@@ -20,7 +20,8 @@ std::filesystem::path folderBeside(const std::filesystem::path& originals);
 // Where the kept thumbnail of a copy lives.
 std::filesystem::path fileFor(const std::filesystem::path& folder, const std::filesystem::path& copy);
 
-// The kept thumbnail of the copy; null when it is missing, unreadable or damaged.
+// The kept thumbnail of the copy; null when it is missing, unreadable or damaged, or
+// claims to be larger than a thumbnail is.
 ImageRef read(const std::filesystem::path& folder, const std::filesystem::path& copy);
 
 // Keeps the packed thumbnail for the copy; false when it could not be written whole (the

@@ -108,6 +108,7 @@ bool LumographApp::lockStorage() { return model_->lockStorage(); }
 void LumographApp::start(const QStringList& paths) {
     started_ = true;
     pending_ << paths;
+    window_->restorePlacement();
     window_->show();
     // The window first, then the stored report.
     QTimer::singleShot(0, this, [this] { load(); });
@@ -194,6 +195,8 @@ void LumographApp::requestQuit() {
 
 void LumographApp::finishQuit() {
     saved_ = true;
+    // A window never shown (main() showed an alert of its own instead) has no place to keep.
+    if (started_) window_->keepPlacement();
     if (options_.quit) {
         options_.quit();
     } else if (started_) {

@@ -48,13 +48,17 @@ std::optional<PixelSize> check(std::span<const std::uint8_t> packed) {
     if (packed.size() - headerSize != length) return std::nullopt;
     const std::uint32_t crc = CRC32::update(CRC32::update(0, packed.subspan(8, 12)), packed.subspan(headerSize));
     if (crc != wordAt(packed, 20)) return std::nullopt;
-    return PixelSize{width, height};
+    // The picture's own header must say what the frame says, so that the frame's size is
+    // all a decode can ever take.
+    const PixelSize size{width, height};
+    if (PhotoImages::losslessSize(packed.subspan(headerSize)) != size) return std::nullopt;
+    return size;
 }
 
 std::optional<Bitmap> unpack(std::span<const std::uint8_t> packed) {
     std::optional<PixelSize> size = check(packed);
     if (!size) return std::nullopt;
-    std::optional<Bitmap> picture = PhotoImages::losslessImage(packed.subspan(headerSize));
+    std::optional<Bitmap> picture = PhotoImages::losslessImage(packed.subspan(headerSize), *size);
     if (!picture || picture->width != size->width || picture->height != size->height) return std::nullopt;
     return picture;
 }

@@ -23,7 +23,8 @@ namespace lumograph::CompactPicture {
 // The packed bytes of the picture; none when it cannot be encoded.
 std::optional<std::vector<std::uint8_t>> pack(const Bitmap& picture);
 
-// The picture's size when the frame is whole and its checksum holds; none otherwise.
+// The picture's size when the frame is whole, its checksum holds and the picture's own
+// header gives the same size; none otherwise. Decodes no pixel.
 std::optional<PixelSize> check(std::span<const std::uint8_t> packed);
 
 // The picture exactly as it was packed; none for bytes that fail check() or decode to
