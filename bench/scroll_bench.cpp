@@ -354,9 +354,9 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     dragBar(gridBar, 0.5, 1.0);
     measure("pages: scrollbar dragged to the middle in 1 s", gridDrawn);
 
-    const double peak = statusMiB("VmHWM:");
     model.setMode(app::ViewMode::photo);
     idle(2.0);
+    const double peak = statusMiB("VmHWM:");
     printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:")}, false);
     fmt::print("peak RSS over the scrolls MiB {:.1f}\n", peak);
     fmt::print("malloc arenas at the end {}\n", mallocArenas());
