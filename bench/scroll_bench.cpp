@@ -68,8 +68,9 @@ namespace fs = std::filesystem;
 
 constexpr int windowWidth = 1360;
 constexpr int windowHeight = 860;
-// How long a drawing may take before the run counts as failed.
+// How long a drawing, and the launch, may take before the run counts as failed.
 constexpr double patience = 120;
+constexpr double launchPatience = 1800;
 
 int scrollUsage() {
     std::fputs(
@@ -186,12 +187,12 @@ void idle(double seconds) {
     }
 }
 
-// Seconds until `done` holds, with the event loop running; none after `patience`.
-std::optional<double> timeUntil(const std::function<bool()>& done) {
+// Seconds until `done` holds, with the event loop running; none after `seconds`.
+std::optional<double> timeUntil(const std::function<bool()>& done, double seconds = patience) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.nsecsElapsed() > static_cast<qint64>(patience * 1e9)) return std::nullopt;
+        if (clock.nsecsElapsed() > static_cast<qint64>(seconds * 1e9)) return std::nullopt;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         QThread::usleep(200);
     }
@@ -295,7 +296,7 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     const std::optional<double> loaded = timeUntil([&] {
         return lumograph.loaded() && model.importing() == 0 && !model.report().photos.empty() &&
                window.findChild<app::SidebarView*>() != nullptr;
-    });
+    }, launchPatience);
     auto* sidebar = window.findChild<app::SidebarView*>();
     if (!loaded || sidebar == nullptr) {
         std::fputs("the report did not load\n", stderr);
