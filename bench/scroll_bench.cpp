@@ -52,6 +52,7 @@
 #include "lumograph_app.h"
 #include "main_window.h"
 #include "pages_preview.h"
+#include "process_memory.h"
 #include "sidebar_model.h"
 #include "sidebar_view.h"
 #include "synthetic_photos.h"
@@ -270,6 +271,8 @@ void printRow(const Row& row, bool timed = true) {
 }
 
 int runMeasured(const fs::path& root, const Settings& settings) {
+    // As the application starts.
+    app::ProcessMemory::limitArenas();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     char name[] = "lumograph-bench";
@@ -355,6 +358,11 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     dragBar(gridBar, 0.5, 1.0);
     measure("pages: scrollbar dragged to the middle in 1 s", gridDrawn);
 
+    model.setMode(app::ViewMode::photo);
+    idle(2.0);
+    printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:")}, false);
+    model.setMode(app::ViewMode::pages);
+    measure("pages: shown again", gridDrawn);
     model.setMode(app::ViewMode::photo);
     idle(2.0);
     const double peak = statusMiB("VmHWM:");

@@ -7,6 +7,7 @@
 
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/base/uuid.h"
+#include "lumograph/image/compact_picture.h"
 #include "lumograph/image/photo_images.h"
 #include "stored_name.h"
 
@@ -19,6 +20,16 @@ namespace fs = std::filesystem;
 constexpr const char* suffix = ".thumb";
 // Far more than any 400-pixel picture packs into: a larger file is not one of ours.
 constexpr std::uint64_t largestKept = 8 * 1024 * 1024;
+
+// The copy's thumbnail made from the copy and packed (decoded when it cannot be packed),
+// and whether it was kept.
+std::pair<ImageRef, bool> makePacked(const fs::path& folder, const fs::path& copy) {
+    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
+    if (!bitmap) return {nullptr, false};
+    ImageRef image = StoredImage::packing(std::move(*bitmap));
+    const bool kept = image && write(folder, copy, *image);
+    return {std::move(image), kept};
+}
 
 }  // namespace
 
@@ -33,6 +44,20 @@ ImageRef read(const fs::path& folder, const fs::path& copy) {
     std::optional<std::vector<std::uint8_t>> bytes = files::readAll(fileFor(folder, copy), largestKept);
     if (!bytes) return nullptr;
     return StoredImage::fromPacked(std::move(*bytes));
+}
+
+ImageRef find(const fs::path& folder, const fs::path& copy) {
+    std::optional<files::FileStart> start = files::readStart(fileFor(folder, copy), CompactPicture::headerSize);
+    if (!start || start->size > largestKept) return nullptr;
+    std::optional<PixelSize> size = CompactPicture::framedSize(start->bytes, start->size);
+    if (!size) return nullptr;
+    return StoredImage::kept(copy, static_cast<int>(size->width), static_cast<int>(size->height));
+}
+
+ImageRef fetch(const fs::path& copy) {
+    const fs::path folder = folderBeside(copy.parent_path());
+    if (ImageRef kept = read(folder, copy)) return kept;
+    return makePacked(folder, copy).first;
 }
 
 bool write(const fs::path& folder, const fs::path& copy, const StoredImage& image) {
@@ -52,15 +77,13 @@ bool write(const fs::path& folder, const fs::path& copy, const StoredImage& imag
 }
 
 ImageRef make(const fs::path& folder, const fs::path& copy) {
-    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
-    if (!bitmap) return nullptr;
-    ImageRef image = StoredImage::packing(std::move(*bitmap));
-    if (image) write(folder, copy, *image);
-    return image;
+    auto [image, kept] = makePacked(folder, copy);
+    if (!kept) return image;
+    return StoredImage::kept(copy, image->width(), image->height());
 }
 
 ImageRef load(const fs::path& folder, const fs::path& copy) {
-    if (ImageRef kept = read(folder, copy)) return kept;
+    if (ImageRef kept = find(folder, copy)) return kept;
     return make(folder, copy);
 }
 

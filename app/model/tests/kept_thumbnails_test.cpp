@@ -64,9 +64,9 @@ Report storedReport(ModelFixture& fixture, int count) {
     return report;
 }
 
-// The import keeps each thumbnail packed in memory and on disk; a relaunch shows exactly
-// the same pixels, which are those made from the copy, and reads them from the kept files
-// (the copies no longer decode).
+// The import keeps each thumbnail on disk and holds it by reference only; a relaunch shows
+// exactly the same pixels, which are those made from the copy, and reads them from the
+// kept files (the copies no longer decode).
 TEST(KeptThumbnails, ARelaunchShowsThePicturesOfTheImport) {
     ModelFixture fixture;
     TemporaryDirectory source;
@@ -82,7 +82,8 @@ TEST(KeptThumbnails, ARelaunchShowsThePicturesOfTheImport) {
         const ImageRef thumb = fixture.model->thumb(photo.id);
         ASSERT_TRUE(thumb);
         EXPECT_FALSE(thumb->page);
-        EXPECT_FALSE(thumb->packed.empty());
+        EXPECT_TRUE(thumb->packed.empty());
+        EXPECT_EQ(thumb->keptFor, fixture.originals() / photo.file);
         EXPECT_TRUE(fs::is_regular_file(keptFile(fixture, photo)));
         imported[photo.id] = pixelsOf(fixture.model->thumbPicture(photo.id));
         EXPECT_EQ(imported[photo.id], madeFromCopy(fixture.originals() / photo.file));

@@ -68,5 +68,23 @@ TEST(CompactPicture, DamageIsRefused) {
     }
 }
 
+// The header alone names the size of a frame of the length it names; a frame of another
+// length, a header cut short or damaged in its name or length is refused.
+TEST(CompactPicture, TheHeaderAloneNamesTheSize) {
+    const std::vector<std::uint8_t> packed = *CompactPicture::pack(grain(40, 30, false));
+    const std::span<const std::uint8_t> header(packed.data(), CompactPicture::headerSize);
+    EXPECT_EQ(CompactPicture::framedSize(header, packed.size()), (PixelSize{40, 30}));
+    EXPECT_EQ(CompactPicture::framedSize(packed, packed.size()), (PixelSize{40, 30}));
+    EXPECT_FALSE(CompactPicture::framedSize(header, packed.size() - 1));
+    EXPECT_FALSE(CompactPicture::framedSize(header, packed.size() + 1));
+    EXPECT_FALSE(CompactPicture::framedSize(header, 0));
+    EXPECT_FALSE(CompactPicture::framedSize(header.first(23), packed.size()));
+    for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{17}}) {
+        std::vector<std::uint8_t> damaged(header.begin(), header.end());
+        damaged[at] ^= 0x10;
+        EXPECT_FALSE(CompactPicture::framedSize(damaged, packed.size())) << at;
+    }
+}
+
 }  // namespace
 }  // namespace lumograph

@@ -67,6 +67,7 @@ TEST(PagesPreview, DrawsOnlyTheVisiblePagesAndFollowsTheModel) {
     EXPECT_EQ(first->accessibleName(), QString("Page 1, the cover: Changed"));
 
     // Less than a whole point of width asks for nothing new.
+    ASSERT_TRUE(waitUntil([&] { return fixture.preview->renderQueue().pending() == 0; }));
     fixture.preview->setZoom(300.1);  // 231.90 points wide, as before
     EXPECT_EQ(fixture.preview->renderQueue().pending(), 0);
     fixture.preview->setZoom(320);

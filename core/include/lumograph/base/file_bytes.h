@@ -22,6 +22,18 @@ bool isRegularFile(const std::filesystem::path& file);
 std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& file,
                                                  std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
+// The first bytes of a file and its whole size.
+struct FileStart {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t size = 0;
+
+    friend bool operator==(const FileStart&, const FileStart&) = default;
+};
+
+// The first `count` bytes of a regular file (or a link to one; all of them when it is
+// shorter) and its size; none when it is anything else or cannot be read.
+std::optional<FileStart> readStart(const std::filesystem::path& file, std::size_t count);
+
 // Writes the bytes as the whole new content of `file`, atomically: they go to a new file
 // beside it, reach the disk, and only then is it renamed over `file`. An existing file's
 // permission bits are kept. On failure `file` holds what it held before, nothing new
