@@ -150,6 +150,44 @@ TEST(KeptThumbnails, ARemovedOrDamagedOneIsMadeAgain) {
     }
 }
 
+// A relaunch finds every kept thumbnail in one change and holds each by reference only;
+// its picture is read from the file when it is drawn. One whose file is removed or
+// damaged while the application runs is made again from the copy when it is drawn.
+TEST(KeptThumbnails, ARelaunchHoldsThemByReferenceAndReadsThemWhenDrawn) {
+    ModelFixture fixture;
+    const Report report = storedReport(fixture, 20);
+    launch(fixture);
+    fixture.model.reset();
+    fixture.model = fixture.makeModel();
+    std::vector<std::size_t> changes;
+    QObject::connect(fixture.model.get(), &AppModel::thumbsChanged, [&] { changes.push_back(fixture.model->thumbs().size()); });
+    fixture.model->load();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }, 30000));
+    EXPECT_EQ(changes, std::vector<std::size_t>{20});
+    for (const ReportPhoto& photo : report.photos) {
+        const ImageRef thumb = fixture.model->thumb(photo.id);
+        ASSERT_TRUE(thumb);
+        EXPECT_TRUE(thumb->packed.empty());
+        EXPECT_FALSE(thumb->page);
+        EXPECT_EQ(thumb->keptFor, fixture.originals() / photo.file);
+        EXPECT_EQ(thumb->width(), 120);
+        EXPECT_EQ(thumb->height(), 160);
+    }
+
+    const ReportPhoto& removed = report.photos[0];
+    const ReportPhoto& damaged = report.photos[1];
+    const Bytes kept = readFile(keptFile(fixture, removed));
+    fs::remove(keptFile(fixture, removed));
+    Bytes bytes = readFile(keptFile(fixture, damaged));
+    bytes[bytes.size() / 2] ^= 0x04;
+    writeFile(keptFile(fixture, damaged), bytes);
+    for (const ReportPhoto& photo : {removed, damaged}) {
+        SCOPED_TRACE(photo.file);
+        EXPECT_EQ(pixelsOf(fixture.model->thumbPicture(photo.id)), madeFromCopy(fixture.originals() / photo.file));
+        EXPECT_EQ(readFile(keptFile(fixture, photo)), kept);
+    }
+}
+
 // Kept thumbnails go with their copies: removed photos, a new report, and at launch those
 // whose copy is gone (and anything else in their folder). The sample's are in the
 // sample's own tests.

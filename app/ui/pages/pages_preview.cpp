@@ -27,8 +27,9 @@ using namespace PagePreviewRules;
 
 namespace {
 
-// The bytes of page pictures kept beyond those of the pages on screen and a screen around.
-constexpr std::size_t pictureBudget = 48 * 1024 * 1024;
+// The bytes of page pictures kept beyond those of the pages on screen and a screen around:
+// a few screens of pages at the largest size.
+constexpr std::size_t defaultPictureBudget = 48 * 1024 * 1024;
 
 // The address lookup's symbol: the desktop theme's location icon, else our own drawing,
 // in the colour of the text beside it.
@@ -60,7 +61,7 @@ QFrame* divider(QWidget* parent) {
 }  // namespace
 
 PagesPreview::PagesPreview(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), zoom_(zoomFromSetting(QSettings().value(zoomKey))) {
+    : QWidget(parent), model_(model), zoom_(zoomFromSetting(QSettings().value(zoomKey))), pictureBudget_(defaultPictureBudget) {
     setObjectName("pagesPreview");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -273,10 +274,10 @@ void PagesPreview::keepPicturesNear() {
         const QRect box = cell->geometry();
         if (!isVisible() || !near.intersects(box)) far.emplace_back(std::abs(box.center().y() - middle), cell);
     }
-    if (bytes <= pictureBudget && isVisible()) return;
+    if (bytes <= pictureBudget_ && isVisible()) return;
     std::sort(far.begin(), far.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [distance, cell] : far) {
-        if (bytes <= pictureBudget && isVisible()) break;
+        if (bytes <= pictureBudget_ && isVisible()) break;
         bytes -= static_cast<std::size_t>(cell->picture().sizeInBytes());
         cell->dropPicture();
     }

@@ -43,6 +43,10 @@ public:
     // Takes the model's state now instead of on the next turn of the event loop.
     void refreshNow();
 
+    // The bytes of page pictures kept beyond those of the pages on screen and a screen
+    // around it (for tests).
+    void setPictureBudget(std::size_t bytes) { pictureBudget_ = bytes; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -94,6 +98,7 @@ private:
         int value = 0;
     };
     std::optional<Kept> kept_;
+    std::size_t pictureBudget_;
 };
 
 }  // namespace lumograph::app
