@@ -59,7 +59,7 @@ std::optional<PixelSize> check(std::span<const std::uint8_t> packed) {
 std::optional<Bitmap> unpack(std::span<const std::uint8_t> packed) {
     std::optional<PixelSize> size = check(packed);
     if (!size) return std::nullopt;
-    std::optional<Bitmap> picture = PhotoImages::losslessImage(packed.subspan(headerSize));
+    std::optional<Bitmap> picture = PhotoImages::losslessImage(packed.subspan(headerSize), *size);
     if (!picture || picture->width != size->width || picture->height != size->height) return std::nullopt;
     return picture;
 }

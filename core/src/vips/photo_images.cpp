@@ -297,18 +297,4 @@ std::optional<std::vector<std::uint8_t>> losslessData(const Bitmap& image) {
     return takeBuffer(failed, buffer, length);
 }
 
-std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data) {
-    if (data.empty() || !vips::vipsStarted()) return std::nullopt;
-    VipsImage* loaded = nullptr;
-    // Only the WebP loader, and any damage it meets is a failure, never a guessed picture.
-    if (vips_webpload_buffer(const_cast<std::uint8_t*>(data.data()), data.size(), &loaded, "fail_on",
-                             VIPS_FAIL_ON_WARNING, nullptr) != 0) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    ImagePtr picture(loaded);
-    if (vips_image_get_format(picture.get()) != VIPS_FORMAT_UCHAR) return std::nullopt;
-    return toBitmap(picture.get());
-}
-
 }  // namespace lumograph::PhotoImages
