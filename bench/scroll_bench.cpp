@@ -262,12 +262,21 @@ struct Row {
     std::string what;
     std::optional<double> seconds;
     double residentMiB = 0;
+    // Where the scroll stopped, in percent of the way down; none for no scroll.
+    std::optional<double> at;
 };
 
 void printRow(const Row& row, bool timed = true) {
     const std::string seconds = !timed ? std::string() : row.seconds ? fmt::format("{:.2f}", *row.seconds) : std::string("never");
-    fmt::print("{:<52} {:>8} {:>9.1f}\n", row.what, seconds, row.residentMiB);
+    const std::string at = row.at ? fmt::format("{:.0f}%", *row.at) : std::string();
+    fmt::print("{:<52} {:>8} {:>9.1f} {:>6}\n", row.what, seconds, row.residentMiB, at);
     std::fflush(stdout);
+}
+
+// How far down the scrollbar is, in percent.
+double positionOf(const QScrollBar* bar) {
+    const int range = bar->maximum() - bar->minimum();
+    return range > 0 ? 100.0 * (bar->value() - bar->minimum()) / range : 0;
 }
 
 int runMeasured(const fs::path& root, const Settings& settings) {
@@ -310,9 +319,9 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     idle(1.0);
     fmt::print("photos {}  pages {}  window {} x {}\n", model.report().photos.size(), model.layout().pages.size(),
                windowWidth, windowHeight);
-    fmt::print("{:<52} {:>8} {:>9}\n", "", "seconds", "RSS MiB");
+    fmt::print("{:<52} {:>8} {:>9} {:>6}\n", "", "seconds", "RSS MiB", "at");
     printRow({"launch: report in, sidebar rows on screen drawn", rowsIn ? std::optional(launchSeconds) : std::nullopt,
-              statusMiB("VmRSS:")});
+              statusMiB("VmRSS:"), std::nullopt});
     fmt::print("malloc arenas after launch {}\n", mallocArenas());
     std::fflush(stdout);
     if (!settings.scroll) return rowsIn ? 0 : 1;
@@ -320,24 +329,29 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     // The peak from here on: the scrolls of both modes.
     std::ofstream("/proc/self/clear_refs") << "5";
     bool allDrawn = true;
-    const auto measure = [&](const std::string& what, const std::function<bool()>& drawn) {
-        Row row{what, timeUntil(drawn), 0};
+    const auto measure = [&](const std::string& what, const std::function<bool()>& drawn, const QScrollBar* bar) {
+        Row row{what, std::nullopt, 0, positionOf(bar)};
+        row.seconds = timeUntil(drawn);
         row.residentMiB = statusMiB("VmRSS:");
         allDrawn = allDrawn && row.seconds.has_value();
         printRow(row);
     };
     const std::string wheel = fmt::format("{} wheel notches in {:.1f} s", settings.notches, settings.notches / settings.speed);
+    const std::string shortWheel =
+        fmt::format("{} wheel notches in {:.2f} s", settings.notches / 8, settings.notches / 8 / settings.speed);
     const auto sidebarDrawn = [&] { return rowsDrawn(*sidebar, model); };
     QWidget* rows = sidebar->list()->viewport();
     QScrollBar* rowsBar = sidebar->list()->verticalScrollBar();
     turnWheel(rows, settings.notches, settings.speed);
-    measure("sidebar: " + wheel + " down", sidebarDrawn);
+    measure("sidebar: " + wheel + " down", sidebarDrawn, rowsBar);
     turnWheel(rows, -settings.notches, settings.speed);
-    measure("sidebar: " + wheel + " up", sidebarDrawn);
+    measure("sidebar: " + wheel + " up", sidebarDrawn, rowsBar);
     dragBar(rowsBar, 1.0, 1.0);
-    measure("sidebar: scrollbar dragged to the end in 1 s", sidebarDrawn);
+    measure("sidebar: scrollbar dragged to the end in 1 s", sidebarDrawn, rowsBar);
     dragBar(rowsBar, 0.5, 1.0);
-    measure("sidebar: scrollbar dragged to the middle in 1 s", sidebarDrawn);
+    measure("sidebar: scrollbar dragged to the middle in 1 s", sidebarDrawn, rowsBar);
+    turnWheel(rows, settings.notches / 8, settings.speed);
+    measure("sidebar: " + shortWheel + " down from there", sidebarDrawn, rowsBar);
 
     model.setMode(app::ViewMode::pages);
     auto* preview = window.findChild<app::PagesPreview*>();
@@ -346,27 +360,29 @@ int runMeasured(const fs::path& root, const Settings& settings) {
         return 1;
     }
     const auto gridDrawn = [&] { return pagesDrawn(*preview); };
-    measure("pages: shown", gridDrawn);
     QWidget* grid = preview->scrollArea()->viewport();
     QScrollBar* gridBar = preview->scrollArea()->verticalScrollBar();
+    measure("pages: shown", gridDrawn, gridBar);
     turnWheel(grid, settings.notches, settings.speed);
-    measure("pages: " + wheel + " down", gridDrawn);
+    measure("pages: " + wheel + " down", gridDrawn, gridBar);
     turnWheel(grid, -settings.notches, settings.speed);
-    measure("pages: " + wheel + " up", gridDrawn);
+    measure("pages: " + wheel + " up", gridDrawn, gridBar);
     dragBar(gridBar, 1.0, 1.0);
-    measure("pages: scrollbar dragged to the end in 1 s", gridDrawn);
+    measure("pages: scrollbar dragged to the end in 1 s", gridDrawn, gridBar);
     dragBar(gridBar, 0.5, 1.0);
-    measure("pages: scrollbar dragged to the middle in 1 s", gridDrawn);
+    measure("pages: scrollbar dragged to the middle in 1 s", gridDrawn, gridBar);
+    turnWheel(grid, settings.notches / 8, settings.speed);
+    measure("pages: " + shortWheel + " down from there", gridDrawn, gridBar);
 
     model.setMode(app::ViewMode::photo);
     idle(2.0);
-    printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:")}, false);
+    printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:"), std::nullopt}, false);
     model.setMode(app::ViewMode::pages);
-    measure("pages: shown again", gridDrawn);
+    measure("pages: shown again", gridDrawn, gridBar);
     model.setMode(app::ViewMode::photo);
     idle(2.0);
     const double peak = statusMiB("VmHWM:");
-    printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:")}, false);
+    printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:"), std::nullopt}, false);
     fmt::print("peak RSS over the scrolls MiB {:.1f}\n", peak);
     fmt::print("malloc arenas at the end {}\n", mallocArenas());
     return allDrawn ? 0 : 1;
