@@ -8,11 +8,12 @@
 // Measured there:
 //   - the launch: seconds until the report is in, every thumbnail is known and every row of
 //     the sidebar on screen shows its picture; the resident memory a second later;
-//   - scrolls of the sidebar and of the page grid: M wheel notches at S notches a second,
-//     and scrollbar drags; after each, the seconds until every row (sidebar) or page (page
-//     grid) on screen shows its picture;
-//   - the peak resident memory over all the scrolls, the resident memory after going back
-//     from the pages to photo mode, and the number of malloc arenas.
+//   - scrolls of the sidebar and of the page grid: M wheel notches at S notches a second
+//     down and up, scrollbar drags to the end and to the middle, M / 8 notches down from
+//     there; after each, the seconds until every row (sidebar) or page (page grid) on
+//     screen shows its picture, and where the scroll stopped;
+//   - the resident memory after going back from the pages to photo mode (twice), the peak
+//     over all the scrolls, and the number of malloc arenas.
 // `--scroll off` measures the launch alone.
 #include <QApplication>
 #include <QElapsedTimer>
