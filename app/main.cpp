@@ -39,18 +39,7 @@ int main(int argc, char** argv) {
     ui::LumographApp lumograph(options);
 
     if (!lumograph.lockStorage()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumograph"), QString(), QMessageBox::Ok);
-        if (const std::optional<QString>& failure = lumograph.model().lockFailure()) {
-            box.setText(QStringLiteral("Lumograph can't write to its storage folder (%1): %2").arg(root, *failure));
-            box.setInformativeText(
-                QStringLiteral("Free some space on the disk or make the folder writable, then open Lumograph again."));
-        } else {
-            box.setText(QStringLiteral("Lumograph is already open in another session."));
-            box.setInformativeText(QStringLiteral("Quit it there, then open Lumograph again."));
-        }
-        // The folder's name and the system's reason are shown as they are.
-        ui::ModalPresenter::makePlain(box);
-        box.exec();
+        ui::ModalPresenter::makeStorageAlert(root, lumograph.model().lockFailure())->exec();
         return 1;
     }
 

@@ -31,6 +31,8 @@
 #include "photo_item.h"
 #include "picture_cache.h"
 #include "processed_job.h"
+#include "storage_journal.h"
+#include "stored_document.h"
 #include "stored_image.h"
 #include "view_mode.h"
 
@@ -59,8 +61,9 @@ using Thumbs = std::unordered_map<Uuid, ImageRef>;
 //
 // Storage: everything lives under one storage folder (by default the user's data folder
 // + "/Lumograph"): company.json, templates.json, logo.png, Report/report.json, the
-// photo copies in Report/Originals and their kept thumbnails in Report/Thumbnails. A stored name is joined to the folder only by
-// copyFile() and logoFile(), which refuse anything but a plain file name.
+// photo copies in Report/Originals and their kept thumbnails in Report/Thumbnails, and
+// journal.json, what was begun and not seen through. A stored name is joined to the
+// folder only by copyFile() and logoFile(), which refuse anything but a plain file name.
 //
 // Threads: the model and all its fields belong to the main thread. Background work
 // (thumbnails, import, export, the sample report) runs on the model's own thread pool on
@@ -233,15 +236,19 @@ public:
     // Restarts the 0.4 s timer of the delayed report save.
     void scheduleSave();
     bool savePending() const { return saveTimer_.isActive(); }
-    // Writes report.json now. False (and `error` set) when it could not be written.
+    // Stores the report now. False (and `error` set) when report.json could not be
+    // written. A report equal to the one stored is not written again.
     bool saveReport();
-    // Writes company.json now; a failure sets `error`.
+    // Stores the company profile now, unless company.json holds it already; a failure sets
+    // `error`.
     void saveCompany();
-    // Writes templates.json now; returns whether it was written.
+    // Stores the templates now, unless templates.json holds them already; returns whether
+    // they are stored.
     bool saveTemplates();
 
-    // Reads everything stored, in order: company, logo, templates, report; focuses the
-    // first photo and starts the thumbnails.
+    // Reads everything stored, in order: company, logo, templates, report; tidies what a
+    // crash left (only what the journal lists); focuses the first photo and starts the
+    // thumbnails. Nothing read is written back unless it changed.
     void load();
     // Puts the photos' thumbnails into `thumbs` in the background: the kept ones all at once,
     // by reference; then the 400-pixel thumbnails of the others made from their copies (and
@@ -380,9 +387,25 @@ private:
     QString storagePath(const QString& name) const;
     std::optional<std::string> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);
     void postToMain(std::function<void()> job);
-    // At launch: removes the plain files of the copy form in Report/Originals that none of
-    // these photos names and no set-aside report file mentions.
-    void removeUnnamedCopies(const std::vector<ReportPhoto>& photos);
+    // Writes report.json, changed or not; the failure's description, or none.
+    std::optional<QString> writeReport();
+    std::optional<QString> writeTemplates();
+
+    // The journal (storage_journal.h). At launch: reads it and removes what it lists that
+    // a crash left: the partial files of exports, and the copies that `report` (the stored
+    // report, read whole; null otherwise) does not name. Then keeps what is left to do.
+    void tidyAfterCrash(const Report* report);
+    // Writes the journal when it differs from what its file holds; whether the file holds
+    // it now.
+    bool storeJournal();
+    // Lists the copies of these identifiers before they are written. False when the
+    // journal could not be written (then nothing may be copied); the reason in `failure`.
+    bool recordCopies(const std::vector<Uuid>& ids, QString& failure);
+    // Drops the listed copies the report names when `reportStored` (report.json holds the
+    // open report), and those of `ids` that no longer exist and are not in the report.
+    void forgetCopies(bool reportStored, const std::vector<Uuid>& ids = {});
+    void recordExport(const QString& destination);
+    void forgetExport(const QString& destination);
     // Deletes stored copies now, or when the last running export ends.
     void deleteCopies(const std::vector<std::filesystem::path>& files);
     // Removes one copy and its kept thumbnail.
@@ -431,6 +454,15 @@ private:
     std::optional<QString> exportedURL_;
     std::optional<QString> lookupStatus_;
 
+    // What each stored document's file is known to hold: a save of what it holds writes
+    // nothing.
+    StoredDocument storedReport_;
+    StoredDocument storedCompany_;
+    StoredDocument storedTemplates_;
+    // The journal as the model keeps it, and as its file holds it (none when unknown).
+    StorageJournal journal_;
+    std::optional<StorageJournal> journalStored_;
+
     mutable std::optional<std::pair<std::int64_t, ReportLayout>> cachedLayout_;
     QTimer saveTimer_;
     std::unique_ptr<QLockFile> lock_;
@@ -456,6 +488,8 @@ private:
     // Import (app_model_import.cpp): the copies of ordered jobs, one slice of results into
     // the report, and the end.
     void copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder);
+    // Ends an import whose copies could not even be listed in the journal.
+    void refuseImport(std::size_t jobs, const QString& reason);
     void add(const std::vector<Processed>& results);
     // What an import could not add: photos whose copy could not be written (with the
     // first reason), and files that could not be read as photos.

@@ -337,9 +337,17 @@ bool AppModel::saveTemplate(const QString& name) {
     } else {
         templates.push_back(std::move(made));
     }
-    const bool written = setUserTemplates(std::move(templates));
-    if (!written) setError(QStringLiteral("Couldn't save the template."));
-    return written;
+    std::vector<ReportTemplate> earlier = userTemplates_;
+    const bool changed = !(templates == userTemplates_);
+    userTemplates_ = std::move(templates);
+    if (changed) Q_EMIT userTemplatesChanged();
+    if (std::optional<QString> failure = writeTemplates()) {
+        // The list shows what is stored: a template that could not be saved leaves it.
+        setUserTemplates(std::move(earlier));
+        setError(QStringLiteral("Couldn't save the template: ") + *failure);
+        return false;
+    }
+    return true;
 }
 
 void AppModel::deleteTemplate(const Uuid& templateID) {
@@ -370,12 +378,14 @@ void AppModel::useLogo(const QString& file) {
     }
     std::optional<std::vector<std::uint8_t>> png =
         PhotoImages::encode(*picture, PhotoImages::ImageType::png, ImageProperties{}, 1.0);
-    // A failed write leaves the earlier logo whole.
-    const bool written =
-        png && !writeStoredFile(storagePath(logoName),
-                                std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
-    if (!written) {
+    if (!png) {
         setError(QStringLiteral("Couldn't save the logo."));
+        return;
+    }
+    // A failed write leaves the earlier logo whole.
+    if (std::optional<QString> failure = writeStoredFile(
+            storagePath(logoName), std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))) {
+        setError(QStringLiteral("Couldn't save the logo: ") + *failure);
         return;
     }
     setLogo(StoredImage::make(std::move(*picture)));

@@ -70,6 +70,8 @@ void AppModel::exportPDF() {
     setExportProgress(0.0);
     setExportedURL(std::nullopt);
     ++runningExports_;
+    // Listed until it ends, so that a launch after a crash removes its partial file.
+    recordExport(destination);
     runInBackground<bool>(
         [this, job, destination] {
             return job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster());
@@ -82,6 +84,7 @@ void AppModel::exportPDF() {
             } else {
                 setError(QStringLiteral("Couldn't write the PDF there."));
             }
+            forgetExport(destination);
             exportEnded();
         });
 }
@@ -102,6 +105,7 @@ void AppModel::exportOriginals() {
     setExportProgress(0.0);
     setExportedURL(std::nullopt);
     ++runningExports_;
+    recordExport(destination);
     using Outcome = std::optional<std::string>;  // the failure's description, none on success
     runInBackground<Outcome>(
         [this, report, files, destination]() -> Outcome {
@@ -118,6 +122,7 @@ void AppModel::exportOriginals() {
                 setExportedURL(destination);
                 announce(QStringLiteral("ZIP saved"));
             }
+            forgetExport(destination);
             exportEnded();
         });
 }

@@ -123,6 +123,16 @@ void AppModel::runImport(std::vector<ImportJob> jobs) {
 
 void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder) {
     auto sorted = std::make_shared<const std::vector<ImportJob>>(std::move(ordered));
+    // Every copy's identifier is chosen now and listed in the journal before any copy is
+    // written, so that the copies of an import cut short are known at the next launch.
+    auto ids = std::make_shared<std::vector<Uuid>>();
+    ids->reserve(sorted->size());
+    for (std::size_t i = 0; i < sorted->size(); ++i) ids->push_back(Uuid::random());
+    QString journalFailure;
+    if (!recordCopies(*ids, journalFailure)) {
+        refuseImport(sorted->size(), journalFailure);
+        return;
+    }
     auto progress = std::make_shared<ImportFailures>();
     auto sliceStart = std::make_shared<std::size_t>(0);
     // A job's position, its result, and the reason its copy could not be written.
@@ -133,9 +143,9 @@ void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesyste
     };
     runSliced<Done>(
         sorted->size(), ImportPipeline::sliceSize, ImportPipeline::photosInFlight,
-        [sorted, folder](std::size_t index) {
+        [sorted, ids, folder](std::size_t index) {
             Done done{index, std::nullopt, std::nullopt};
-            done.result = ImportPipeline::processJob((*sorted)[index], folder, &done.writeError);
+            done.result = ImportPipeline::processJob((*sorted)[index], folder, &done.writeError, (*ids)[index]);
             return done;
         },
         [this, sorted, progress, sliceStart](std::vector<Done> done) {
@@ -158,7 +168,19 @@ void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesyste
             progress->unreadable += static_cast<std::int64_t>(length - results.size()) - notWritten;
             add(results);
         },
-        [this, progress] { finishImport(*progress); });
+        [this, progress, ids] {
+            // The copies of failed jobs are gone: the journal forgets them.
+            forgetCopies(false, *ids);
+            finishImport(*progress);
+        });
+}
+
+void AppModel::refuseImport(std::size_t jobs, const QString& reason) {
+    ImportFailures failures;
+    failures.notWritten = static_cast<std::int64_t>(jobs);
+    failures.writeError = reason;
+    // Ends later, as an import that ran would.
+    postToMain([this, failures] { finishImport(failures); });
 }
 
 void AppModel::add(const std::vector<Processed>& results) {

@@ -47,13 +47,20 @@ struct MadeSample {
 void AppModel::loadSample(bool now) {
     const std::filesystem::path folder(originalsFolder().toStdString());
     const std::filesystem::path kept(thumbnailsFolder().toStdString());
+    // The copies are listed in the journal before they are written, as an import's are;
+    // when that cannot be done, the sample gets ids of its own and nothing is listed.
+    auto ids = std::make_shared<std::vector<Uuid>>();
+    for (std::size_t i = 0; i < SampleReport::shots().size(); ++i) ids->push_back(Uuid::random());
+    QString journalFailure;
+    if (!recordCopies(*ids, journalFailure)) ids->clear();
     beginBackgroundLoad();
     // The sample replaces only the report that was open when it was asked for: work the
     // user did meanwhile is never thrown away for it.
     auto asked = std::make_shared<const Report>(report_);
-    auto make = [folder, kept] {
+    auto make = [folder, kept, ids] {
         auto made = std::make_shared<MadeSample>();
-        made->sample = SampleReport::make(folder, PhotoImages::ImageType::jpeg, samplePictureWidth, samplePictureHeight);
+        made->sample = SampleReport::make(folder, PhotoImages::ImageType::jpeg, samplePictureWidth,
+                                          samplePictureHeight, *ids);
         for (const ReportPhoto& photo : made->sample.report.photos) {
             auto file = made->sample.files.find(photo.id);
             if (file == made->sample.files.end()) continue;
@@ -61,7 +68,7 @@ void AppModel::loadSample(bool now) {
         }
         return made;
     };
-    auto install = [this, asked](std::shared_ptr<MadeSample> made) {
+    auto install = [this, asked, ids](std::shared_ptr<MadeSample> made) {
         if (made) {
             if (report_ == *asked) {
                 const std::vector<std::filesystem::path> copies = copiesOf(report_.photos);
@@ -88,6 +95,8 @@ void AppModel::loadSample(bool now) {
                 deleteCopies(files);
             }
         }
+        // What was not written, or was deleted again, leaves the journal.
+        forgetCopies(false, *ids);
         endBackgroundLoad();
     };
     if (now) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -181,37 +182,154 @@ void AppModel::scheduleSave() {
 bool AppModel::saveReport() {
     saveTimer_.stop();
     if (!options_.persist) return true;
-    std::optional<QString> failure = writeStoredFile(storagePath("Report/report.json"), json::toJson(report_));
-    if (failure) {
+    if (std::optional<QString> failure = writeReport()) {
         setError(QStringLiteral("Couldn't save the report: ") + *failure);
         return false;
     }
     return true;
 }
 
-void AppModel::saveCompany() {
-    if (!options_.persist) return;
-    if (std::optional<QString> failure = writeStoredFile(storagePath("company.json"), json::toJson(company_))) {
-        setError(QStringLiteral("Couldn't save the company profile: ") + *failure);
+std::optional<QString> AppModel::writeReport() {
+    const QString path = storagePath("Report/report.json");
+    std::string encoded = json::toJson(report_);
+    if (!storedReport_.holds(path, encoded)) {
+        if (std::optional<QString> failure = writeStoredFile(path, encoded)) return failure;
+        storedReport_.note(path, std::move(encoded));
     }
+    // The copies the stored report names are safe now.
+    forgetCopies(true);
+    return std::nullopt;
 }
 
-bool AppModel::saveTemplates() {
+void AppModel::saveCompany() {
+    if (!options_.persist) return;
+    const QString path = storagePath("company.json");
+    std::string encoded = json::toJson(company_);
+    if (storedCompany_.holds(path, encoded)) return;
+    if (std::optional<QString> failure = writeStoredFile(path, encoded)) {
+        setError(QStringLiteral("Couldn't save the company profile: ") + *failure);
+        return;
+    }
+    storedCompany_.note(path, std::move(encoded));
+}
+
+bool AppModel::saveTemplates() { return !writeTemplates(); }
+
+std::optional<QString> AppModel::writeTemplates() {
+    if (!options_.persist) return std::nullopt;
+    const QString path = storagePath("templates.json");
+    std::string encoded = json::toJson(userTemplates_);
+    if (storedTemplates_.holds(path, encoded)) return std::nullopt;
+    if (std::optional<QString> failure = writeStoredFile(path, encoded)) return failure;
+    storedTemplates_.note(path, std::move(encoded));
+    return std::nullopt;
+}
+
+// ---- Journal --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* journalName = "journal.json";
+// Far more than any journal of ours holds.
+constexpr std::uint64_t journalLimit = 64ull << 20;
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+// The identifier part of a copy's file name, in upper case.
+std::string copyStem(std::string_view file) { return upper(file.substr(0, std::min<std::size_t>(file.size(), 36))); }
+
+}  // namespace
+
+bool AppModel::storeJournal() {
     if (!options_.persist) return true;
-    return !writeStoredFile(storagePath("templates.json"), json::toJson(userTemplates_)).has_value();
+    if (journalStored_ && *journalStored_ == journal_) return true;
+    if (writeStoredFile(storagePath(journalName), StorageJournal::encode(journal_))) return false;
+    journalStored_ = journal_;
+    return true;
+}
+
+bool AppModel::recordCopies(const std::vector<Uuid>& ids, QString& failure) {
+    if (!options_.persist || ids.empty()) return true;
+    // A journal entry is acted on only beside a report that was read whole: the first
+    // import into a folder with no report stores the (empty) report before any copy.
+    std::error_code error;
+    const std::filesystem::path reportFile = toPath(storagePath("Report/report.json"));
+    if (std::filesystem::symlink_status(reportFile, error).type() == std::filesystem::file_type::not_found) {
+        storedReport_ = {};
+        if (std::optional<QString> problem = writeReport()) {
+            failure = *problem;
+            return false;
+        }
+    }
+    for (const Uuid& id : ids) journal_.copies.insert(id.toString());
+    if (std::optional<QString> problem =
+            writeStoredFile(storagePath(journalName), StorageJournal::encode(journal_))) {
+        // Nothing of these copies is written: they leave the journal again.
+        for (const Uuid& id : ids) journal_.copies.erase(id.toString());
+        failure = *problem;
+        return false;
+    }
+    journalStored_ = journal_;
+    return true;
+}
+
+void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
+    if (journal_.copies.empty()) return;
+    std::set<std::string> named;
+    for (const ReportPhoto& photo : report_.photos) named.insert(copyStem(photo.file));
+    if (reportStored) {
+        std::erase_if(journal_.copies, [&](const std::string& id) { return named.contains(id); });
+    }
+    if (!ids.empty()) {
+        // Copies of a finished import that failed were removed by the import itself.
+        std::set<std::string> present;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(toPath(originalsFolder()), error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (isCopyName(name)) present.insert(copyStem(name));
+        }
+        if (!error) {
+            for (const Uuid& id : ids) {
+                const std::string entry = id.toString();
+                if (!present.contains(entry) && !named.contains(entry)) journal_.copies.erase(entry);
+            }
+        }
+    }
+    storeJournal();
+}
+
+void AppModel::recordExport(const QString& destination) {
+    journal_.exports.insert(destination.toStdString());
+    storeJournal();
+}
+
+void AppModel::forgetExport(const QString& destination) {
+    journal_.exports.erase(destination.toStdString());
+    storeJournal();
 }
 
 // ---- Load -----------------------------------------------------------------------------------
 
 // The file's bytes, as they are; none when it is missing (silently) or cannot be read
 // (then it is noted in `unreadable` and set aside). Only a regular file within the size
-// limit is read: a FIFO or a device in its place is unreadable and never waited on.
+// limit is read: a FIFO or a device in its place is unreadable and never waited on, and so
+// is a symbolic link (whose target may be a drive that is not there, or the link itself).
 std::optional<std::string> AppModel::readStoredFile(const QString& path, const QString& what, QStringList& unreadable) {
     const std::filesystem::path file = toPath(path);
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::status(file, error))) return std::nullopt;
-    if (std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file, storedDocumentLimit)) {
-        return std::string(bytes->begin(), bytes->end());
+    const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (!error && std::filesystem::is_regular_file(status)) {
+        if (std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file, storedDocumentLimit)) {
+            return std::string(bytes->begin(), bytes->end());
+        }
     }
     unreadable << what;
     return std::nullopt;
@@ -220,11 +338,15 @@ std::optional<std::string> AppModel::readStoredFile(const QString& path, const Q
 namespace {
 
 // Moves a stored file that cannot be read out of the way, so that the next save does not
-// destroy what may still be rescued; returns the sentence that tells the user.
+// destroy what may still be rescued; returns the sentence that tells the user. A link is
+// moved as the link.
 QString setAside(const QString& path, const QString& description) {
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString kept = path + ".unreadable-" + stamp;
-    for (int n = 2; QFile::exists(kept); ++n) kept = path + ".unreadable-" + stamp + "-" + QString::number(n);
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(toPath(kept), ignored)); ++n) {
+        kept = path + ".unreadable-" + stamp + "-" + QString::number(n);
+    }
     // A plain rename: QFile::rename() would fall back to copying, which never ends on a
     // FIFO or a device.
     std::error_code error;
@@ -233,43 +355,64 @@ QString setAside(const QString& path, const QString& description) {
     return QStringLiteral("Couldn't read the stored %1; it was kept as %2.").arg(description, QFileInfo(kept).fileName());
 }
 
+// Whether the logo file can be drawn; none when there is no file at all.
+std::optional<Bitmap> readLogo(const std::filesystem::path& file, bool& unreadable) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
+    unreadable = false;
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    std::optional<Bitmap> bitmap;
+    if (!error && std::filesystem::is_regular_file(status)) bitmap = PhotoImages::thumbnail(file, 600);
+    unreadable = !bitmap;
+    return bitmap;
+}
+
 }  // namespace
 
 void AppModel::load() {
     if (!options_.persist) return;
     QStringList messages;
     // Reads a stored JSON file into a value; an undecodable file is set aside and named.
-    auto read = [&](const QString& name, const QString& description, auto decode) {
+    // `stored` receives the value's own encoding: what the file stands for, so that an
+    // unchanged value is never written back.
+    auto read = [&](const QString& name, const QString& description, StoredDocument& stored, auto decode) {
         const QString path = storagePath(name);
         QStringList unreadable;
         // The bytes go to the decoder as they are: it refuses text that is not UTF-8.
         std::optional<std::string> text = readStoredFile(path, description, unreadable);
         auto value = text ? decode(*text) : decltype(decode(std::string()))();
         if ((text && !value) || !unreadable.isEmpty()) messages << setAside(path, description);
+        // What the file stands for: a value written back unchanged is not written.
+        if (value) stored.note(path, json::toJson(*value));
         return value;
     };
 
-    if (auto company = read("company.json", "company profile",
+    if (auto company = read("company.json", "company profile", storedCompany_,
                             [](const std::string& t) { return json::fromJson<CompanyProfile>(t); })) {
         setCompany(std::move(*company));
     }
     if (std::optional<std::filesystem::path> logo = logoFile()) {
-        std::optional<Bitmap> bitmap = PhotoImages::thumbnail(*logo, 600);
+        bool unreadable = false;
+        std::optional<Bitmap> bitmap = readLogo(*logo, unreadable);
+        if (unreadable) messages << setAside(QFile::decodeName(QByteArray::fromStdString(logo->native())), "logo");
         setLogo(bitmap ? StoredImage::make(std::move(*bitmap)) : nullptr);
     }
-    if (auto templates = read("templates.json", "templates", [](const std::string& t) {
+    if (auto templates = read("templates.json", "templates", storedTemplates_, [](const std::string& t) {
             return json::fromJson<std::vector<ReportTemplate>>(t);
         })) {
         setUserTemplates(std::move(*templates));
     }
-    const qsizetype setAsideBefore = messages.size();
-    std::optional<Report> report =
-        read("Report/report.json", "report", [](const std::string& t) { return json::fromJson<Report>(t); });
-    const bool reportUnreadable = messages.size() > setAsideBefore;
+    std::optional<Report> report = read("Report/report.json", "report", storedReport_,
+                                        [](const std::string& t) { return json::fromJson<Report>(t); });
+    if (!report) {
+        // Nothing to save until something changes: a quit does not write the empty report
+        // shown (nor fail to, on a full disk).
+        storedReport_.note(storagePath("Report/report.json"), json::toJson(report_));
+    }
     if (!messages.isEmpty()) setError(messages.join(' '));
-    // Copies left by an import cut short go before anything new comes in; a stored report
-    // that could not be read may name any of them, so then they all stay.
-    if (!reportUnreadable) removeUnnamedCopies(report ? report->photos : std::vector<ReportPhoto>{});
+    // Before anything new comes in: what a crash left that the journal lists. Copies go
+    // only beside a report that was read whole.
+    tidyAfterCrash(report ? &*report : nullptr);
     // Kept thumbnails whose copy is gone (those just removed among them) go too, before
     // any thumbnail is written again.
     sweepKeptThumbnails();
@@ -281,45 +424,82 @@ void AppModel::load() {
     loadThumbnails(report_.photos);
 }
 
-void AppModel::removeUnnamedCopies(const std::vector<ReportPhoto>& photos) {
-    namespace fs = std::filesystem;
-    std::set<std::string> named;
-    for (const ReportPhoto& photo : photos) named.insert(photo.file);
+namespace {
 
-    // Report files set aside at earlier launches may still be rescued: what they mention
-    // stays. One that cannot be read whole stops the clean-up.
-    std::string setAside;
+// Whether every report set aside so far can be read, and then the upper-cased bytes of
+// them all: a copy they mention may still be rescued with them. A set-aside link may name
+// a report on a drive that is not there: it cannot be read either.
+std::optional<std::string> setAsideReports(const std::filesystem::path& reportFolder) {
+    namespace fs = std::filesystem;
+    std::string mentioned;
     std::error_code error;
-    const fs::path reportFolder = toPath(this->reportFolder());
     for (fs::directory_iterator it(reportFolder, error), end; !error && it != end; it.increment(error)) {
         if (!it->path().filename().string().starts_with("report.json.unreadable-")) continue;
-        if (!files::isRegularFile(it->path())) continue;  // a FIFO or a device holds no names
-        std::optional<std::vector<std::uint8_t>> bytes = files::readAll(it->path(), storedDocumentLimit);
-        if (!bytes) return;
-        setAside.append(bytes->begin(), bytes->end());
-    }
-    if (error) return;
-    // UUIDs are compared in one letter case; the bytes need not be text at all.
-    auto lowered = [](std::string bytes) {
-        for (char& c : bytes) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return bytes;
-    };
-    const std::string mentioned = lowered(std::move(setAside));
-
-    std::vector<fs::path> unnamed;
-    const fs::path folder = toPath(originalsFolder());
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!isCopyName(name) || named.contains(name)) continue;
         std::error_code statusError;
-        if (!fs::is_regular_file(fs::symlink_status(it->path(), statusError))) continue;
-        if (mentioned.find(lowered(name.substr(0, 36))) != std::string::npos) continue;
-        unnamed.push_back(it->path());
+        const fs::file_status status = fs::symlink_status(it->path(), statusError);
+        if (statusError || fs::is_symlink(status)) return std::nullopt;
+        if (!fs::is_regular_file(status)) continue;  // a FIFO, a device or a folder holds no names
+        std::optional<std::vector<std::uint8_t>> bytes = files::readAll(it->path(), storedDocumentLimit);
+        if (!bytes) return std::nullopt;
+        mentioned.append(bytes->begin(), bytes->end());
     }
-    if (error) return;
-    for (const fs::path& file : unnamed) removePlainFile(file);
+    if (error) return std::nullopt;
+    return upper(mentioned);
+}
+
+}  // namespace
+
+void AppModel::tidyAfterCrash(const Report* report) {
+    namespace fs = std::filesystem;
+    const fs::path journalFile = toPath(storagePath(journalName));
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(journalFile, error);
+    if (status.type() == fs::file_type::not_found) {
+        journalStored_ = StorageJournal{};
+        return;
+    }
+    std::optional<StorageJournal> found;
+    if (!error && fs::is_regular_file(status)) {
+        if (std::optional<std::vector<std::uint8_t>> bytes = files::readAll(journalFile, journalLimit)) {
+            found = StorageJournal::decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        }
+    }
+    // A journal that does not read stands for nothing: nothing is removed, and the next
+    // entry replaces it.
+    if (!found) return;
+    journal_ = *found;
+    journalStored_ = *found;
+
+    // Partial files of exports cut short, wherever they went.
+    for (const std::string& destination : journal_.exports) files::removeLeftovers(fs::path(destination));
+    journal_.exports.clear();
+
+    std::optional<std::string> mentioned = report ? setAsideReports(toPath(reportFolder())) : std::nullopt;
+    if (mentioned) {
+        std::set<std::string> named;
+        for (const ReportPhoto& photo : report->photos) named.insert(copyStem(photo.file));
+        // The copies in the folder, by identifier.
+        std::map<std::string, std::vector<fs::path>> present;
+        const fs::path folder = toPath(originalsFolder());
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            std::error_code statusError;
+            if (isCopyName(name) && fs::is_regular_file(fs::symlink_status(it->path(), statusError))) {
+                present[copyStem(name)].push_back(it->path());
+            }
+        }
+        if (!error) {
+            std::erase_if(journal_.copies, [&](const std::string& id) {
+                if (named.contains(id)) return true;  // saved after all
+                auto copies = present.find(id);
+                if (copies == present.end()) return true;  // never written, or gone
+                if (mentioned->find(id) != std::string::npos) return false;
+                for (const fs::path& copy : copies->second) removeCopy(copy);
+                return true;
+            });
+        }
+    }
+    storeJournal();
 }
 
 void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {

@@ -220,10 +220,11 @@ std::string copyExtension(const ImportJob& job) {
     return copyExtension(job, job.data ? pictureHead(*job.data) : std::nullopt);
 }
 
-std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& folder, std::optional<QString>* writeError) {
+std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& folder, std::optional<QString>* writeError,
+                                       std::optional<Uuid> given) {
     std::optional<QByteArray> head;
     if (job.data && !(head = pictureHead(*job.data))) return std::nullopt;
-    const Uuid id = Uuid::random();
+    const Uuid id = given.value_or(Uuid::random());
     const std::string extension = copyExtension(job, head);
     const std::string file = id.toString() + "." + extension;
     if (!isPlainFileName(file)) return std::nullopt;

@@ -73,13 +73,14 @@ std::vector<ImportJob> ordered(std::vector<ImportJob> jobs);
 // type; else the lower-cased extension of the name; "jpg" when that leaves none.
 std::string copyExtension(const ImportJob& job);
 
-// Copies (or writes) the job's picture into `folder` under a new identifier, reads the
-// copy's metadata and makes its 400-pixel thumbnail, kept beside the folder
-// (KeptThumbnails). None when the copy cannot be made or holds no readable picture;
-// nothing of a failed job stays in the folder. When the copy could not be written (a full
-// disk, say), `writeError` gets the system's reason.
+// Copies (or writes) the job's picture into `folder` under the identifier `id` (a new one
+// when none is given), reads the copy's metadata and makes its 400-pixel thumbnail, kept
+// beside the folder (KeptThumbnails). None when the copy cannot be made or holds no
+// readable picture; nothing of a failed job stays in the folder. When the copy could not
+// be written (a full disk, say), `writeError` gets the system's reason.
 std::optional<ProcessedJob> processJob(const ImportJob& job, const std::filesystem::path& folder,
-                                       std::optional<QString>* writeError = nullptr);
+                                       std::optional<QString>* writeError = nullptr,
+                                       std::optional<Uuid> id = std::nullopt);
 
 // The section a photo goes to in `report`, which this may change: a named photo joins the
 // section of that name (case ignored, spaces and tabs trimmed), or renames the one default

@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 constexpr const char* suffix = ".thumb";
 // Far more than any 400-pixel picture packs into: a larger file is not one of ours.
 constexpr std::uint64_t largestKept = 8 * 1024 * 1024;
+// The longest side a kept thumbnail may claim: ours are at most previewPixels, and a
+// little room is left for rounding. A larger claim is damage, never decoded.
+constexpr std::int64_t longestKeptSide = PhotoImages::previewPixels + 8;
+
+// Whether a kept thumbnail's claimed size is one a thumbnail may have.
+bool thumbnailSized(std::int64_t width, std::int64_t height) {
+    return width <= longestKeptSide && height <= longestKeptSide;
+}
 
 // The copy's thumbnail made from the copy and packed (decoded when it cannot be packed),
 // and whether it was kept.
@@ -43,14 +51,16 @@ ImageRef read(const fs::path& folder, const fs::path& copy) {
     // Only a regular file of our own size is read: never a FIFO or a device that would block.
     std::optional<std::vector<std::uint8_t>> bytes = files::readAll(fileFor(folder, copy), largestKept);
     if (!bytes) return nullptr;
-    return StoredImage::fromPacked(std::move(*bytes));
+    ImageRef image = StoredImage::fromPacked(std::move(*bytes));
+    if (!image || !thumbnailSized(image->width(), image->height())) return nullptr;
+    return image;
 }
 
 ImageRef find(const fs::path& folder, const fs::path& copy) {
     std::optional<files::FileStart> start = files::readStart(fileFor(folder, copy), CompactPicture::headerSize);
     if (!start || start->size > largestKept) return nullptr;
     std::optional<PixelSize> size = CompactPicture::framedSize(start->bytes, start->size);
-    if (!size) return nullptr;
+    if (!size || !thumbnailSized(size->width, size->height)) return nullptr;
     return StoredImage::kept(copy, static_cast<int>(size->width), static_cast<int>(size->height));
 }
 

@@ -23,12 +23,14 @@ std::filesystem::path folderBeside(const std::filesystem::path& originals);
 std::filesystem::path fileFor(const std::filesystem::path& folder, const std::filesystem::path& copy);
 
 // The kept thumbnail of the copy, read and held packed; null when it is missing, unreadable
-// or damaged. Every reading of a kept thumbnail's picture comes through here.
+// or damaged, or claims to be larger than a thumbnail is. Every reading of a kept
+// thumbnail's picture comes through here.
 ImageRef read(const std::filesystem::path& folder, const std::filesystem::path& copy);
 
 // The kept thumbnail of the copy by reference (StoredImage::keptFor), known from the first
-// bytes of its file and its length without reading its picture; null when it is missing or
-// those do not hold. Damage further in shows when it is read.
+// bytes of its file and its length without reading its picture; null when it is missing,
+// those do not hold or claim a picture larger than a thumbnail. Damage further in shows
+// when it is read.
 ImageRef find(const std::filesystem::path& folder, const std::filesystem::path& copy);
 
 // The picture of a thumbnail held by reference, packed: read from its kept file, or made

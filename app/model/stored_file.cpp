@@ -13,7 +13,7 @@ namespace lumograph::app {
 std::optional<QString> writeStoredFile(const QString& path, std::string_view bytes) {
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     const std::error_code error = files::writeAtomically(
-        file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), files::AtLink::replace);
     if (!error) return std::nullopt;
     return describe(error);
 }

@@ -5,6 +5,8 @@
 #include "list_move.h"
 #include "lumograph/image/photo_images.h"
 #include "model_fixture.h"
+#include "storage_journal.h"
+#include "stored_file.h"
 #include "support/photo_fixtures.h"
 
 namespace lumograph::app::testing {
@@ -273,12 +275,15 @@ TEST(Commands, SavingATemplateReplacesOneOfTheSameNameIgnoringCase) {
     EXPECT_EQ(json::fromJson<std::vector<ReportTemplate>>(readText(fixture.path("templates.json")))->size(), 1u);
 }
 
-// A template file that cannot be written is no "Template saved".
+// A template file that cannot be written is no "Template saved": the system's reason is
+// told, and the template does not stay in the list as if it were kept.
 TEST(Commands, ATemplateThatCannotBeWrittenSaysSo) {
     ModelFixture fixture;
     std::filesystem::create_directories(fixture.path("templates.json"));
     EXPECT_FALSE(fixture.model->saveTemplate("Mine"));
-    EXPECT_EQ(fixture.model->error(), QString("Couldn't save the template."));
+    EXPECT_EQ(fixture.model->error(),
+              "Couldn't save the template: " + describe(std::make_error_code(std::errc::is_a_directory)));
+    EXPECT_TRUE(fixture.model->userTemplates().empty());
 }
 
 TEST(Commands, ALogoIsStoredAsAPngOfAtMost600Pixels) {
@@ -321,7 +326,8 @@ TEST(Commands, ALogoThatCannotBeStoredKeepsTheEarlierOne) {
     model.useLogo(QString::fromStdString(chosen.string()));
     std::filesystem::permissions(fixture.path(""), std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
-        EXPECT_EQ(model.error(), QString("Couldn't save the logo."));
+        EXPECT_EQ(model.error(),
+                  "Couldn't save the logo: " + describe(std::make_error_code(std::errc::permission_denied)));
     }
     EXPECT_EQ(readFile(fixture.path("logo.png")), earlier);
 }
@@ -372,6 +378,8 @@ TEST(Commands, TheSampleIsInstalledOnAnUnchangedReport) {
     ASSERT_TRUE(model.focusID());
     EXPECT_EQ(model.selection(), PhotoIDs{*model.focusID()});
     EXPECT_EQ(*model.focusID(), model.report().orderedPhotos().front().id);
+    // Its copies were listed in the journal while they were written, and are no more.
+    EXPECT_EQ(StorageJournal::decode(readText(fixture.path("journal.json"))), StorageJournal{});
 }
 
 // Work done while the sample is made is never thrown away for it.
@@ -385,6 +393,7 @@ TEST(Commands, TheSampleIsDroppedWhenTheReportChangedMeanwhile) {
     EXPECT_TRUE(model.report().photos.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.originals()), {}), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.path("Report/Thumbnails")), {}), 0);
+    EXPECT_EQ(StorageJournal::decode(readText(fixture.path("journal.json"))), StorageJournal{});
 }
 
 }  // namespace

@@ -176,21 +176,37 @@ TEST(ImportModel, UnreadableBytesAreCountedAndDeleted) {
 }
 
 // Copies a full disk stops are told apart from the files that are not photos, with the
-// system's reason (the file size limit stands in for the full disk; the text file is
-// small enough to be copied, then fails as a photo).
+// system's reason (the file size limit stands in for the full disk; the journal of the
+// import's copies and the text file are small enough to be written, then the text fails
+// as a photo).
 TEST(ImportModel, CopiesAFullDiskStopsAreToldApartFromUnreadableFiles) {
     ImportFixture f;
     for (int i = 1; i <= 3; ++i) writePhotoFile(f.source.path() / ("IMG_" + std::to_string(i) + ".jpg"), at(9, i));
     writeFile(f.source.path() / "text.jpg", "just text");
-    f.model->directory();
+    ASSERT_TRUE(f.model->saveReport());
     {
-        FileSizeLimit fullDisk(64);
+        FileSizeLimit fullDisk(256);
         f.model->importURLs({q(f.source.path())});
         ASSERT_TRUE(waitUntil([&] { return f.model->error().has_value() && f.model->importing() == 0; }, 20000));
     }
     EXPECT_EQ(*f.model->error(), "Couldn't copy 3 photos into Lumograph's storage folder: " +
                                      describe(std::make_error_code(std::errc::file_too_large)) +
                                      ". 1 file couldn't be read as photos.");
+    EXPECT_TRUE(f.model->report().photos.empty());
+    EXPECT_TRUE(f.originalsNames().empty());
+}
+
+// A journal that cannot be written stops the import before any copy: its copies could
+// not be found again after a crash.
+TEST(ImportModel, NoCopyIsWrittenThatTheJournalDoesNotList) {
+    ImportFixture f;
+    writePhotoFile(f.source.path() / "IMG_1.jpg", at(9, 1));
+    ASSERT_TRUE(f.model->saveReport());
+    std::filesystem::create_directories(f.path("journal.json"));  // stops any writer
+    f.model->importURLs({q(f.source.path())});
+    ASSERT_TRUE(waitUntil([&] { return f.model->error().has_value() && f.model->importing() == 0; }, 20000));
+    EXPECT_EQ(*f.model->error(), "Couldn't copy 1 photo into Lumograph's storage folder: " +
+                                     describe(std::make_error_code(std::errc::is_a_directory)) + ".");
     EXPECT_TRUE(f.model->report().photos.empty());
     EXPECT_TRUE(f.originalsNames().empty());
 }

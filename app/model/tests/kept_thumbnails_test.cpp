@@ -6,9 +6,11 @@
 #include <map>
 
 #include "kept_thumbnails.h"
+#include "lumograph/archive/crc32.h"
 #include "lumograph/image/compact_picture.h"
 #include "lumograph/image/photo_images.h"
 #include "model_fixture.h"
+#include "qt/heap_peak.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -44,6 +46,40 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Writes a CompactPicture frame (as the application packs one) around `webp`, claiming
+// `width` x `height`, with a checksum that holds.
+void writeFrame(const fs::path& file, std::uint32_t width, std::uint32_t height, const Bytes& webp) {
+    Bytes frame = {'L', 'G', 'T', 'H', 'U', 'M', 'B', '1'};
+    auto put = [&frame](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    put(width);
+    put(height);
+    put(static_cast<std::uint32_t>(webp.size()));
+    put(CRC32::update(CRC32::update(0, std::span(frame).subspan(8, 12)), webp));
+    frame.insert(frame.end(), webp.begin(), webp.end());
+    writeFile(file, frame);
+}
+
+// The WebP picture of a kept thumbnail with its header changed to claim 16383 x 16383
+// pixels, the most WebP holds: decoding it would take a gigabyte.
+Bytes claimingTheLargestPicture(const fs::path& kept) {
+    Bytes webp = readFile(kept);
+    webp.erase(webp.begin(), webp.begin() + 24);
+    const std::string_view text(reinterpret_cast<const char*>(webp.data()), webp.size());
+    const std::size_t lossless = text.find("VP8L");
+    EXPECT_NE(lossless, std::string_view::npos);
+    if (lossless == std::string_view::npos) return webp;
+    // After the chunk's tag, size and signature byte: 14 bits each of width and height
+    // less one, then the alpha bit and the version.
+    const std::size_t at = lossless + 9;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(webp[at + i]) << (8 * i);
+    bits = (bits & 0xF0000000u) | 16382u | (16382u << 14);
+    for (int i = 0; i < 4; ++i) webp[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    return webp;
 }
 
 void launch(ModelFixture& fixture) {
@@ -124,6 +160,16 @@ TEST(KeptThumbnails, ARemovedOrDamagedOneIsMadeAgain) {
         {"a byte changed in its size", changeByte(9)},
         {"a byte changed at the end", changeByte(1'000'000)},
         {"a folder in its place", [](const fs::path& file) { fs::remove(file); fs::create_directory(file); }},
+        // Whole frames with checksums that hold, around pictures no thumbnail can be.
+        {"a frame claiming a huge picture",
+         [](const fs::path& file) { writeFrame(file, 16383, 16383, claimingTheLargestPicture(file)); }},
+        {"a frame around a huge picture",
+         [](const fs::path& file) {
+             const std::optional<PixelSize> size = CompactPicture::check(readFile(file));
+             ASSERT_TRUE(size);
+             writeFrame(file, static_cast<std::uint32_t>(size->width), static_cast<std::uint32_t>(size->height),
+                        claimingTheLargestPicture(file));
+         }},
     };
     // One photo for each case, all damaged at once between two launches.
     ModelFixture fixture;
@@ -139,7 +185,10 @@ TEST(KeptThumbnails, ARemovedOrDamagedOneIsMadeAgain) {
     }
     for (std::size_t i = 0; i < cases.size(); ++i) cases[i].damage(keptFile(fixture, report.photos[i]));
 
+    // Nothing is decoded at the size a damaged header claims.
+    HeapPeak heap;
     launch(fixture);
+    EXPECT_LT(heap.peakGrowth(), 64 << 20);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const ReportPhoto& photo = report.photos[i];

@@ -16,11 +16,13 @@
 #include <map>
 #include <random>
 #include <set>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "model_fixture.h"
+#include "storage_journal.h"
 #include "qt/file_size_limit.h"
 #include "stored_file.h"
 #include "stored_name.h"
@@ -34,11 +36,15 @@ ino_t inodeOf(const std::filesystem::path& file) {
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Every file and folder below `folder`, as paths relative to it.
-std::set<std::string> filesBelow(const std::filesystem::path& folder) {
+// Every file and folder below `folder`, as paths relative to it; links are not followed.
+std::set<std::string> filesBelow(const std::filesystem::path& folder, const std::filesystem::path& under = {}) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder / under)) {
+        const std::filesystem::path name = under / entry.path().filename();
+        names.insert(name.string());
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(entry.path()))) {
+            names.merge(filesBelow(folder, name));
+        }
     }
     return names;
 }
@@ -80,6 +86,17 @@ private:
     std::atomic<bool> fired_ = false;
     std::thread thread_;
 };
+
+// Starts the model child program (tests/child) with these arguments; its process id.
+pid_t startModelChild(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {MODEL_CHILD};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    return ::posix_spawn(&child, MODEL_CHILD, nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
+}
 
 // Runs `body` in a child process and returns its result as the child's exit status; none
 // when the child had not ended after a minute (it is killed then). The child makes its own
@@ -150,31 +167,53 @@ TEST(Storage, ALaunchWithNothingStoredKeepsTheDefaults) {
     EXPECT_TRUE(std::filesystem::is_directory(fixture.originals()));
 }
 
-TEST(Storage, ALaunchReadsEverythingAndWritesItBack) {
-    ModelFixture fixture;
-    Report stored = reportWithPhotos(2);
-    stored.pairs.push_back({testID(1), testID(77)});  // repaired away
-    std::filesystem::create_directories(fixture.originals());
-    writeFile(fixture.path("Report/report.json"), json::toJson(stored));
-    writeFile(fixture.path("company.json"), json::toJson(CompanyProfile{"Acme", "Street 1", std::nullopt}));
-    writeFile(fixture.path("templates.json"),
-              json::toJson(std::vector<ReportTemplate>{ReportTemplate::fromReport("Mine", stored)}));
-    std::filesystem::remove(fixture.path("company.json.tmp"));
-    const ino_t companyBefore = inodeOf(fixture.path("company.json"));
+// A launch reads everything and writes back only what it changed: the repaired report,
+// never the company profile or the templates as they were (which kept their bytes, final
+// newline and all), and a quit with no change writes nothing, so a full disk asks nothing.
+TEST(Storage, ALaunchWritesBackOnlyWhatChanged) {
+    for (const bool repaired : {true, false}) {
+        SCOPED_TRACE(repaired ? "a report that needs repair" : "a sound report");
+        ModelFixture fixture;
+        Report stored = reportWithPhotos(2);
+        if (repaired) stored.pairs.push_back({testID(1), testID(77)});
+        std::filesystem::create_directories(fixture.originals());
+        writeFile(fixture.path("Report/report.json"), json::toJson(stored) + "\n");
+        writeFile(fixture.path("company.json"), json::toJson(CompanyProfile{"Acme", "Street 1", std::nullopt}) + "\n");
+        writeFile(fixture.path("templates.json"),
+                  json::toJson(std::vector<ReportTemplate>{ReportTemplate::fromReport("Mine", stored)}) + "\n");
+        std::map<std::string, std::string> before;
+        for (const char* name : {"Report/report.json", "company.json", "templates.json"}) {
+            before[name] = readText(fixture.path(name));
+        }
 
-    fixture.model->load();
-    EXPECT_EQ(fixture.model->company().name, "Acme");
-    ASSERT_EQ(fixture.model->userTemplates().size(), 1u);
-    EXPECT_TRUE(fixture.model->report().pairs.empty());
-    EXPECT_EQ(fixture.model->focusID(), testID(1));
-    EXPECT_NE(inodeOf(fixture.path("company.json")), companyBefore);  // written again at once
-    EXPECT_TRUE(fixture.model->savePending());                       // the repaired report follows
-    EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        fixture.model->load();
+        EXPECT_EQ(fixture.model->company().name, "Acme");
+        ASSERT_EQ(fixture.model->userTemplates().size(), 1u);
+        EXPECT_TRUE(fixture.model->report().pairs.empty());
+        EXPECT_EQ(fixture.model->focusID(), testID(1));
+        EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        spin(600);  // the delayed save has come and gone
+        EXPECT_EQ(readText(fixture.path("company.json")), before["company.json"]);
+        EXPECT_EQ(readText(fixture.path("templates.json")), before["templates.json"]);
+        if (repaired) {
+            EXPECT_TRUE(fixture.storedReport()->pairs.empty());
+        } else {
+            EXPECT_EQ(readText(fixture.path("Report/report.json")), before["Report/report.json"]);
+        }
+        const std::string report = readText(fixture.path("Report/report.json"));
+        {
+            FileSizeLimit fullDisk(0);
+            EXPECT_TRUE(fixture.model->saveReport());  // what a quit does
+        }
+        EXPECT_FALSE(fixture.model->error());
+        EXPECT_EQ(readText(fixture.path("Report/report.json")), report);
+    }
 }
 
 // A stored file that cannot be read is set aside and named once, never overwritten: a
-// damaged document, and one whose text is not UTF-8 (which would otherwise come back with
-// replacement characters and be saved over the user's file).
+// damaged document, one whose text is not UTF-8 (which would otherwise come back with
+// replacement characters and be saved over the user's file), and a symbolic link, set
+// aside as the link whether it points to a readable document, nowhere or itself.
 TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
     struct Row {
         std::string name;
@@ -192,14 +231,32 @@ TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
         {"templates.json", "templates",
          json::toJson(std::vector<ReportTemplate>{ReportTemplate::fromReport("CafeX", Report::make())})},
     };
+    // What is put in the document's place: bytes, or a link to this target.
+    struct Content {
+        std::string bytes;
+        std::optional<std::string> linkTo;
+    };
     for (const Row& row : rows) {
         std::string notUtf8 = row.valid;
         notUtf8.replace(notUtf8.find("CafeX"), 5, "Caf\xE9");
-        for (const std::string& content : {std::string("{\"damaged"), notUtf8}) {
-            SCOPED_TRACE(row.name + ": " + content);
+        const std::string file = std::filesystem::path(row.name).filename().string();
+        const std::vector<Content> contents = {
+            {"{\"damaged", std::nullopt},
+            {notUtf8, std::nullopt},
+            {"", file},
+            {"", "/media/not-mounted/" + file},
+            {row.valid, "elsewhere.json"},
+        };
+        for (const Content& content : contents) {
+            SCOPED_TRACE(row.name + ": " + content.linkTo.value_or(content.bytes));
             ModelFixture fixture;
             std::filesystem::create_directories(fixture.originals());
-            writeFile(fixture.path(row.name), content);
+            if (content.linkTo) {
+                if (!content.bytes.empty()) writeFile(fixture.path(row.name).parent_path() / *content.linkTo, content.bytes);
+                std::filesystem::create_symlink(*content.linkTo, fixture.path(row.name));
+            } else {
+                writeFile(fixture.path(row.name), content.bytes);
+            }
             fixture.model->load();
             ASSERT_TRUE(fixture.model->error());
             const QString message = *fixture.model->error();
@@ -208,12 +265,89 @@ TEST(Storage, UnreadableFilesAreKeptAsideAndNamed) {
                 << message.toStdString();
             const std::string keptName = message.section(" it was kept as ", 1).chopped(1).toStdString();
             const auto kept = fixture.path(row.name).parent_path() / keptName;
-            EXPECT_EQ(readText(kept), content);
-            EXPECT_FALSE(std::filesystem::exists(fixture.path(row.name)));
+            if (content.linkTo) {
+                EXPECT_EQ(std::filesystem::read_symlink(kept), *content.linkTo);
+            } else {
+                EXPECT_EQ(readText(kept), content.bytes);
+            }
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fixture.path(row.name))));
             EXPECT_TRUE(fixture.model->report().photos.empty());
             EXPECT_TRUE(fixture.model->company().name.empty());
             EXPECT_TRUE(fixture.model->userTemplates().empty());
         }
+    }
+}
+
+// A stored file that became a link while the application ran is replaced by the file,
+// never written through: the link's target (another disk, another program's file) keeps
+// what it held.
+TEST(Storage, ASaveReplacesALinkInsteadOfWritingThroughIt) {
+    ModelFixture fixture;
+    fixture.model->load();
+    const std::filesystem::path outside = fixture.scratch.path() / "outside.json";
+    writeFile(outside, "someone else's");
+    for (const char* name : {"Report/report.json", "company.json", "templates.json"}) {
+        std::filesystem::create_symlink(outside, fixture.path(name));
+    }
+    fixture.model->editReport([](Report& r) { r.settings.title = "Linked"; });
+    fixture.model->setCompany(CompanyProfile{"Acme", "", std::nullopt});
+    ASSERT_TRUE(fixture.model->saveTemplate("Mine"));
+    ASSERT_TRUE(fixture.model->saveReport());
+    EXPECT_EQ(readText(outside), "someone else's");
+    for (const char* name : {"Report/report.json", "company.json", "templates.json"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(fixture.path(name)))) << name;
+    }
+    EXPECT_EQ(fixture.storedReport()->settings.title, "Linked");
+}
+
+// A logo that cannot be drawn is set aside and named as the documents are, instead of
+// leaving the report without a word; one that is simply missing is no message.
+TEST(Storage, ADamagedLogoIsKeptAsideAndNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& logo)> make;
+        bool setAside;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [](const std::filesystem::path& logo) { std::filesystem::resize_file(logo, 60); }, true},
+        {"random bytes", [](const std::filesystem::path& logo) { writeFile(logo, std::string("\x89\x13\x77\xfe", 4)); }, true},
+        {"a FIFO",
+         [](const std::filesystem::path& logo) {
+             std::filesystem::remove(logo);
+             ASSERT_EQ(::mkfifo(logo.c_str(), 0600), 0);
+         },
+         true},
+        {"a folder",
+         [](const std::filesystem::path& logo) {
+             std::filesystem::remove(logo);
+             std::filesystem::create_directories(logo);
+         },
+         true},
+        {"a link to itself",
+         [](const std::filesystem::path& logo) {
+             std::filesystem::remove(logo);
+             std::filesystem::create_symlink("logo.png", logo);
+         },
+         true},
+        {"missing", [](const std::filesystem::path& logo) { std::filesystem::remove(logo); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        const std::filesystem::path picture = fixture.scratch.path() / "logo.jpg";
+        ASSERT_TRUE(writePhoto(picture, {.width = 60, .height = 30}));
+        fixture.model->useLogo(QString::fromStdString(picture.string()));
+        ASSERT_TRUE(fixture.model->logo());
+        fixture.model = fixture.makeModel();
+        c.make(fixture.path("logo.png"));
+
+        fixture.model->load();
+        EXPECT_FALSE(fixture.model->logo());
+        EXPECT_EQ(fixture.model->company().logoFile, std::optional<std::string>("logo.png"));
+        const QString message = fixture.model->error().value_or(QString());
+        EXPECT_EQ(message.startsWith("Couldn't read the stored logo; it was kept as logo.png.unreadable-"), c.setAside)
+            << message.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fixture.path("logo.png"))));
     }
 }
 
@@ -337,9 +471,11 @@ TEST(Storage, AFullDiskLeavesEveryStoredFileWhole) {
         model.editCompany([](CompanyProfile& c) { c.name = "Lost"; });
         EXPECT_EQ(model.error(), "Couldn't save the company profile: " + tooLarge);
         model.setError(std::nullopt);
-        EXPECT_FALSE(model.setUserTemplates({ReportTemplate::fromReport("Lost", model.report())}));
+        EXPECT_FALSE(model.saveTemplate("Lost"));
+        EXPECT_EQ(model.error(), "Couldn't save the template: " + tooLarge);
+        EXPECT_EQ(model.userTemplates().size(), 1u);
         model.useLogo(QString::fromStdString(picture.string()));
-        EXPECT_EQ(model.error(), QStringLiteral("Couldn't save the logo."));
+        EXPECT_EQ(model.error(), "Couldn't save the logo: " + tooLarge);
     }
     for (const std::string& name : stored) EXPECT_EQ(readText(fixture.path(name)), before[name]) << name;
     EXPECT_EQ(filesBelow(fixture.path("")), filesBefore);
@@ -420,21 +556,36 @@ TEST(Storage, StoredFilesThatAreNotRegularFilesNeverBlock) {
 // Copy-form names in Report/Originals, stem in capitals as the import writes them.
 std::string copyName(int n, const char* extension = "jpg") { return testID(n).toString() + "." + extension; }
 
-// The launch's clean-up of copies: only plain files of the copy form that no photo names
-// go, and only when the stored report was read (or never saved) and no set-aside report
-// file mentions them or could not be read.
-TEST(Storage, ALaunchRemovesOnlyCopiesNothingNames) {
-    enum class Stored { readable, damaged, missing, setAsideTooLarge };
+// The journal as an import writes it, listing these copies.
+std::string journalListing(const std::vector<int>& copies) {
+    StorageJournal journal;
+    for (int n : copies) journal.copies.insert(testID(n).toString());
+    return StorageJournal::encode(journal);
+}
+
+// The launch's clean-up of copies removes a copy only when the journal lists it and a
+// report read whole names no photo with it (nor does any report set aside, which must all
+// be readable). Whatever else is in the folder, and everything when the report or the
+// journal is missing, damaged or a link, stays.
+TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
+    enum class Stored { readable, damaged, missing, danglingLink, linkLoop, setAsideTooLarge };
+    enum class Journal { listing, missing, damaged, link };
     struct Case {
         const char* what;
         Stored stored;
+        Journal journal;
         std::set<std::string> removed;
     };
     const std::vector<Case> cases = {
-        {"a readable report", Stored::readable, {copyName(2), copyName(3, "heic")}},
-        {"a damaged report", Stored::damaged, {}},
-        {"no report ever saved", Stored::missing, {copyName(1), copyName(2), copyName(3, "heic")}},
-        {"a set-aside report too large to read", Stored::setAsideTooLarge, {}},
+        {"a readable report", Stored::readable, Journal::listing, {copyName(2), copyName(3, "heic")}},
+        {"a damaged report", Stored::damaged, Journal::listing, {}},
+        {"no report", Stored::missing, Journal::listing, {}},
+        {"a report that is a dangling link", Stored::danglingLink, Journal::listing, {}},
+        {"a report that is a link to itself", Stored::linkLoop, Journal::listing, {}},
+        {"a set-aside report too large to read", Stored::setAsideTooLarge, Journal::listing, {}},
+        {"no journal", Stored::readable, Journal::missing, {}},
+        {"a damaged journal", Stored::readable, Journal::damaged, {}},
+        {"a journal that is a link", Stored::readable, Journal::link, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -444,21 +595,42 @@ TEST(Storage, ALaunchRemovesOnlyCopiesNothingNames) {
         std::filesystem::create_directories(fixture.path("Report/Thumbnails"));
         Report stored = reportWithPhotos(1);
         stored.photos[0].file = copyName(1);
-        // Named by the report; unnamed (two); mentioned by a set-aside report (in lower
-        // case); and names or kinds that are not copies.
-        for (const std::string& name : std::vector<std::string>{copyName(1), copyName(2), copyName(3, "heic"), copyName(4), "notes.txt",
-                                        "IMG_0001.jpg", copyName(6, "txt"), testID(7).toString() + ".jpg.part"}) {
+        // Named by the report; listed (two); listed but mentioned by a set-aside report (in
+        // lower case); neither named nor listed; names or kinds that are not copies.
+        for (const std::string& name : std::vector<std::string>{copyName(1), copyName(2), copyName(3, "heic"), copyName(4),
+                                                                copyName(5), "notes.txt", "IMG_0001.jpg", copyName(6, "txt"),
+                                                                testID(7).toString() + ".jpg.part"}) {
             writeFile(folder / name, "bytes");
         }
-        // Kept thumbnails of a named and of an unnamed copy: each goes with its copy.
+        // Kept thumbnails of a named and of a listed copy: each goes with its copy.
         for (int n : {1, 2}) writeFile(fixture.path("Report/Thumbnails") / (copyName(n) + ".thumb"), "thumbnail");
         std::filesystem::create_directories(folder / copyName(8));
         std::filesystem::create_symlink(folder / "notes.txt", folder / copyName(9));
         std::string mention = testID(4).toString();
         for (char& ch : mention) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         writeFile(fixture.path("Report/report.json.unreadable-20260101-000000"), "{\"file\":\"" + mention + ".jpg");
-        if (c.stored != Stored::missing) writeFile(fixture.path("Report/report.json"), json::toJson(stored));
-        if (c.stored == Stored::damaged) writeFile(fixture.path("Report/report.json"), std::string("{\"dam"));
+        const std::string listing = journalListing({1, 2, 3, 4, 6, 8, 9, 10});
+        switch (c.journal) {
+            case Journal::listing: writeFile(fixture.path("journal.json"), listing); break;
+            case Journal::missing: break;
+            case Journal::damaged: writeFile(fixture.path("journal.json"), listing.substr(0, listing.size() / 2)); break;
+            case Journal::link:
+                writeFile(fixture.scratch.path() / "elsewhere.json", listing);
+                std::filesystem::create_symlink(fixture.scratch.path() / "elsewhere.json", fixture.path("journal.json"));
+                break;
+        }
+        switch (c.stored) {
+            case Stored::readable:
+            case Stored::setAsideTooLarge: writeFile(fixture.path("Report/report.json"), json::toJson(stored)); break;
+            case Stored::damaged: writeFile(fixture.path("Report/report.json"), std::string("{\"dam")); break;
+            case Stored::missing: break;
+            case Stored::danglingLink:
+                std::filesystem::create_symlink("/media/not-mounted/report.json", fixture.path("Report/report.json"));
+                break;
+            case Stored::linkLoop:
+                std::filesystem::create_symlink("report.json", fixture.path("Report/report.json"));
+                break;
+        }
         if (c.stored == Stored::setAsideTooLarge) {
             // A sparse file: larger than any stored document is allowed to be, yet empty.
             std::filesystem::resize_file(fixture.path("Report/report.json.unreadable-20260101-000000"), 1ull << 30);
@@ -466,6 +638,7 @@ TEST(Storage, ALaunchRemovesOnlyCopiesNothingNames) {
         const std::set<std::string> before = filesBelow(fixture.path(""));
 
         fixture.model->load();
+        EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
         std::set<std::string> expected;
         for (const std::string& name : before) {
             const std::string file = std::filesystem::path(name).filename().string();
@@ -474,74 +647,200 @@ TEST(Storage, ALaunchRemovesOnlyCopiesNothingNames) {
                                           c.removed.contains(file.substr(0, file.size() - 6));
             if (!removedCopy && !removedThumbnail) expected.insert(name);
         }
-        auto after = [&] {
-            std::set<std::string> files = filesBelow(fixture.path(""));
-            if (c.stored == Stored::damaged) {
-                // The damaged report itself was set aside under a new name.
-                std::erase_if(files, [](const std::string& n) {
-                    return n.starts_with("Report/report.json.unreadable-2") &&
-                           n != "Report/report.json.unreadable-20260101-000000";
-                });
-                files.insert("Report/report.json");
-            }
-            return files;
-        };
-        // Kept thumbnails are swept in the background.
-        waitUntil([&] { return after() == expected; });
-        EXPECT_EQ(after(), expected);
-        EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        std::set<std::string> after = filesBelow(fixture.path(""));
+        // What the launch itself changed besides the copies: the report it set aside, the
+        // journal it rewrote.
+        const bool setAside = c.stored == Stored::damaged || c.stored == Stored::danglingLink || c.stored == Stored::linkLoop;
+        std::erase_if(after, [&](const std::string& n) {
+            return setAside && n.starts_with("Report/report.json.unreadable-2") &&
+                   n != "Report/report.json.unreadable-20260101-000000";
+        });
+        if (setAside) after.insert("Report/report.json");
+        EXPECT_EQ(after, expected);
+        if (c.stored == Stored::danglingLink || c.stored == Stored::linkLoop) {
+            ASSERT_TRUE(fixture.model->error());
+            EXPECT_TRUE(fixture.model->error()->startsWith("Couldn't read the stored report; it was kept as "));
+        }
+        // A journal that was read whole keeps only what is still undone.
+        if (c.journal == Journal::listing && c.stored == Stored::readable) {
+            const std::optional<StorageJournal> journal = StorageJournal::decode(readText(fixture.path("journal.json")));
+            ASSERT_TRUE(journal);
+            EXPECT_EQ(journal->copies, std::set<std::string>{testID(4).toString()});
+        }
     }
 }
 
-// An import killed part way leaves copies no saved report names; the next launch removes
-// them and keeps every copy the report names.
+// What a user can still rescue outlives a lost report: every copy stays through a launch
+// that meets the damage and the next one, and a report that was a link is never written
+// through it.
+TEST(Storage, EveryCopyOutlivesALostReport) {
+    using Damage = std::function<void(const std::filesystem::path& file, const std::string& bytes)>;
+    struct Case {
+        const char* what;
+        Damage damage;
+        bool setAside;
+    };
+    auto link = [](std::string target) {
+        return [target](const std::filesystem::path& file, const std::string&) {
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink(target, file);
+        };
+    };
+    auto bytes = [](std::function<std::string(const std::string&)> make) {
+        return [make](const std::filesystem::path& file, const std::string& stored) { writeFile(file, make(stored)); };
+    };
+    const std::vector<Case> cases = {
+        {"a dangling link", link("/media/not-mounted/Report/report.json"), true},
+        {"a link to itself", link("report.json"), true},
+        {"a link to /dev/zero", link("/dev/zero"), true},
+        {"random bytes", bytes([](const std::string&) { return std::string("\x8f\x02\xc7\x00\x51\xee", 6); }), true},
+        {"an empty file", bytes([](const std::string&) { return std::string(); }), true},
+        {"cut in half", bytes([](const std::string& s) { return s.substr(0, s.size() / 2); }), true},
+        {"a folder",
+         [](const std::filesystem::path& file, const std::string&) {
+             std::filesystem::remove(file);
+             std::filesystem::create_directories(file / "inside");
+         },
+         true},
+        {"names the loader refuses",
+         bytes([](const std::string& s) {
+             Report report = *json::fromJson<Report>(s);
+             const char* names[] = {"../x", "/etc/passwd", "a/b.jpg"};
+             for (std::size_t i = 0; i < report.photos.size(); ++i) report.photos[i].file = names[i % 3];
+             return json::toJson(report);
+         }),
+         false},
+    };
+    TemporaryDirectory source;
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(writePhoto(source.path() / ("P" + std::to_string(i) + ".jpg"), {}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        fixture.model->importURLs({QString::fromStdString(source.path().string())});
+        ASSERT_TRUE(waitUntil([&] { return fixture.model->report().photos.size() == 3 && fixture.model->importing() == 0; }));
+        ASSERT_TRUE(fixture.model->saveReport());
+        fixture.model.reset();
+        const std::set<std::string> copies = filesBelow(fixture.originals());
+        ASSERT_EQ(copies.size(), 3u);
+        const std::filesystem::path reportFile = fixture.path("Report/report.json");
+        c.damage(reportFile, readText(reportFile));
+
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch));
+            std::unique_ptr<AppModel> model = fixture.makeModel();
+            model->load();
+            EXPECT_TRUE(waitUntil([&] { return model->importing() == 0; }));
+            if (launch == 1) {
+                EXPECT_EQ(model->error().value_or("").startsWith("Couldn't read the stored report; it was kept as "),
+                          c.setAside);
+                // A change, saved as a quit saves it: to a file of its own where the link was.
+                model->editReport([](Report& r) { r.settings.title = "After the damage"; });
+            }
+            ASSERT_TRUE(model->saveReport());
+            EXPECT_EQ(filesBelow(fixture.originals()), copies);
+        }
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(reportFile, error)));
+        EXPECT_FALSE(std::filesystem::exists("/media/not-mounted/Report/report.json", error));
+    }
+}
+
+// An import killed at any moment leaves copies no saved report names; the next launch
+// removes them (the journal lists them) and keeps every copy the report names: after an
+// earlier import, and when the killed import was the first one into the folder.
 TEST(Storage, ALaunchRemovesTheCopiesOfAnImportKilledPartWay) {
+    for (const bool earlierImport : {true, false}) {
+        SCOPED_TRACE(earlierImport ? "after an earlier import" : "the first import");
+        ModelFixture fixture;
+        TemporaryDirectory first;
+        TemporaryDirectory second;
+        for (int i = 1; i <= 2; ++i) ASSERT_TRUE(writePhoto(first.path() / ("A" + std::to_string(i) + ".jpg"), {}));
+        for (int i = 1; i <= 40; ++i) ASSERT_TRUE(writePhoto(second.path() / ("B" + std::to_string(i) + ".jpg"), {}));
+        const auto folderOf = [](const TemporaryDirectory& d) { return QString::fromStdString(d.path().string()); };
+        if (earlierImport) {
+            fixture.model->importURLs({folderOf(first)});
+            ASSERT_TRUE(waitUntil([&] { return fixture.model->report().photos.size() == 2 && fixture.model->importing() == 0; }));
+            ASSERT_TRUE(fixture.model->saveReport());
+        }
+        fixture.model.reset();
+        const auto copies = [&] {
+            std::set<std::string> names;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(fixture.originals(), error)) {
+                names.insert(entry.path().filename().string());
+            }
+            return names;
+        };
+        const auto named = [&] {
+            std::set<std::string> names;
+            for (const ReportPhoto& photo : fixture.storedReport().value_or(Report{}).photos) names.insert(photo.file);
+            return names;
+        };
+
+        const pid_t child = startModelChild({"import", fixture.root().toStdString(), second.path().string()});
+        ASSERT_GE(child, 0);
+        // Killed once some of the new copies exist, before the report that names them is saved.
+        const bool copying = waitUntil([&] { return copies().size() >= named().size() + 3; }, 60000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(copying);
+        std::set<std::string> orphans;
+        std::ranges::set_difference(copies(), named(), std::inserter(orphans, orphans.end()));
+        ASSERT_FALSE(orphans.empty());
+
+        std::unique_ptr<AppModel> launched = fixture.makeModel();
+        launched->load();
+        std::set<std::string> kept;
+        for (const ReportPhoto& photo : launched->report().photos) kept.insert(photo.file);
+        EXPECT_EQ(copies(), kept);
+        if (earlierImport) {
+            EXPECT_GE(kept.size(), 2u);
+        }
+        EXPECT_TRUE(waitUntil([&] { return launched->importing() == 0; }));
+    }
+}
+
+// An export killed part-way leaves its hidden partial file beside the destination; the
+// next launch removes it (the journal lists the destination), and nothing else there.
+TEST(Storage, ALaunchRemovesThePartialFileOfAKilledExport) {
     ModelFixture fixture;
-    TemporaryDirectory first;
-    TemporaryDirectory second;
-    for (int i = 1; i <= 2; ++i) ASSERT_TRUE(writePhoto(first.path() / ("A" + std::to_string(i) + ".jpg"), {}));
-    for (int i = 1; i <= 40; ++i) ASSERT_TRUE(writePhoto(second.path() / ("B" + std::to_string(i) + ".jpg"), {}));
-    const auto folderOf = [](const TemporaryDirectory& d) { return QString::fromStdString(d.path().string()); };
-    fixture.model->importURLs({folderOf(first)});
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->report().photos.size() == 2 && fixture.model->importing() == 0; }));
+    fillReport(fixture, 3);
+    // Copies large enough that the archive is still being written when it is killed.
+    for (const ReportPhoto& photo : fixture.model->report().photos) {
+        writeFile(fixture.originals() / photo.file, std::string(48 << 20, 'x'));
+    }
     ASSERT_TRUE(fixture.model->saveReport());
-    const auto copies = [&] {
+    fixture.model.reset();
+    const std::filesystem::path out = fixture.scratch.path() / "Exports";
+    std::filesystem::create_directories(out);
+    const std::filesystem::path destination = out / "Job.zip";
+    // Another program's file of the same form, beside a destination we never wrote.
+    writeFile(out / ".Other.zip.0123abcd.part", "someone else's");
+    const auto partials = [&] {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(fixture.originals())) {
-            names.insert(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".Job.zip.")) names.insert(name);
         }
         return names;
     };
-    const auto named = [&] {
-        std::set<std::string> names;
-        for (const ReportPhoto& photo : fixture.storedReport().value_or(Report{}).photos) names.insert(photo.file);
-        return names;
-    };
 
-    const pid_t child = ::fork();
+    const pid_t child = startModelChild({"export", fixture.root().toStdString(), destination.string()});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::unique_ptr<AppModel> model = fixture.makeModel();
-        model->load();
-        model->importURLs({folderOf(second)});
-        waitUntil([] { return false; }, 60000);
-        ::_exit(0);
-    }
-    // Killed once some of the new copies exist, before the report that names them is saved.
-    const bool copying = waitUntil([&] { return copies().size() >= 5; }, 60000);
+    const bool writing = waitUntil([&] { return !partials().empty(); }, 60000);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ASSERT_TRUE(copying);
-    std::set<std::string> orphans;
-    std::ranges::set_difference(copies(), named(), std::inserter(orphans, orphans.end()));
-    ASSERT_FALSE(orphans.empty());
+    ASSERT_TRUE(writing);
+    ASSERT_FALSE(std::filesystem::exists(destination));
 
     std::unique_ptr<AppModel> launched = fixture.makeModel();
     launched->load();
-    std::set<std::string> kept;
-    for (const ReportPhoto& photo : launched->report().photos) kept.insert(photo.file);
-    EXPECT_EQ(copies(), kept);
-    EXPECT_GE(kept.size(), 2u);
+    EXPECT_TRUE(partials().empty());
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_EQ(readText(out / ".Other.zip.0123abcd.part"), "someone else's");
+    const std::optional<StorageJournal> journal = StorageJournal::decode(readText(fixture.path("journal.json")));
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(journal->exports.empty());
     EXPECT_TRUE(waitUntil([&] { return launched->importing() == 0; }));
 }
 

@@ -28,15 +28,34 @@ void ModalPresenter::makePlain(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
     for (QLabel* label : box.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
-        // The title in bold, the message in lines of a readable length.
+        // The title in bold, the message in lines of a readable length. The title gets no
+        // minimum width of its own: the box wraps it only when it is wider than its
+        // minimum, and would otherwise cut a long title at the edge.
         if (label->objectName() == QLatin1String("qt_msgbox_label")) {
             QFont font = label->font();
             font.setBold(true);
             label->setFont(font);
-            label->setMinimumWidth(300);
         }
         if (label->objectName() == QLatin1String("qt_msgbox_informativelabel")) label->setMinimumWidth(300);
     }
+}
+
+std::unique_ptr<QMessageBox> ModalPresenter::makeStorageAlert(const QString& folder,
+                                                               const std::optional<QString>& failure) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Lumograph"), QString(),
+                                             QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("storageAlert"));
+    if (failure) {
+        box->setText(QStringLiteral("Lumograph can't write to its storage folder (%1): %2").arg(folder, *failure));
+        box->setInformativeText(
+            QStringLiteral("Free some space on the disk or make the folder writable, then open Lumograph again."));
+    } else {
+        box->setText(QStringLiteral("Lumograph is already open in another session."));
+        box->setInformativeText(QStringLiteral("Quit it there, then open Lumograph again."));
+    }
+    // The folder's name and the system's reason are shown as they are.
+    makePlain(*box);
+    return box;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 #include "app_model.h"
@@ -50,8 +51,12 @@ public:
     static inline const QString errorTitle = QStringLiteral("Something went wrong");
 
     // Shows every text of the box as it stands (they come from the model), the title in
-    // bold.
+    // bold, each wrapped as it needs.
     static void makePlain(QMessageBox& box);
+
+    // The alert of a launch that cannot take the storage folder: another session holds
+    // it, or (with the system's reason) it cannot be written.
+    static std::unique_ptr<QMessageBox> makeStorageAlert(const QString& folder, const std::optional<QString>& failure);
 
 private:
     bool raised(Piece piece) const;

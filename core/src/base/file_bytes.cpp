@@ -99,11 +99,15 @@ std::optional<FileStart> readStart(const std::filesystem::path& file, std::size_
     return start;
 }
 
-std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                                AtLink atLink) {
+    const bool follow = atLink == AtLink::writeThrough;
     struct stat existing {};
-    const bool exists = ::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool exists =
+        (follow ? ::stat(file.c_str(), &existing) : ::lstat(file.c_str(), &existing)) == 0 && S_ISREG(existing.st_mode);
     errno = 0;
-    std::optional<ReplacementFile> replacement = ReplacementFile::create(file);
+    std::optional<ReplacementFile> replacement =
+        ReplacementFile::create(file, follow ? ReplacementFile::Links::follow : ReplacementFile::Links::replace);
     if (!replacement) return lastError();
     if (exists) {
         if (std::error_code error = replacement->setPermissions(existing.st_mode & 07777)) return error;
@@ -113,6 +117,10 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::span<con
     errno = 0;
     if (!replacement->replaceDestination()) return lastError();
     return {};
+}
+
+std::size_t removeLeftovers(const std::filesystem::path& destination) {
+    return ReplacementFile::removeLeftovers(destination);
 }
 
 bool replaceContent(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {

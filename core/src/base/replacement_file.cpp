@@ -61,27 +61,39 @@ std::optional<std::filesystem::path> resolvedLinks(std::filesystem::path path) {
 // Removes the temporary files a killed writer of the same destination left in `folder`.
 // A writer holds a lock on its file for as long as it lives, so a file that can be locked
 // belongs to no one.
-void removeStaleFiles(const std::filesystem::path& folder, const std::string& stem) {
+std::size_t removeStaleFiles(const std::filesystem::path& folder, const std::string& stem) {
     DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr) return;
+    if (directory == nullptr) return 0;
+    std::size_t removed = 0;
     while (const dirent* entry = ::readdir(directory)) {
         if (!isTemporaryName(entry->d_name, stem)) continue;
         const int fd = ::openat(::dirfd(directory), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(directory), entry->d_name, 0);
+        // Only a regular file is ever one of ours.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlinkat(::dirfd(directory), entry->d_name, 0) == 0) {
+            ++removed;
+        }
         ::close(fd);
     }
     ::closedir(directory);
+    return removed;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 }  // namespace
 
-std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::path& destination) {
-    // Through a symbolic link the file it names is replaced, not the link.
-    const std::optional<std::filesystem::path> target = resolvedLinks(destination);
+std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::path& destination, Links links) {
+    // Through a symbolic link the file it names is replaced, not the link, unless asked.
+    const std::optional<std::filesystem::path> target =
+        links == Links::follow ? resolvedLinks(destination) : std::optional(destination);
     if (!target) return std::nullopt;
-    std::filesystem::path folder = target->parent_path();
-    if (folder.empty()) folder = ".";
+    const std::filesystem::path folder = folderOf(*target);
     removeStaleFiles(folder, temporaryStem(*target));
     // A clash with another writer's temporary name is astronomically unlikely; a few
     // tries cover it anyway.
@@ -111,6 +123,12 @@ std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::pa
         return ReplacementFile(fd, std::move(temporary), *target);
     }
     return std::nullopt;
+}
+
+std::size_t ReplacementFile::removeLeftovers(const std::filesystem::path& destination) {
+    const std::optional<std::filesystem::path> target = resolvedLinks(destination);
+    if (!target) return 0;
+    return removeStaleFiles(folderOf(*target), temporaryStem(*target));
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept

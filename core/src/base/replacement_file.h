@@ -15,7 +15,8 @@ namespace lumograph {
 // permissions of a created file (0666 less the umask), like any file the user saves.
 //
 // A destination that is a symbolic link stays one: the file it names (through any chain
-// of links) is the one replaced, and the temporary file is made beside that file.
+// of links) is the one replaced, and the temporary file is made beside that file. Unless
+// the writer is made with `Links::replace`: then the link itself is replaced by the file.
 //
 // When the process is killed or the machine stops during a write, the destination keeps
 // its old content (the new one once the rename has happened), and the temporary file
@@ -28,8 +29,16 @@ namespace lumograph {
 // the same destination at once; the last rename wins.
 class ReplacementFile {
 public:
+    // What a destination that is a symbolic link has replaced: the file it names, or the
+    // link itself.
+    enum class Links { follow, replace };
+
     // None when no file can be created in the destination's folder.
-    static std::optional<ReplacementFile> create(const std::filesystem::path& destination);
+    static std::optional<ReplacementFile> create(const std::filesystem::path& destination,
+                                                 Links links = Links::follow);
+    // Removes the temporary files that writers of this destination (following its links)
+    // left when they were killed, those that no living writer holds. Returns how many went.
+    static std::size_t removeLeftovers(const std::filesystem::path& destination);
 
     ReplacementFile(ReplacementFile&& other) noexcept;
     ReplacementFile& operator=(ReplacementFile&&) = delete;

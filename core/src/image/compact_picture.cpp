@@ -53,6 +53,9 @@ std::optional<PixelSize> check(std::span<const std::uint8_t> packed) {
     if (!size) return std::nullopt;
     const std::uint32_t crc = CRC32::update(CRC32::update(0, packed.subspan(8, 12)), packed.subspan(headerSize));
     if (crc != wordAt(packed, 20)) return std::nullopt;
+    // The picture's own header must say what the frame says, so that the frame's size is
+    // all a decode can ever take.
+    if (PhotoImages::losslessSize(packed.subspan(headerSize)) != size) return std::nullopt;
     return size;
 }
 

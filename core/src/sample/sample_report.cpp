@@ -129,7 +129,8 @@ DateTime baseDate() {
     return date;
 }
 
-Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageType, double width, double height) {
+Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageType, double width, double height,
+            const std::vector<Uuid>& photoIDs) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 
@@ -151,8 +152,9 @@ Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageTyp
 
     std::vector<Uuid> ids;
     std::vector<Job> jobs;
+    const bool given = photoIDs.size() == shotTable.size();
     for (std::size_t i = 0; i < shotTable.size(); ++i) {
-        const Uuid id = Uuid::random();
+        const Uuid id = given ? photoIDs[i] : Uuid::random();
         std::string name = id.toString();
         name.append(".").append(extension);
         const auto step = static_cast<double>(i);

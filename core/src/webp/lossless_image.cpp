@@ -1,7 +1,7 @@
-// The one entry to libwebp: lossless WebP pictures decoded straight into a Bitmap. libvips
-// writes them (PhotoImages::losslessData); reading them back here skips its pipeline,
-// which costs several times the decoding itself and lets only one picture through at a
-// time, when the sidebar and the page preview decode many at once.
+// The one entry to libwebp: lossless WebP pictures read back straight into a Bitmap. libvips
+// writes them (PhotoImages::losslessData); reading them back here skips its pipeline, which
+// costs several times the decoding itself and lets only one picture through at a time, when
+// the sidebar and the page preview decode many at once.
 #include "lumograph/image/photo_images.h"
 
 #include <webp/decode.h>
@@ -10,15 +10,28 @@
 
 namespace lumograph::PhotoImages {
 
-std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data, std::optional<PixelSize> size) {
+namespace {
+
+// The features of a still WebP picture; none when the bytes are not one.
+std::optional<WebPBitstreamFeatures> stillPicture(std::span<const std::uint8_t> data) {
     WebPBitstreamFeatures features;
     if (data.empty() || WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK) return std::nullopt;
     if (features.has_animation || features.width <= 0 || features.height <= 0) return std::nullopt;
-    if (size && (std::int64_t{features.width} != size->width ||
-                 std::int64_t{features.height} != size->height)) {
-        return std::nullopt;
-    }
-    std::optional<Bitmap> bitmap = Bitmap::make(features.width, features.height);
+    return features;
+}
+
+}  // namespace
+
+std::optional<PixelSize> losslessSize(std::span<const std::uint8_t> data) {
+    std::optional<WebPBitstreamFeatures> features = stillPicture(data);
+    if (!features) return std::nullopt;
+    return PixelSize{features->width, features->height};
+}
+
+std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data, PixelSize size) {
+    // A picture of another size is refused before its pixels take any memory.
+    if (losslessSize(data) != size) return std::nullopt;
+    std::optional<Bitmap> bitmap = Bitmap::make(static_cast<int>(size.width), static_cast<int>(size.height));
     if (!bitmap) return std::nullopt;
     // A Bitmap's pixels are 0xAARRGGBB words: B, G, R, A in memory on a little-endian machine.
     const auto decode = std::endian::native == std::endian::little ? WebPDecodeBGRAInto : WebPDecodeARGBInto;

@@ -72,7 +72,8 @@ TEST(CompactPicture, DamageIsRefused) {
 }
 
 // A whole frame whose checksum holds but whose picture is not of the size it names is
-// refused: the size is known from the WebP bytes before any pixel is decoded.
+// refused, and so is a picture of another size than asked for: the size is known from the
+// WebP bytes before any pixel is decoded.
 TEST(CompactPicture, APictureOfAnotherSizeIsRefused) {
     const std::vector<std::uint8_t> large = *CompactPicture::pack(grain(40, 30, false));
     const std::vector<std::uint8_t> small = *CompactPicture::pack(grain(20, 15, true));
@@ -83,8 +84,9 @@ TEST(CompactPicture, APictureOfAnotherSizeIsRefused) {
     const std::uint32_t crc = CRC32::update(CRC32::update(0, std::span(forged).subspan(8, 12)), webp);
     for (int shift = 0; shift < 32; shift += 8) forged.push_back(static_cast<std::uint8_t>(crc >> shift));
     forged.insert(forged.end(), webp.begin(), webp.end());
-    ASSERT_EQ(CompactPicture::check(forged), (PixelSize{40, 30}));
+    EXPECT_FALSE(CompactPicture::check(forged));
     EXPECT_FALSE(CompactPicture::unpack(forged));
+    EXPECT_EQ(PhotoImages::losslessSize(webp), (PixelSize{20, 15}));
     EXPECT_FALSE(PhotoImages::losslessImage(webp, PixelSize{40, 30}));
     EXPECT_TRUE(PhotoImages::losslessImage(webp, PixelSize{20, 15}));
 }

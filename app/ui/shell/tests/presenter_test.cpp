@@ -156,6 +156,35 @@ TEST(Presenter, AlertTextsArePlain) {
     EXPECT_EQ(box->informativeText(), QStringLiteral("Couldn't save the report: <b>disk</b> full"));
 }
 
+// Whether a label shows all of its text: on one line, or wrapped into lines that all fit.
+bool showsWholeText(const QLabel& label) {
+    if (label.text().isEmpty() || !label.isVisible()) return true;
+    if (label.wordWrap()) return label.height() >= label.heightForWidth(label.width());
+    return label.width() >= label.fontMetrics().horizontalAdvance(label.text());
+}
+
+// Every alert shows its whole text, wrapped as it needs, long unbroken folder names and
+// all: the launch's storage alert was cut after "storage folder (".
+TEST(Presenter, AlertsShowTheirWholeText) {
+    const QString folder = QStringLiteral("/home/alexandra.pemberton-whitfield/.local/share/Lumograph");
+    const QString reason = QStringLiteral("No space left on device");
+    ShellFixture shell;
+    std::vector<QMessageBox*> boxes;
+    std::unique_ptr<QMessageBox> storage = ModalPresenter::makeStorageAlert(folder, reason);
+    std::unique_ptr<QMessageBox> taken = ModalPresenter::makeStorageAlert(folder, std::nullopt);
+    shell.model().setError("Couldn't save the report: " + reason + " (" + folder + "/Report/report.json)");
+    for (QMessageBox* box : {storage.get(), taken.get(), qobject_cast<QMessageBox*>(shell.app->presenter().dialog())}) {
+        ASSERT_NE(box, nullptr);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            EXPECT_TRUE(showsWholeText(*label)) << label->text().toStdString();
+        }
+        box->hide();
+    }
+    EXPECT_TRUE(storage->text().contains(folder + "): " + reason));
+}
+
 TEST(Presenter, RemovalTitles) {
     EXPECT_EQ(ModalPresenter::removeTitle(1), QStringLiteral("Remove this photo from the report?"));
     EXPECT_EQ(ModalPresenter::removeTitle(2), QStringLiteral("Remove 2 photos from the report?"));

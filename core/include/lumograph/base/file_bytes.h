@@ -34,11 +34,21 @@ struct FileStart {
 // shorter) and its size; none when it is anything else or cannot be read.
 std::optional<FileStart> readStart(const std::filesystem::path& file, std::size_t count);
 
+// What a write does with a `file` that is a symbolic link: write the file it names, or
+// replace the link itself by a regular file.
+enum class AtLink { writeThrough, replace };
+
 // Writes the bytes as the whole new content of `file`, atomically: they go to a new file
 // beside it, reach the disk, and only then is it renamed over `file`. An existing file's
 // permission bits are kept. On failure `file` holds what it held before, nothing new
 // stays, and the reason is returned.
-std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                                AtLink atLink = AtLink::writeThrough);
+
+// Removes the hidden partial files (".<name>.<8 hex digits>.part") that writers of
+// `destination` left beside it when they were killed, never one a living writer still
+// holds. Returns how many went.
+std::size_t removeLeftovers(const std::filesystem::path& destination);
 
 // Replaces an existing regular file's content as a whole (as writeAtomically()); false,
 // the file untouched, when there is no such file or the write fails.

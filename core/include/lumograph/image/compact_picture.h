@@ -26,7 +26,8 @@ std::optional<std::vector<std::uint8_t>> pack(const Bitmap& picture);
 // The length of the frame's header, before the WebP bytes.
 inline constexpr std::size_t headerSize = 24;
 
-// The picture's size when the frame is whole and its checksum holds; none otherwise.
+// The picture's size when the frame is whole, its checksum holds and the picture's own
+// header gives the same size; none otherwise. Decodes no pixel.
 std::optional<PixelSize> check(std::span<const std::uint8_t> packed);
 
 // The picture's size named by the header at the start of `start`, when it is a frame's

@@ -36,9 +36,13 @@ std::optional<std::vector<std::uint8_t>> jpegData(const Bitmap& image, double qu
 // to the same values).
 std::optional<std::vector<std::uint8_t>> losslessData(const Bitmap& image);
 
-// The picture of losslessData() bytes; none for anything that is not a whole WebP picture,
-// or not of `size` when one is given (known before any pixel is decoded).
-std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data, std::optional<PixelSize> size = std::nullopt);
+// The picture of losslessData() bytes; none for anything that is not a whole WebP picture
+// of exactly `size`, which is checked before any pixel is decoded.
+std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data, PixelSize size);
+
+// The size the header of losslessData() bytes gives, read without decoding any pixel;
+// none when they are not WebP.
+std::optional<PixelSize> losslessSize(std::span<const std::uint8_t> data);
 
 // The file formats pictures can be encoded in.
 enum class ImageType { jpeg, png, heic };

@@ -69,7 +69,12 @@ DateTime baseDate();
 // photo out of the report (and its pair or cover place empty), so every photo of the
 // result has its file. A file whose metadata cannot be read back gets the values it was
 // written with.
-Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageType, double width, double height);
+//
+// `photoIDs`, when it holds one id for each shot, gives the photos (and so their files)
+// their ids in shot order, so that a caller can note the files before they are written;
+// otherwise the ids are new.
+Sample make(const std::filesystem::path& folder, PhotoImages::ImageType imageType, double width, double height,
+            const std::vector<Uuid>& photoIDs = {});
 
 // The id of the photo that make() made for the first shot of `kind`, recognised by its
 // original name; none when the list does not hold it.

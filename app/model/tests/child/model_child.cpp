@@ -1,0 +1,44 @@
+// The process that the storage tests kill part-way through its work: a model on a storage
+// folder that imports a folder of photos, or exports the stored report as a ZIP, and then
+// waits to be killed. A program of its own, so that it shares nothing with the threads of
+// the test that starts it.
+//
+//   model_child import ROOT FOLDER
+//   model_child export ROOT DESTINATION
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "app_model.h"
+#include "recording_desktop.h"
+
+using namespace lumograph::app;
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: model_child import|export ROOT PATH\n");
+        return 2;
+    }
+    const QString what = QString::fromLocal8Bit(argv[1]);
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    auto desktop = std::make_shared<testing::RecordingDesktop>();
+    AppModel::Options options;
+    options.storageRoot = QString::fromLocal8Bit(argv[2]);
+    options.desktop = desktop;
+    AppModel model(options);
+    model.load();
+    if (what == QLatin1String("import")) {
+        model.importURLs({path});
+    } else if (what == QLatin1String("export")) {
+        desktop->saveAnswers.push_back(path);
+        model.exportOriginals();
+    } else {
+        return 2;
+    }
+    // Killed long before this.
+    QTimer::singleShot(120000, &application, &QCoreApplication::quit);
+    return application.exec();
+}
