@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &ui::SingleInstance::activated, &lumograph, &ui::LumographApp::activate);
 
     ui::UpdateHook::configure([&lumograph] { return lumograph.model().saveReport(); },
-                              [&lumograph] { lumograph.requestQuit(); });
+                              [&lumograph] { lumograph.requestQuit(); },
+                              [&lumograph](const QString& text) { lumograph.model().announce(text); });
     lumograph.start(paths);
     return application.exec();
 }

@@ -49,6 +49,7 @@ Updater& Updater::shared() {
         if (hooks.updater.appName.isEmpty())
             hooks.updater.appName = info.displayName.value_or(info.name.value_or(QStringLiteral("Lumograph")));
         if (hooks.updater.currentVersion.isEmpty()) hooks.updater.currentVersion = info.version.value_or(QString());
+        if (environment.announce) UpdateBanner::shared().setAnnounceFunction(environment.announce);
         auto controller = std::make_unique<UpdateBannerController>(true, UpdateBanner::shared(), hooks);
         // Lives for the whole process: never released.
         return new Updater(std::move(controller), info, environment.showAlert);

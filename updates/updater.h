@@ -44,11 +44,13 @@ public:
     // defaults (the application's name and version from QCoreApplication, a modal message
     // box, the real updater with the standard dialogs). The application gives the updater
     // its hooks here: `controllerHooks.updater.saveBeforeInstall` saves the report before an
-    // install, `quit` ends the application after the new copy has started.
+    // install, `quit` ends the application after the new copy has started; `announce`, when
+    // set, takes the update bar's announcement into the application's own announcements.
     struct Environment {
         std::optional<UpdaterAppInfo> appInfo;
         AlertFunction showAlert;
         UpdateBannerController::Hooks controllerHooks;
+        std::function<void(const QString&)> announce;
     };
     static void setSharedEnvironment(Environment environment);
     // The single instance, made on first use; making it starts the updater.

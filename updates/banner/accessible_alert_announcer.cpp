@@ -25,7 +25,8 @@ void AccessibleAlertAnnouncer::announce(const QString& text) {
     QObject* target = window;
     if (auto* main = qobject_cast<QMainWindow*>(window)) {
         if (auto* status = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-            status->showMessage(text, 15000);
+            // Five seconds, as long as the application's own announcements stay.
+            status->showMessage(text, 5000);
             target = status;
         }
     }

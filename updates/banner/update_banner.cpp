@@ -102,7 +102,12 @@ void UpdateBanner::clearDockBadge() {
     badgeIsOurs_ = false;
 }
 
-void UpdateBanner::announce(const QString& text) { announcer_.announce(text); }
+void UpdateBanner::announce(const QString& text) {
+    if (announce_)
+        announce_(text);
+    else
+        announcer_.announce(text);
+}
 
 bool UpdateBanner::openURL(const QUrl& url) {
     Offer probe;

@@ -76,7 +76,13 @@ public:
 
     void setDockBadge();
     void clearDockBadge();
+    // Asks the screen reader to speak `text`: through the announcement function when one
+    // is set, else through the announcer.
     void announce(const QString& text);
+    // The application's own announcements, used instead of the announcer, so that the
+    // update's news shows and leaves like every other announcement of the application.
+    using AnnounceFunction = std::function<void(const QString&)>;
+    void setAnnounceFunction(AnnounceFunction announce) { announce_ = std::move(announce); }
     // Opens an https address in the default browser; refuses any other. Returns whether it
     // was passed on.
     bool openURL(const QUrl& url);
@@ -123,6 +129,7 @@ private:
     bool usesDockBadge_ = true;
     DockBadge& badge_;
     Announcer& announcer_;
+    AnnounceFunction announce_;
     UrlOpener openUrl_;
 };
 

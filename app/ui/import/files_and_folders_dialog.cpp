@@ -1,9 +1,14 @@
 #include "files_and_folders_dialog.h"
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -34,7 +39,33 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const Desktop::OpenPanel& panel, QW
                                                  : QAbstractItemView::SingleSelection);
             }
         }
+        // The dialog renames the button whenever the name field or the selection changes;
+        // these connections come after its own, so the prompt has the last word.
+        prompt_ = panel.prompt;
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(name, &QLineEdit::textChanged, this, [this] { keepPrompt(); });
+        if (auto* list = findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
+            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { keepPrompt(); });
+        connect(this, &QFileDialog::directoryEntered, this, [this] { keepPrompt(); });
     }
+}
+
+void FilesAndFoldersDialog::keepPrompt() {
+    if (prompt_.isEmpty()) return;
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* button = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (button != nullptr && button->text() != prompt_) button->setText(prompt_);
+}
+
+QString FilesAndFoldersDialog::typedFolder() const {
+    const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) return {};
+    QString path = name->text();
+    // Several quoted names are never one folder.
+    if (path.isEmpty() || path.startsWith(QLatin1Char('"'))) return {};
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) path = QDir::homePath() + path.mid(1);
+    const QFileInfo info(directory().absoluteFilePath(path));
+    return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
 }
 
 QStringList FilesAndFoldersDialog::selectedInView() const {
@@ -44,6 +75,9 @@ QStringList FilesAndFoldersDialog::selectedInView() const {
         auto* view = findChild<QAbstractItemView*>(name);
         if (view == nullptr || !view->isVisible() || view->selectionModel() == nullptr) continue;
         QModelIndexList rows = view->selectionModel()->selectedRows(0);
+        // A path typed in the name field selects its item even in another folder; what the
+        // list does not show is not chosen.
+        rows.removeIf([&](const QModelIndex& row) { return row.parent() != view->rootIndex(); });
         std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
         QStringList paths;
         for (const QModelIndex& row : rows) {
@@ -57,6 +91,17 @@ QStringList FilesAndFoldersDialog::selectedInView() const {
 
 void FilesAndFoldersDialog::accept() {
     if (filesAndFolders_) {
+        // Return in the name field (its signal calls this): a folder named there is
+        // opened, never chosen. The same key then reaches the dialog's default button,
+        // which finds the field empty and nothing selected.
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name != nullptr && sender() == name) {
+            if (const QString folder = typedFolder(); !folder.isEmpty()) {
+                setDirectory(folder);
+                name->clear();
+                return;
+            }
+        }
         QStringList paths = selectedInView();
         if (!multiple_ && paths.size() > 1) paths = paths.mid(0, 1);
         if (!paths.isEmpty()) {

@@ -8,9 +8,12 @@
 namespace lumograph::app {
 
 // The open panel of this desktop: a file dialog set up from an OpenPanel request (Qt's
-// own dialog when files and folders are asked for together, else the platform's). When the request allows files and folders together, the selection
-// may hold both: pressing the confirming button with folders selected takes them instead
-// of opening them (double-clicking a folder still opens it).
+// own dialog when files and folders are asked for together, else the platform's). When the
+// request allows files and folders together, the selection may hold both: the confirming
+// button, which keeps the request's prompt ("Add") whatever is selected, takes the
+// selected folders and files shown in the list. Return on a folder typed in the name
+// field opens that folder, as file panels do, and so does double-clicking a folder: only
+// the button chooses.
 //
 // Threads: main thread only, like every widget.
 class FilesAndFoldersDialog : public QFileDialog {
@@ -29,8 +32,16 @@ public Q_SLOTS:
     void accept() override;
 
 private:
-    // The paths selected in the visible view, folders included.
+    // The paths selected in the visible view, folders included; only rows it shows.
     QStringList selectedInView() const;
+    // The folder the name field names (an absolute path, "~/..." or a name in the folder
+    // shown); empty when it names none.
+    QString typedFolder() const;
+    // Puts the request's prompt back on the confirming button, which the dialog renames
+    // "Open" while a folder is selected.
+    void keepPrompt();
+
+    QString prompt_;
 
     bool filesAndFolders_ = false;
     bool multiple_ = false;

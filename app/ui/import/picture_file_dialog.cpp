@@ -1,6 +1,8 @@
 #include "picture_file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace lumograph::app {
@@ -11,7 +13,11 @@ void PictureFileDialog::choose(const QString& startFolder, const QStringList& na
         QTimer::singleShot(0, [done = std::move(done)] { done({}); });
         return;
     }
-    auto* dialog = new QFileDialog(window_.data(), QStringLiteral("Add from Pictures Folder"), startFolder);
+    // A start folder that is not there would open its parent with the folder's name typed
+    // in the name field as a file to choose (and the button disabled): the home folder
+    // stands in for it.
+    const QString folder = QFileInfo(startFolder).isDir() ? startFolder : QDir::homePath();
+    auto* dialog = new QFileDialog(window_.data(), QStringLiteral("Add from Pictures Folder"), folder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("pictureDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -10,7 +10,8 @@ namespace lumograph::app {
 
 // The picture picker's dialog on this desktop: a file dialog for several picture files,
 // window-modal over the main window (application-modal before there is one), opened
-// without blocking and answered when it closes.
+// without blocking and answered when it closes. It opens at the start folder, or at the
+// home folder when that folder is not there.
 //
 // Threads: main thread only. One dialog at a time: asking again while one is open answers
 // the new request with nothing.

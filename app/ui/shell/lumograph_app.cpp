@@ -107,6 +107,7 @@ bool LumographApp::lockStorage() { return model_->lockStorage(); }
 
 void LumographApp::start(const QStringList& paths) {
     pending_ << paths;
+    window_->restorePlacement();
     window_->show();
     // The window first, then the stored report.
     QTimer::singleShot(0, this, [this] { load(); });
@@ -193,6 +194,7 @@ void LumographApp::requestQuit() {
 
 void LumographApp::finishQuit() {
     saved_ = true;
+    window_->keepPlacement();
     if (options_.quit)
         options_.quit();
     else

@@ -32,13 +32,15 @@ class SingleInstance;
 // the Settings window (made on first use), and the application's events: start-up, files
 // handed over by another launch, quitting.
 //
-// Start-up (start()): the storage folder is locked, the main window shows, then the stored
+// Start-up (start()): the storage folder is locked, the main window shows (at the size and
+// place it was closed with, where that still fits a screen), then the stored
 // report is loaded, then the files given on the command line are imported (after the
 // load, so the load does not replace them), then the update machinery starts.
 //
 // Quitting (requestQuit(): the Quit command, the last window closing, SIGTERM, SIGINT):
 // the report is written at once; when that fails the user sees why and chooses to try
-// again or to quit anyway. A session logout writes the report too.
+// again or to quit anyway. The main window's size and place are kept on the way out. A
+// session logout writes the report too.
 //
 // Threads: main thread only; the signal handlers only write to a pipe the main thread
 // reads.

@@ -2,19 +2,24 @@
 
 #include <QButtonGroup>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app_commands.h"
 #include "app_model.h"
+#include "window_placement.h"
 
 namespace lumograph::ui {
 
@@ -69,7 +74,6 @@ MainWindow::MainWindow(AppModel& model, ViewFactory views, QWidget* parent)
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("content"));
-    central->setMinimumSize(1100, 680);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -115,7 +119,8 @@ MainWindow::MainWindow(AppModel& model, ViewFactory views, QWidget* parent)
     statusBar()->setSizeGripEnabled(false);
 
     buildToolbar();
-    resize(1360, 860);
+    setMinimumSize(WindowPlacement::smallestSize);
+    resize(WindowPlacement::preferredSize);
 
     for (auto signal : {&AppModel::reportChanged, &AppModel::importingChanged, &AppModel::modeChanged,
                         &AppModel::focusIDChanged, &AppModel::revisionChanged})
@@ -215,6 +220,23 @@ void MainWindow::buildToolbar() {
     connect(export_, &QToolButton::clicked, this, [this] { model_.requestExport(); });
     bar->addWidget(export_);
 }
+
+void MainWindow::restorePlacement() {
+    const QRect available = screen()->availableGeometry();
+    const QMargins frame = WindowPlacement::frame(windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins());
+    setMinimumSize(WindowPlacement::minimumSize(available, frame));
+    QList<QRect> areas;
+    for (const QScreen* each : QGuiApplication::screens()) areas << each->availableGeometry();
+    // Qt brings a kept geometry onto the screen it was on, or refuses it when that screen
+    // has changed much; a maximised window fits wherever it is.
+    const QByteArray kept = QSettings().value(QLatin1String(placementKey)).toByteArray();
+    if (!kept.isEmpty() && restoreGeometry(kept) && (isMaximized() || WindowPlacement::fits(geometry(), {}, areas)))
+        return;
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    setGeometry(WindowPlacement::openingGeometry(available, frame));
+}
+
+void MainWindow::keepPlacement() const { QSettings().setValue(QLatin1String(placementKey), saveGeometry()); }
 
 QWidget* MainWindow::makeView(const ViewFactory::ViewMaker& maker, const QString& name, QWidget* parent) {
     QWidget* view = maker ? maker(model_, parent) : nullptr;

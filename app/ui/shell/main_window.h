@@ -24,6 +24,8 @@ namespace lumograph::ui {
 // The main window (objectName "main"): the sidebar, the detail pane and, while the report
 // has photos, the inspector, side by side; the toolbar; the report's title as the window
 // title and its photo and page count in the status bar, where announcements show too.
+// Its minimum size holds for the whole window, menu bar, toolbar and status bar included;
+// panes that need more height than that leaves them scroll.
 // Above the columns sits the slot the update bar goes into ("titlebarAccessorySlot").
 // The views come from the ViewFactory, each made the first time it is shown; an empty
 // maker leaves a placeholder.
@@ -49,6 +51,15 @@ public:
 
     // Icons by the names the views use, from the desktop theme or our own copies.
     static QIcon symbol(const QString& name);
+
+    // Sizes and places the window for its screen (WindowPlacement), or as it was when it
+    // was last closed where that still fits a screen. Called before it is first shown, or
+    // to place it anew on the screen it was moved to.
+    void restorePlacement();
+    // Keeps the window's size, place and maximised state for the next launch.
+    void keepPlacement() const;
+    // The settings key of what keepPlacement() keeps (QWidget::saveGeometry()).
+    static constexpr const char* placementKey = "mainWindowGeometry";
 
 private:
     void buildToolbar();

@@ -81,6 +81,14 @@ protected:
         return next.isValid() && !rows->isSection(next) ? next : current;
     }
 
+    // Home and End show the top or the bottom of the list even when the cursor is on the
+    // first or last photo already: the view scrolls only when the current row changes.
+    void keyPressEvent(QKeyEvent* event) override {
+        QTreeView::keyPressEvent(event);
+        if (event->key() == Qt::Key_Home) scrollToTop();
+        if (event->key() == Qt::Key_End) scrollToBottom();
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         const QModelIndex index = indexAt(event->position().toPoint());
         const auto* rows = static_cast<const SidebarModel*>(model());

@@ -1,5 +1,7 @@
 #include "cairo/canvas.h"
 
+#include <cairo-ft.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "cairo/glyph_masks.h"
 #include "cairo/page_image_impl.h"
 #include "icu/text_direction.h"
 #include "lumograph/image/photo_images.h"
@@ -29,20 +32,62 @@ PangoWeight weightOf(Face face) {
     return PANGO_WEIGHT_NORMAL;
 }
 
+// The font options every text is set with, on every target: unhinted outlines and
+// advances, greyscale antialiasing. They override what the target brings: an image
+// surface asks for hinted metrics, and fontconfig may ask for hinting or subpixel colour.
+const cairo_font_options_t* textFontOptions() {
+    static const cairo_font_options_t* options = [] {
+        cairo_font_options_t* made = cairo_font_options_create();
+        cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(made, CAIRO_ANTIALIAS_GRAY);
+        return made;
+    }();
+    return options;
+}
+
 // One Pango context per thread, on the thread's own cairo font map.
 PangoContext* threadContext() {
     thread_local std::unique_ptr<PangoContext, GObjectUnref> context = [] {
         PangoContext* made = pango_font_map_create_context(pango_cairo_font_map_get_default());
         pango_cairo_context_set_resolution(made, 72);
         pango_context_set_round_glyph_positions(made, FALSE);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(made, options);
-        cairo_font_options_destroy(options);
+        pango_cairo_context_set_font_options(made, textFontOptions());
         return std::unique_ptr<PangoContext, GObjectUnref>(made);
     }();
     return context.get();
+}
+
+// Whether the font's glyphs are outlines of one colour, which can be filled as paths.
+// Colour glyphs (emoji) and bitmap fonts are not.
+bool hasPlainOutlines(PangoFont* font) {
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (scaled == nullptr || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return false;
+    FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    if (face == nullptr) return false;
+    const bool plain = FT_IS_SCALABLE(face) && !FT_HAS_COLOR(face);
+    cairo_ft_scaled_font_unlock_face(scaled);
+    return plain;
+}
+
+// The foreground colour Pango gives a run: its colour and alpha attributes, else black.
+void setRunColor(cairo_t* cr, const PangoItem& item) {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    double alpha = 1;
+    for (GSList* node = item.analysis.extra_attrs; node != nullptr; node = node->next) {
+        const auto* attribute = static_cast<const PangoAttribute*>(node->data);
+        if (attribute->klass->type == PANGO_ATTR_FOREGROUND) {
+            const PangoColor& color = reinterpret_cast<const PangoAttrColor*>(attribute)->color;
+            red = color.red / 65535.0;
+            green = color.green / 65535.0;
+            blue = color.blue / 65535.0;
+        } else if (attribute->klass->type == PANGO_ATTR_FOREGROUND_ALPHA) {
+            alpha = reinterpret_cast<const PangoAttrInt*>(attribute)->value / 65535.0;
+        }
+    }
+    cairo_set_source_rgba(cr, red, green, blue, alpha);
 }
 
 guint16 channel(double component) {
@@ -131,6 +176,7 @@ cairo_surface_t* paintableSurface(const PageImage::Impl& image, cairo_surface_t*
 
 Canvas::Canvas(cairo_t* context, Size pageSize) : cr_(context) {
     cairo_save(cr_);
+    cairo_set_font_options(cr_, textFontOptions());
     cairo_translate(cr_, 0, pageSize.height);
     cairo_scale(cr_, 1, -1);
 }
@@ -295,14 +341,41 @@ void Canvas::drawLine(const std::vector<TextRun>& runs, Point anchor, double wid
     cairo_save(cr_);
     cairo_translate(cr_, x, anchor.y);
     cairo_scale(cr_, 1, -1);
-    cairo_move_to(cr_, 0, 0);
-    pango_cairo_show_layout_line(cr_, line);
+    showLine(line, 0, 0);
     cairo_restore(cr_);
 }
 
 void Canvas::drawLine(std::string_view text, Face face, double size, const Color& color, Point anchor, double width,
                       ReportRenderer::Align align) {
     drawLine({TextRun{text, face, size, color}}, anchor, width, align);
+}
+
+void Canvas::showLine(PangoLayoutLine* line, double x, double baseline) {
+    if (cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_move_to(cr_, x, baseline);
+        pango_cairo_show_layout_line(cr_, line);
+        return;
+    }
+    // cairo's image backend puts every glyph it draws on a whole pixel ("Proper ty" at small
+    // sizes), wherever Pango placed it: glyphs of plain outlines are drawn where Pango
+    // placed them (GlyphMasks, else filled as outlines), as in the PDF.
+    for (GSList* node = line->runs; node != nullptr; node = node->next) {
+        auto* run = static_cast<PangoGlyphItem*>(node->data);
+        PangoFont* font = run->item->analysis.font;
+        setRunColor(cr_, *run->item);
+        cairo_new_path(cr_);
+        cairo_move_to(cr_, x, baseline);
+        if (font != nullptr && hasPlainOutlines(font)) {
+            if (!GlyphMasks::paint(cr_, font, run->glyphs, x, baseline)) {
+                pango_cairo_glyph_string_path(cr_, font, run->glyphs);
+                cairo_fill(cr_);
+            }
+        } else if (font != nullptr) {
+            pango_cairo_show_glyph_string(cr_, font, run->glyphs);
+        }
+        x += toPoints(pango_glyph_string_get_width(run->glyphs));
+    }
+    cairo_new_path(cr_);
 }
 
 void Canvas::showLayoutLines(PangoLayout* layout, double left, double top, double maxHeight) {
@@ -316,8 +389,7 @@ void Canvas::showLayoutLines(PangoLayout* layout, double left, double top, doubl
         cairo_save(cr_);
         cairo_translate(cr_, left, top);
         cairo_scale(cr_, 1, -1);
-        cairo_move_to(cr_, toPoints(logical.x), baseline);
-        pango_cairo_show_layout_line(cr_, pango_layout_iter_get_line_readonly(iter));
+        showLine(pango_layout_iter_get_line_readonly(iter), toPoints(logical.x), baseline);
         cairo_restore(cr_);
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);

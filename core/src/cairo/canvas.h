@@ -26,7 +26,9 @@ struct TextRun {
 // Drawing on a cairo context in page space: PDF points, origin at the bottom left, y up.
 // The page is flipped once here; text and images are turned upright where they are drawn.
 // Text is set by Pango at 72 dpi (a 12-point font is 12 points), without hinting and
-// without rounding glyph positions, so PDF pages and bitmaps set text alike.
+// without rounding glyph positions, whatever font options the target or fontconfig bring,
+// so PDF pages and bitmaps set text alike. A PDF gets real text; a bitmap gets the glyphs
+// where Pango placed them (GlyphMasks).
 //
 // Threads: a Canvas belongs to the thread that made it. Pango contexts are per thread.
 class Canvas {
@@ -80,6 +82,8 @@ public:
 private:
     LayoutPtr makeLayout(const std::vector<TextRun>& runs, bool singleLine);
     void showLayoutLines(PangoLayout* layout, double left, double top, double maxHeight);
+    // One laid-out line with its start at (x, baseline) in the current, y-down space.
+    void showLine(PangoLayoutLine* line, double x, double baseline);
 
     cairo_t* cr_;
     std::size_t textBytesLaidOut_ = 0;

@@ -54,6 +54,18 @@ TEST(UpdateBanner, PresentThenFinishInOrder) {
     EXPECT_EQ(answers.size(), 1u);
 }
 
+// With the application's announcement function set, the news goes there (and shows as
+// long as the application's other announcements), not to the announcer.
+TEST(UpdateBanner, AnnouncesThroughTheApplicationWhenAsked) {
+    BannerRig rig;
+    rig.banner.setAttachesToWindows(false);
+    QStringList announced;
+    rig.banner.setAnnounceFunction([&](const QString& text) { announced << text; });
+    rig.banner.present(offer(), {});
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Lumograph 2.1 is available. The update bar is at the top of the window.")});
+    EXPECT_EQ(rig.log, (EventLog{"badge 1"}));
+}
+
 // Another badge showing stays, before and after.
 TEST(UpdateBanner, LeavesAForeignBadgeAlone) {
     BannerRig rig;

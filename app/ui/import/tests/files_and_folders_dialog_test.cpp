@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 
@@ -56,6 +60,92 @@ TEST(FilesAndFoldersDialog, TakesFilesAndFoldersTogether) {
     chosen.sort();
     EXPECT_EQ(chosen, (QStringList{q(dir / "Kitchen"), q(dir / "a.jpg")}));
     EXPECT_EQ(dialog.windowTitle(), panel.message);
+}
+
+// The panel the application opens to add photos.
+Desktop::OpenPanel addPanel(const std::filesystem::path& start) {
+    Desktop::OpenPanel panel;
+    panel.files = true;
+    panel.folders = true;
+    panel.multiple = true;
+    panel.prompt = "Add";
+    panel.nameFilters = {"Images (*.jpg)"};
+    panel.startFolder = q(start);
+    return panel;
+}
+
+QPushButton* confirmButton(FilesAndFoldersDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    return buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+}
+
+// A folder typed in the name field is opened, as file panels do, and never added: Return
+// there once added a parent folder of many jobs with all its subfolders. A folder path
+// typed outside the folder shown is not added by the button either.
+TEST(FilesAndFoldersDialog, ATypedFolderOpensInsteadOfBeingAdded) {
+    TemporaryDirectory dir;
+    std::filesystem::create_directories(dir / "Jobs" / "Smith");
+    std::filesystem::create_directories(dir / "Kitchen");
+    writeFile(dir / "Jobs" / "Smith" / "a.jpg", "x");
+    writeFile(dir / "a.jpg", "x");
+    struct Case {
+        const char* what;
+        std::filesystem::path start;
+        QString typed;
+        bool returnKey;  // else the button
+        std::filesystem::path opened;
+    };
+    const std::vector<Case> cases = {
+        {"Return on a folder's path", dir.path(), q(dir / "Jobs"), true, dir / "Jobs"},
+        {"Return on a folder's path ending in /", dir / "Kitchen", q(dir / "Jobs") + "/", true, dir / "Jobs"},
+        {"Return on a folder's name", dir.path(), "Kitchen", true, dir / "Kitchen"},
+        {"the button on a folder not shown", dir / "Kitchen", q(dir / "Jobs"), false, dir / "Jobs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilesAndFoldersDialog dialog(addPanel(c.start));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, c.typed);
+        if (c.returnKey) {
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            ASSERT_NE(confirmButton(dialog), nullptr);
+            confirmButton(dialog)->click();
+        }
+        spin(50);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.chosenPaths().isEmpty()) << dialog.chosenPaths().join(", ").toStdString();
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), c.opened.string());
+        EXPECT_TRUE(name->text().isEmpty()) << name->text().toStdString();
+    }
+}
+
+// With a folder selected the button keeps the panel's prompt, "Add" (the dialog would say
+// "Open"), and adds the folder.
+TEST(FilesAndFoldersDialog, TheButtonAddsASelectedFolder) {
+    TemporaryDirectory dir;
+    std::filesystem::create_directories(dir / "Kitchen");
+    writeFile(dir / "a.jpg", "x");
+    FilesAndFoldersDialog dialog(addPanel(dir.path()));
+    dialog.show();
+    QAbstractItemView* view = listing(dialog, 2);
+    ASSERT_NE(view, nullptr);
+    QPushButton* button = confirmButton(dialog);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Add");
+    const QModelIndex folder = view->model()->index(0, 0, view->rootIndex());
+    ASSERT_EQ(folder.data().toString(), "Kitchen");
+    view->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(button->text(), "Add");
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosenPaths(), QStringList{q(dir / "Kitchen")});
 }
 
 // Files only: a folder is not taken, nothing is chosen.

@@ -1,15 +1,20 @@
 // Writes PNGs of the main window (empty, and with the sample report in photo and pages
-// mode), the About box and every alert and confirmation, under the offscreen platform
-// with the Fusion style: lumograph-screenshots DIR
+// mode, on a desktop screen; with the sample report on a 1366 x 768 laptop screen and on a
+// 2560 x 1600 screen at twice the scale, each at the size it opens at there), the About
+// box and every alert and confirmation, under the offscreen platform with the Fusion
+// style: lumograph-screenshots DIR
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include "about_box.h"
 #include "screenshot_support.h"
@@ -26,8 +31,29 @@ using screenshots::save;
 using screenshots::settle;
 using screenshots::waitFor;
 
+namespace {
+
+// The offscreen platform's screens, side by side: the first is the primary one.
+constexpr const char* screens = R"({"screens": [
+  {"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "laptop", "x": 1920, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "scaled", "x": 3286, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}
+]})";
+
+QScreen* screenNamed(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir platform;
+    QFile layout(platform.filePath(QStringLiteral("screens.json")));
+    if (!layout.open(QIODevice::WriteOnly) || layout.write(screens) < 0) return 1;
+    layout.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layout.fileName().toLocal8Bit());
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QCoreApplication::setOrganizationName(QStringLiteral("LumographScreenshots"));
@@ -66,6 +92,21 @@ int main(int argc, char** argv) {
     model.setLookupStatus(QStringLiteral("Looking up addresses\u2026"));
     ok &= save(&window, folder, QStringLiteral("main-sample-pages-lookup"));
     model.setLookupStatus(std::nullopt);
+
+    // The window where it opens on smaller screens, then back on the desktop.
+    for (const auto& [screen, mode, name] :
+         {std::tuple{"laptop", app::ViewMode::pages, "main-laptop-sample-pages"},
+          std::tuple{"scaled", app::ViewMode::photo, "main-scaled-sample-photo"},
+          std::tuple{"desktop", app::ViewMode::pages, ""}}) {
+        window.setScreen(screenNamed(QString::fromLatin1(screen)));
+        window.restorePlacement();
+        model.setMode(mode);
+        settle();
+        if (auto* preview = window.findChild<app::PagesPreview*>()) {
+            waitFor([&] { return preview->renderQueue().pending() == 0; });
+        }
+        if (*name != '\0') ok &= save(&window, folder, QString::fromLatin1(name));
+    }
 
     ui::AboutBox* about = ui::AboutBox::show(&window);
     ok &= save(about, folder, QStringLiteral("about"));

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScreen>
 
 #include "root_layout.h"
+#include "window_placement.h"
 #include "shell_fixture.h"
 
 namespace lumograph::ui::testing {
@@ -94,11 +96,14 @@ TEST(RootLayout, RemovingTheLastPhotoDropsTheInspector) {
     EXPECT_EQ(shell.window().detail(), Detail::emptyReport);
 }
 
+// The window fits its screen, and its minimum is its own: one on the central area alone
+// would have the menu bar, toolbar and status bar added to it.
 TEST(MainWindow, NameSizeAndMinimum) {
     ShellFixture shell;
     EXPECT_EQ(shell.window().objectName(), QStringLiteral("main"));
-    EXPECT_EQ(shell.window().size(), QSize(1360, 860));
-    EXPECT_EQ(shell.window().centralWidget()->minimumSize(), QSize(1100, 680));
+    EXPECT_TRUE(shell.window().screen()->availableGeometry().contains(shell.window().frameGeometry()));
+    EXPECT_EQ(shell.window().centralWidget()->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(shell.window().minimumSize(), WindowPlacement::smallestSize.boundedTo(shell.window().minimumSize()));
     EXPECT_NE(shell.window().findChild<QWidget*>(QStringLiteral("titlebarAccessorySlot")), nullptr);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 // The application's door to the update machinery, kept apart from the model's code (the
@@ -8,9 +10,11 @@
 // Threads: main thread only.
 namespace lumograph::ui::UpdateHook {
 
-// Tells the updater how to save the report before an install and how to quit after it.
-// Call once, before start() and checkForUpdates().
-void configure(std::function<bool()> saveBeforeInstall, std::function<void()> quit);
+// Tells the updater how to save the report before an install, how to quit after it, and
+// how to announce an update (the application's own announcements). Call once, before
+// start() and checkForUpdates().
+void configure(std::function<bool()> saveBeforeInstall, std::function<void()> quit,
+               std::function<void(const QString&)> announce);
 // Makes the shared updater, which starts the update framework and the update bar.
 void start();
 // "Check for Updates…".

@@ -350,6 +350,30 @@ TEST_F(Sidebar, ArrowKeysStepOverHeaders) {
     EXPECT_EQ(model.selection(), (PhotoIDs{testID(1)}));
 }
 
+// Home and End bring the top and the bottom of the list into view even when the first or
+// last photo is current already and the list has been scrolled away from it.
+TEST_F(Sidebar, HomeAndEndShowTheEndsOfAScrolledList) {
+    Report report = Report::make({}, {testSection(1000, "Kitchen"), testSection(1001, "Bath")});
+    for (int i = 1; i <= 30; ++i) report.photos.push_back(testPhoto(i, i <= 15 ? 1000 : 1001));
+    model.setReport(report);
+    view->resize(290, 400);
+    QScrollBar* bar = list().verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    list().setFocus();
+
+    model.focus(testID(1));
+    bar->setValue(bar->maximum());
+    QTest::keyClick(&list(), Qt::Key_Home);
+    EXPECT_EQ(model.focusID(), testID(1));
+    EXPECT_EQ(bar->value(), 0);
+
+    model.focus(testID(30));
+    bar->setValue(0);
+    QTest::keyClick(&list(), Qt::Key_End);
+    EXPECT_EQ(model.focusID(), testID(30));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 // A click on a section header keeps the selection.
 TEST_F(Sidebar, ClickingAHeaderKeepsTheSelection) {
     model.select({testID(1), testID(2)});
