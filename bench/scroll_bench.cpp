@@ -301,11 +301,13 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     ui::LumographApp lumograph(options);
     app::AppModel& model = lumograph.model();
     ui::MainWindow& window = lumograph.mainWindow();
-    window.resize(windowWidth, windowHeight);
 
     QElapsedTimer launchClock;
     launchClock.start();
     lumograph.start({});
+    // The window as it opens on a screen with room for it; the offscreen screen has less.
+    window.setMinimumSize(0, 0);
+    window.resize(windowWidth, windowHeight);
     const std::optional<double> loaded = timeUntil([&] {
         return lumograph.loaded() && model.importing() == 0 && !model.report().photos.empty() &&
                window.findChild<app::SidebarView*>() != nullptr;
@@ -319,7 +321,7 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     const double launchSeconds = static_cast<double>(launchClock.nsecsElapsed()) / 1e9;
     idle(1.0);
     fmt::print("photos {}  pages {}  window {} x {}\n", model.report().photos.size(), model.layout().pages.size(),
-               windowWidth, windowHeight);
+               window.width(), window.height());
     fmt::print("{:<52} {:>8} {:>9} {:>6}\n", "", "seconds", "RSS MiB", "at");
     printRow({"launch: report in, sidebar rows on screen drawn", rowsIn ? std::optional(launchSeconds) : std::nullopt,
               statusMiB("VmRSS:"), std::nullopt});
