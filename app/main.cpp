@@ -7,6 +7,7 @@
 #include "app_model.h"
 #include "lumograph_app.h"
 #include "modal_presenter.h"
+#include "process_memory.h"
 #include "single_instance.h"
 #include "update_hook.h"
 #include "view_factory.h"
@@ -14,6 +15,7 @@
 using namespace lumograph;
 
 int main(int argc, char** argv) {
+    app::ProcessMemory::limitArenas();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumograph"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumograph"));

@@ -7,7 +7,8 @@
 // thumbnails were kept, and kept), then with them. Each step runs in a process of its own, so that each
 // resident figure is that step's alone. A launch ends when every photo's thumbnail is in
 // the model and the first screenful of them is decoded for drawing. Printed per step: the
-// seconds, the resident memory at the end and its peak.
+// seconds, the resident memory at the end and its peak, and what the thumbnails held in
+// memory take (those kept on disk are held by reference); then the kept thumbnails' size.
 #include <QCoreApplication>
 #include <QFile>
 
@@ -30,6 +31,7 @@
 #include "app_model.h"
 #include "bench_flags.h"
 #include "event_loop_wait.h"
+#include "process_memory.h"
 #include "synthetic_photos.h"
 
 extern char** environ;
@@ -60,6 +62,8 @@ struct Step {
 
 // One step in this process: "import" or "open"; the figures go to `out`.
 int runStep(std::string_view step, const QString& root, const fs::path& photosDir, int photos, const fs::path& out) {
+    // As the application starts.
+    app::ProcessMemory::limitArenas();
     const std::vector<fs::path> files = bench::syntheticPhotos(photosDir, photos);
     if (files.empty()) return 1;
     int qtArgc = 1;
@@ -152,13 +156,20 @@ int runLaunchBench(int argc, char** argv) {
     fs::remove_all(root / "Lumograph" / "Report" / "Thumbnails", error);
     std::optional<Step> first = imported ? spawnStep(argv[0], "open", root, photosDir, photos) : std::nullopt;
     std::optional<Step> second = first ? spawnStep(argv[0], "open", root, photosDir, photos) : std::nullopt;
+    double keptBytes = 0;
+    for (fs::directory_iterator it(root / "Lumograph" / "Report" / "Thumbnails", error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code sizeError;
+        const std::uintmax_t size = it->file_size(sizeError);
+        if (!sizeError) keptBytes += static_cast<double>(size);
+    }
     fs::remove_all(root, error);
     if (!second) {
         std::fputs("a step failed\n", stderr);
         return 1;
     }
     fmt::print("photos {}\n", photos);
-    fmt::print("{:<36} {:>9} {:>12} {:>13} {:>15}\n", "", "seconds", "RSS MiB", "peak RSS MiB", "thumbnails MiB");
+    fmt::print("{:<36} {:>9} {:>12} {:>13} {:>15}\n", "", "seconds", "RSS MiB", "peak RSS MiB", "held thumbs MiB");
     auto row = [](std::string_view name, const Step& s) {
         fmt::print("{:<36} {:>9.1f} {:>12.1f} {:>13.1f} {:>15.1f}\n", name, s.seconds, s.residentMiB, s.peakMiB,
                    s.thumbnailsMiB);
@@ -168,6 +179,6 @@ int runLaunchBench(int argc, char** argv) {
     row("second launch (thumbnails kept)", *second);
     fmt::print("second launch / import {:.3f} (goal at most 0.1)\n", second->seconds / imported->seconds);
     fmt::print("RSS after the second launch MiB {:.1f} (goal at most 600)\n", second->residentMiB);
-    fmt::print("thumbnails KiB a photo {:.1f} (goal about 150 at most)\n", second->thumbnailsMiB * 1024 / photos);
+    fmt::print("kept thumbnails KiB a photo {:.1f} (goal about 150 at most)\n", keptBytes / 1024 / photos);
     return 0;
 }

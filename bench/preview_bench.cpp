@@ -71,9 +71,11 @@ double pagesPerSecond(AppModel& model, int threads) {
     QObject::connect(&queue, &PageRenderQueue::rendered, [&] { ++delivered; });
     QElapsedTimer timer;
     timer.start();
+    std::vector<PageRenderQueue::Request> requests;
     for (const ReportPage& page : layout.pages) {
-        queue.request(page, content, width * 2, {model.revision(), 0, page.number, width}, true);
+        requests.push_back({page, content, width * 2, {model.revision(), 0, page.number, width}});
     }
+    queue.want(std::move(requests));
     spinUntil([&] { return queue.pending() == 0; }, 600000);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     return static_cast<double>(delivered) / seconds;

@@ -17,6 +17,8 @@ constexpr int saveDelayMs = 400;
 // The decoded thumbnails kept for drawing: a screenful of pages and sidebar rows, about
 // 140 pictures of 400 x 300.
 constexpr std::size_t decodedPictureBudget = 64 * 1024 * 1024;
+// Thumbnails decoded at once for preparePictures(): each takes a few milliseconds.
+constexpr std::size_t picturesInFlight = 4;
 
 // Equality of an optional double: a value that is not a number equals nothing.
 bool sameProgress(const std::optional<double>& a, const std::optional<double>& b) {
@@ -111,15 +113,31 @@ std::optional<PageImage> AppModel::thumbPicture(const Uuid& photoID) const { ret
 
 std::optional<PageImage> AppModel::readyPicture(const ImageRef& image) const { return pictures_->ready(image); }
 
+bool AppModel::pictureFailed(const ImageRef& image) const { return pictures_->failed(image); }
+
 void AppModel::preparePictures(const std::vector<ImageRef>& images) {
-    // One task a picture, in the order asked, so that each shows as soon as it is ready.
+    toPrepare_.clear();
     for (const ImageRef& image : images) {
-        if (!image || image->page || preparing_.count(image.get()) != 0 || pictures_->ready(image)) continue;
+        if (!image || image->page || preparing_.count(image.get()) != 0) continue;
+        if (pictures_->ready(image) || pictures_->failed(image)) continue;
+        toPrepare_.push_back(image);
+    }
+    prepareNext();
+}
+
+// One task a picture, a few at a time, so that each shows as soon as it is ready and a
+// newer list is never stuck behind a long one asked for before.
+void AppModel::prepareNext() {
+    while (preparing_.size() < picturesInFlight && !toPrepare_.empty()) {
+        ImageRef image = std::move(toPrepare_.front());
+        toPrepare_.pop_front();
+        if (preparing_.count(image.get()) != 0 || pictures_->ready(image)) continue;
         preparing_.insert(image.get());
         runInBackground<bool>([image, pictures = pictures_] { return pictures->picture(image).has_value(); },
                               [this, image](bool) {
                                   preparing_.erase(image.get());
                                   Q_EMIT picturesPrepared();
+                                  prepareNext();
                               });
     }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -123,13 +124,18 @@ public:
     // The thumbnail of one photo, or null.
     ImageRef thumb(const Uuid& photoID) const;
 
-    // Thumbnails are mostly held packed; these give the pixels to draw. The picture of a
-    // photo's thumbnail, decoded now when need be (on any thread that draws it):
+    // Thumbnails are mostly kept on disk and held by reference (or held packed); these give
+    // the pixels to draw. The picture of a photo's thumbnail, read and decoded now when need
+    // be (on any thread that draws it):
     std::optional<PageImage> thumbPicture(const Uuid& photoID) const;
     // The picture of a thumbnail when it is at hand without decoding, else none.
     std::optional<PageImage> readyPicture(const ImageRef& image) const;
-    // Decodes these thumbnails in the background for the views that asked;
-    // picturesPrepared() follows once they are at hand.
+    // Whether the thumbnail's picture could not be read or decoded (it is not tried again).
+    bool pictureFailed(const ImageRef& image) const;
+    // The thumbnails a view shows and will show next, most wanted first: they are decoded
+    // in the background in that order, a few at a time, and picturesPrepared() follows each.
+    // The list replaces the one asked for before: what has not started and is no longer
+    // asked for is dropped.
     void preparePictures(const std::vector<ImageRef>& images);
 
     // Photos whose picture cannot be drawn (their thumbnail could not be made: the copy is
@@ -250,7 +256,9 @@ public:
     // crash left (only what the journal lists); focuses the first photo and starts the
     // thumbnails. Nothing read is written back unless it changed.
     void load();
-    // Makes the 400-pixel thumbnails of the photos in the background, 16 at a time.
+    // Puts the photos' thumbnails into `thumbs` in the background: the kept ones all at once,
+    // by reference; then the 400-pixel thumbnails of the others made from their copies (and
+    // kept), 16 at a time.
     void loadThumbnails(const std::vector<ReportPhoto>& photos);
     // Puts each thumbnail into `thumbs`, in list order.
     void applyThumbs(const std::vector<std::pair<Uuid, ImageRef>>& thumbs);
@@ -431,8 +439,10 @@ private:
     Thumbs thumbs_;
     // The decoded pictures of what is drawn; shared with the contents handed to drawing threads.
     std::shared_ptr<PictureCache> pictures_;
-    // Thumbnails being decoded for preparePictures().
+    // Thumbnails being decoded for preparePictures(), and those waiting, in order.
     std::set<const StoredImage*> preparing_;
+    std::deque<ImageRef> toPrepare_;
+    void prepareNext();
     std::unordered_map<Uuid, QString> unreadable_;
     ImageRef logo_;
     std::int64_t revision_ = 0;

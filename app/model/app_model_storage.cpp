@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::size_t thumbnailSlice = 16;
 constexpr std::size_t thumbnailsInFlight = 4;
+// Kept thumbnails found by one task at launch: each is a small read.
+constexpr std::size_t keptPiece = 256;
 // A stored document larger than this is not read into memory; a report takes about 1 KB a
 // photo.
 constexpr std::uint64_t storedDocumentLimit = 256ull << 20;
@@ -501,31 +503,70 @@ void AppModel::tidyAfterCrash(const Report* report) {
 }
 
 void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {
-    auto entries = std::make_shared<std::vector<std::pair<Uuid, std::optional<std::filesystem::path>>>>();
+    using Entry = std::pair<Uuid, std::filesystem::path>;
+    auto entries = std::make_shared<std::vector<Entry>>();
     entries->reserve(photos.size());
     const std::filesystem::path folder = toPath(originalsFolder());
     const std::filesystem::path kept = toPath(thumbnailsFolder());
-    for (const ReportPhoto& photo : photos) entries->emplace_back(photo.id, copyIn(folder, photo));
+    // A photo without a plain copy name has no copy to draw: noted at once.
+    std::vector<Uuid> withoutCopy;
+    for (const ReportPhoto& photo : photos) {
+        if (auto file = copyIn(folder, photo)) {
+            entries->emplace_back(photo.id, std::move(*file));
+        } else {
+            withoutCopy.push_back(photo.id);
+        }
+    }
+    noteUnreadable(withoutCopy);
     beginBackgroundLoad();
     using Made = std::pair<Uuid, ImageRef>;
-    // Each thumbnail is read back from its kept file; one that is missing or does not
-    // read is made again from the copy and kept.
-    runSliced<Made>(
-        entries->size(), thumbnailSlice, thumbnailsInFlight,
-        [entries, kept](std::size_t index) {
-            const auto& [id, file] = (*entries)[index];
-            return Made{id, file ? KeptThumbnails::load(kept, *file) : nullptr};
-        },
-        [this](std::vector<Made> made) {
-            std::vector<Uuid> failed;
-            for (const Made& m : made) {
-                if (!m.second) failed.push_back(m.first);
+    // First the kept thumbnails, each known from the start of its file, in pieces on the
+    // pool; they come in together, as one change.
+    auto found = std::make_shared<std::vector<bool>>(entries->size(), false);
+    const std::size_t pieces = (entries->size() + keptPiece - 1) / keptPiece;
+    using Found = std::vector<std::pair<std::size_t, ImageRef>>;
+    runSliced<Found>(
+        pieces, pieces, thumbnailsInFlight,
+        [entries, kept](std::size_t piece) {
+            Found images;
+            for (std::size_t i = piece * keptPiece; i < std::min(entries->size(), (piece + 1) * keptPiece); ++i) {
+                if (ImageRef image = KeptThumbnails::find(kept, (*entries)[i].second)) images.emplace_back(i, std::move(image));
             }
-            std::erase_if(made, [](const Made& m) { return !m.second; });
-            applyThumbs(made);
-            noteUnreadable(failed);
+            return images;
         },
-        [this] { endBackgroundLoad(); });
+        [this, entries, found](std::vector<Found> pieces) {
+            std::vector<Made> made;
+            for (Found& images : pieces) {
+                for (auto& [i, image] : images) {
+                    (*found)[i] = true;
+                    made.emplace_back((*entries)[i].first, std::move(image));
+                }
+            }
+            applyThumbs(made);
+        },
+        [this, entries, found, kept] {
+            // Then the others, made again from their copies and kept, slice by slice.
+            auto missing = std::make_shared<std::vector<Entry>>();
+            for (std::size_t i = 0; i < entries->size(); ++i) {
+                if (!(*found)[i]) missing->push_back((*entries)[i]);
+            }
+            runSliced<Made>(
+                missing->size(), thumbnailSlice, thumbnailsInFlight,
+                [missing, kept](std::size_t index) {
+                    const auto& [id, file] = (*missing)[index];
+                    return Made{id, KeptThumbnails::make(kept, file)};
+                },
+                [this](std::vector<Made> made) {
+                    std::vector<Uuid> failed;
+                    for (const Made& m : made) {
+                        if (!m.second) failed.push_back(m.first);
+                    }
+                    std::erase_if(made, [](const Made& m) { return !m.second; });
+                    applyThumbs(made);
+                    noteUnreadable(failed);
+                },
+                [this] { endBackgroundLoad(); });
+        });
 }
 
 void AppModel::applyThumbs(const std::vector<std::pair<Uuid, ImageRef>>& made) {

@@ -7,6 +7,7 @@
 
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/base/uuid.h"
+#include "lumograph/image/compact_picture.h"
 #include "lumograph/image/photo_images.h"
 #include "stored_name.h"
 
@@ -23,6 +24,21 @@ constexpr std::uint64_t largestKept = 8 * 1024 * 1024;
 // little room is left for rounding. A larger claim is damage, never decoded.
 constexpr std::int64_t longestKeptSide = PhotoImages::previewPixels + 8;
 
+// Whether a kept thumbnail's claimed size is one a thumbnail may have.
+bool thumbnailSized(std::int64_t width, std::int64_t height) {
+    return width <= longestKeptSide && height <= longestKeptSide;
+}
+
+// The copy's thumbnail made from the copy and packed (decoded when it cannot be packed),
+// and whether it was kept.
+std::pair<ImageRef, bool> makePacked(const fs::path& folder, const fs::path& copy) {
+    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
+    if (!bitmap) return {nullptr, false};
+    ImageRef image = StoredImage::packing(std::move(*bitmap));
+    const bool kept = image && write(folder, copy, *image);
+    return {std::move(image), kept};
+}
+
 }  // namespace
 
 fs::path folderBeside(const fs::path& originals) { return originals.parent_path() / "Thumbnails"; }
@@ -36,8 +52,22 @@ ImageRef read(const fs::path& folder, const fs::path& copy) {
     std::optional<std::vector<std::uint8_t>> bytes = files::readAll(fileFor(folder, copy), largestKept);
     if (!bytes) return nullptr;
     ImageRef image = StoredImage::fromPacked(std::move(*bytes));
-    if (!image || image->width() > longestKeptSide || image->height() > longestKeptSide) return nullptr;
+    if (!image || !thumbnailSized(image->width(), image->height())) return nullptr;
     return image;
+}
+
+ImageRef find(const fs::path& folder, const fs::path& copy) {
+    std::optional<files::FileStart> start = files::readStart(fileFor(folder, copy), CompactPicture::headerSize);
+    if (!start || start->size > largestKept) return nullptr;
+    std::optional<PixelSize> size = CompactPicture::framedSize(start->bytes, start->size);
+    if (!size || !thumbnailSized(size->width, size->height)) return nullptr;
+    return StoredImage::kept(copy, static_cast<int>(size->width), static_cast<int>(size->height));
+}
+
+ImageRef fetch(const fs::path& copy) {
+    const fs::path folder = folderBeside(copy.parent_path());
+    if (ImageRef kept = read(folder, copy)) return kept;
+    return makePacked(folder, copy).first;
 }
 
 bool write(const fs::path& folder, const fs::path& copy, const StoredImage& image) {
@@ -57,15 +87,13 @@ bool write(const fs::path& folder, const fs::path& copy, const StoredImage& imag
 }
 
 ImageRef make(const fs::path& folder, const fs::path& copy) {
-    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(copy, PhotoImages::previewPixels);
-    if (!bitmap) return nullptr;
-    ImageRef image = StoredImage::packing(std::move(*bitmap));
-    if (image) write(folder, copy, *image);
-    return image;
+    auto [image, kept] = makePacked(folder, copy);
+    if (!kept) return image;
+    return StoredImage::kept(copy, image->width(), image->height());
 }
 
 ImageRef load(const fs::path& folder, const fs::path& copy) {
-    if (ImageRef kept = read(folder, copy)) return kept;
+    if (ImageRef kept = find(folder, copy)) return kept;
     return make(folder, copy);
 }
 

@@ -1,8 +1,28 @@
 #include "picture_cache.h"
 
+#include "kept_thumbnails.h"
 #include "lumograph/image/compact_picture.h"
 
 namespace lumograph::app {
+
+namespace {
+
+// The pixels of a packed or kept thumbnail.
+std::optional<PageImage> decode(const StoredImage& image) {
+    if (image.page) return image.page;
+    if (!image.packed.empty()) {
+        std::optional<Bitmap> bitmap = CompactPicture::unpack(image.packed);
+        return bitmap ? PageImage::fromBitmap(std::move(*bitmap)) : std::nullopt;
+    }
+    if (image.keptFor.empty()) return std::nullopt;
+    ImageRef read = KeptThumbnails::fetch(image.keptFor);
+    return read && read->keptFor.empty() ? decode(*read) : std::nullopt;
+}
+
+// A bound on the thumbnails remembered as undecodable; past it they may be tried again.
+constexpr std::size_t mostFailures = 4096;
+
+}  // namespace
 
 std::optional<PageImage> PictureCache::found(const ImageRef& image) {
     auto at = entries_.find(image.get());
@@ -25,13 +45,15 @@ std::optional<PageImage> PictureCache::picture(const ImageRef& image) {
         std::lock_guard lock(mutex_);
         if (auto picture = found(image)) return picture;
     }
-    std::optional<Bitmap> bitmap = CompactPicture::unpack(image->packed);
-    if (!bitmap) return std::nullopt;
-    const std::size_t size = static_cast<std::size_t>(bitmap->stride) * static_cast<std::size_t>(bitmap->height);
-    std::optional<PageImage> picture = PageImage::fromBitmap(std::move(*bitmap));
-    if (!picture) return std::nullopt;
-
+    std::optional<PageImage> picture = decode(*image);
     std::lock_guard lock(mutex_);
+    if (!picture) {
+        if (failed_.size() >= mostFailures) failed_.clear();
+        failed_.emplace(image.get(), image);
+        return std::nullopt;
+    }
+    failed_.erase(image.get());
+    const std::size_t size = static_cast<std::size_t>(picture->stride()) * static_cast<std::size_t>(picture->height());
     if (auto other = found(image)) return other;  // another thread decoded it meanwhile
     recent_.push_front(Entry{image, *picture, size});
     entries_.emplace(image.get(), recent_.begin());
@@ -44,6 +66,11 @@ std::optional<PageImage> PictureCache::picture(const ImageRef& image) {
         recent_.pop_back();
     }
     return picture;
+}
+
+bool PictureCache::failed(const ImageRef& image) const {
+    std::lock_guard lock(mutex_);
+    return image && failed_.contains(image.get());
 }
 
 std::size_t PictureCache::bytes() const {

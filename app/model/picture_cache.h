@@ -11,14 +11,17 @@
 
 namespace lumograph::app {
 
-// The decoded pictures of packed thumbnails, for what is being drawn: the sidebar's rows,
-// the pages being drawn, the photo view's stand-in. It keeps at most `budget` bytes of
-// pixels, dropping the least recently used first, so a report of any size costs its packed
-// thumbnails plus this. A picture handed out stays valid while its holder keeps it, also
-// after the cache has dropped it.
+// The decoded pictures of packed and kept thumbnails, for what is being drawn: the
+// sidebar's rows, the pages being drawn, the photo view's stand-in. It keeps at most
+// `budget` bytes of pixels, dropping the least recently used first, so that what a report
+// of any size holds in memory is this and not its pictures. A kept thumbnail is read from
+// its file here (made again from its copy when the file no longer reads). A picture handed
+// out stays valid while its holder keeps it, also after the cache has dropped it. A
+// thumbnail that could not be decoded is remembered, so that it is not tried again and
+// again while it shows.
 //
-// Threads: any thread may call any member at once; decoding runs outside the lock, so two
-// threads may decode the same picture once each.
+// Threads: any thread may call any member at once; reading and decoding run outside the
+// lock, so two threads may decode the same picture once each.
 class PictureCache {
 public:
     explicit PictureCache(std::size_t budget) : budget_(budget) {}
@@ -31,6 +34,8 @@ public:
     std::optional<PageImage> picture(const ImageRef& image);
     // The picture when it is at hand without decoding.
     std::optional<PageImage> ready(const ImageRef& image);
+    // Whether the thumbnail could not be decoded when it was last asked for.
+    bool failed(const ImageRef& image) const;
 
     // The bytes of pixels kept now.
     std::size_t bytes() const;
@@ -49,6 +54,8 @@ private:
     std::list<Entry> recent_;  // most recently used first
     std::unordered_map<const StoredImage*, std::list<Entry>::iterator> entries_;
     std::size_t bytes_ = 0;
+    // Those that did not decode, held so that their addresses are not reused.
+    std::unordered_map<const StoredImage*, ImageRef> failed_;
 };
 
 }  // namespace lumograph::app

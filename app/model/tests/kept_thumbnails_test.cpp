@@ -100,9 +100,9 @@ Report storedReport(ModelFixture& fixture, int count) {
     return report;
 }
 
-// The import keeps each thumbnail packed in memory and on disk; a relaunch shows exactly
-// the same pixels, which are those made from the copy, and reads them from the kept files
-// (the copies no longer decode).
+// The import keeps each thumbnail on disk and holds it by reference only; a relaunch shows
+// exactly the same pixels, which are those made from the copy, and reads them from the
+// kept files (the copies no longer decode).
 TEST(KeptThumbnails, ARelaunchShowsThePicturesOfTheImport) {
     ModelFixture fixture;
     TemporaryDirectory source;
@@ -118,7 +118,8 @@ TEST(KeptThumbnails, ARelaunchShowsThePicturesOfTheImport) {
         const ImageRef thumb = fixture.model->thumb(photo.id);
         ASSERT_TRUE(thumb);
         EXPECT_FALSE(thumb->page);
-        EXPECT_FALSE(thumb->packed.empty());
+        EXPECT_TRUE(thumb->packed.empty());
+        EXPECT_EQ(thumb->keptFor, fixture.originals() / photo.file);
         EXPECT_TRUE(fs::is_regular_file(keptFile(fixture, photo)));
         imported[photo.id] = pixelsOf(fixture.model->thumbPicture(photo.id));
         EXPECT_EQ(imported[photo.id], madeFromCopy(fixture.originals() / photo.file));
@@ -195,6 +196,44 @@ TEST(KeptThumbnails, ARemovedOrDamagedOneIsMadeAgain) {
         if (fs::is_regular_file(keptFile(fixture, photo))) {
             EXPECT_EQ(readFile(keptFile(fixture, photo)), kept[i]);
         }
+    }
+}
+
+// A relaunch finds every kept thumbnail in one change and holds each by reference only;
+// its picture is read from the file when it is drawn. One whose file is removed or
+// damaged while the application runs is made again from the copy when it is drawn.
+TEST(KeptThumbnails, ARelaunchHoldsThemByReferenceAndReadsThemWhenDrawn) {
+    ModelFixture fixture;
+    const Report report = storedReport(fixture, 20);
+    launch(fixture);
+    fixture.model.reset();
+    fixture.model = fixture.makeModel();
+    std::vector<std::size_t> changes;
+    QObject::connect(fixture.model.get(), &AppModel::thumbsChanged, [&] { changes.push_back(fixture.model->thumbs().size()); });
+    fixture.model->load();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }, 30000));
+    EXPECT_EQ(changes, std::vector<std::size_t>{20});
+    for (const ReportPhoto& photo : report.photos) {
+        const ImageRef thumb = fixture.model->thumb(photo.id);
+        ASSERT_TRUE(thumb);
+        EXPECT_TRUE(thumb->packed.empty());
+        EXPECT_FALSE(thumb->page);
+        EXPECT_EQ(thumb->keptFor, fixture.originals() / photo.file);
+        EXPECT_EQ(thumb->width(), 120);
+        EXPECT_EQ(thumb->height(), 160);
+    }
+
+    const ReportPhoto& removed = report.photos[0];
+    const ReportPhoto& damaged = report.photos[1];
+    const Bytes kept = readFile(keptFile(fixture, removed));
+    fs::remove(keptFile(fixture, removed));
+    Bytes bytes = readFile(keptFile(fixture, damaged));
+    bytes[bytes.size() / 2] ^= 0x04;
+    writeFile(keptFile(fixture, damaged), bytes);
+    for (const ReportPhoto& photo : {removed, damaged}) {
+        SCOPED_TRACE(photo.file);
+        EXPECT_EQ(pixelsOf(fixture.model->thumbPicture(photo.id)), madeFromCopy(fixture.originals() / photo.file));
+        EXPECT_EQ(readFile(keptFile(fixture, photo)), kept);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model_fixture.h"
 #include "picture_cache.h"
 
 namespace lumograph::app {
@@ -46,6 +47,58 @@ TEST(PictureCache, KeepsTheRecentWithinItsBudget) {
     EXPECT_EQ(cache.ready(decoded)->pixels(), decoded->page->pixels());
     EXPECT_EQ(cache.picture(decoded)->pixels(), decoded->page->pixels());
     EXPECT_FALSE(cache.picture(nullptr));
+}
+
+// Distinct references to the same packed picture, each decoded on its own.
+std::vector<ImageRef> packedCopies(std::size_t count) {
+    const ImageRef packed = StoredImage::packing(toned(7));
+    std::vector<ImageRef> images;
+    for (std::size_t i = 0; i < count; ++i) images.push_back(StoredImage::fromPacked(packed->packed));
+    return images;
+}
+
+// A newer list of wanted pictures takes the place of the older: of those asked for first,
+// only the few already being decoded are decoded; the newer all are, and each is announced.
+TEST(PreparedPictures, ANewerListReplacesTheOlder) {
+    testing::ModelFixture fixture(false);
+    AppModel& model = *fixture.model;
+    const std::vector<ImageRef> first = packedCopies(40);
+    const std::vector<ImageRef> second = packedCopies(3);
+    int prepared = 0;
+    QObject::connect(&model, &AppModel::picturesPrepared, [&] { ++prepared; });
+    model.preparePictures(first);
+    model.preparePictures(second);
+    const auto ready = [&](const std::vector<ImageRef>& images) {
+        return std::count_if(images.begin(), images.end(), [&](const ImageRef& image) { return model.readyPicture(image).has_value(); });
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return ready(second) == 3; }));
+    testing::spin(100);
+    EXPECT_LE(ready(first), 4);
+    EXPECT_GT(ready(first), 0);
+    EXPECT_EQ(prepared, ready(first) + 3);
+
+    // Ready pictures are not asked for again.
+    model.preparePictures(second);
+    testing::spin(50);
+    EXPECT_EQ(prepared, ready(first) + 3);
+}
+
+// A kept thumbnail whose file and copy are both gone fails once and is never tried again,
+// so that a row showing it does not ask for it without end.
+TEST(PreparedPictures, OneThatCannotBeReadIsNotTriedAgain) {
+    testing::ModelFixture fixture(false);
+    AppModel& model = *fixture.model;
+    const ImageRef gone = StoredImage::kept(fixture.originals() / "gone.jpg", 40, 30);
+    int prepared = 0;
+    QObject::connect(&model, &AppModel::picturesPrepared, [&] { ++prepared; });
+    EXPECT_FALSE(model.pictureFailed(gone));
+    model.preparePictures({gone});
+    ASSERT_TRUE(testing::waitUntil([&] { return prepared == 1; }));
+    EXPECT_TRUE(model.pictureFailed(gone));
+    EXPECT_FALSE(model.readyPicture(gone));
+    model.preparePictures({gone});
+    testing::spin(50);
+    EXPECT_EQ(prepared, 1);
 }
 
 }  // namespace

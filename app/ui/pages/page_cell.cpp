@@ -48,6 +48,13 @@ void PageCell::takePicture(const PagePreviewRules::RenderKey& key, QImage image)
     update();
 }
 
+void PageCell::dropPicture() {
+    if (picture_.isNull() && !shown_) return;
+    picture_ = QImage();
+    shown_.reset();
+    update();
+}
+
 QRectF PageCell::thumbnailRect() const {
     return QRectF((width() - thumbnail_.width()) / 2, 0, thumbnail_.width(), thumbnail_.height());
 }

@@ -10,8 +10,9 @@
 namespace lumograph::app {
 
 // One page of the page preview: the page's picture (white until the first drawing
-// arrives, the previous picture until a newer one does) with its shadow, and its caption
-// under it. A double-click opens the page's first photo.
+// arrives, the previous picture until a newer one does, white again once the preview has
+// let it go) with its shadow, and its caption under it. A double-click opens the page's
+// first photo.
 //
 // Threads: main thread only; the picture is drawn elsewhere and handed in.
 class PageCell : public QWidget {
@@ -25,13 +26,15 @@ public:
 
     const ReportPage& page() const { return page_; }
     const PagePreviewRules::RenderKey& wanted() const { return wanted_; }
-    // The key of the drawing last asked for, so that a page is asked for once per key.
-    std::optional<PagePreviewRules::RenderKey> requested;
 
     // Takes a drawn picture; one drawn for an older key is dropped.
     void takePicture(const PagePreviewRules::RenderKey& key, QImage image);
+    // Lets the picture go: the page shows white until it is drawn again.
+    void dropPicture();
     const QImage& picture() const { return picture_; }
     const std::optional<PagePreviewRules::RenderKey>& shown() const { return shown_; }
+    // Whether the picture shown is the one wanted.
+    bool drawn() const { return shown_ && *shown_ == wanted_; }
 
     // The cell's full height for a thumbnail of this size: picture, gap, caption.
     static double heightFor(QSizeF thumbnail, const QFont& font);

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@ QImage renderPage(const ReportPage& page, const ReportContent& content, int pixe
 
 PageRenderQueue::PageRenderQueue(QObject* parent) : QObject(parent) {
     qRegisterMetaType<PagePreviewRules::RenderKey>();
+    pool_.setExpiryTimeout(-1);
     setThreads(0);
 }
 
@@ -54,41 +57,56 @@ PageRenderQueue::~PageRenderQueue() {
 
 void PageRenderQueue::setThreads(int threads) {
     // One processor is left to the main thread.
-    pool_.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount() - 1));
+    threads_ = threads > 0 ? threads : std::max(1, QThread::idealThreadCount() - 1);
+    pool_.setMaxThreadCount(threads_);
+    startNext();
 }
 
-void PageRenderQueue::request(const ReportPage& page, std::shared_ptr<const ReportContent> content, int pixelWidth,
-                              PagePreviewRules::RenderKey key, bool urgent) {
-    auto& generation = generations_[page.number];
-    if (!generation) generation = std::make_shared<std::atomic<std::uint64_t>>(0);
-    const std::uint64_t mine = ++*generation;
-    newest_[page.number] = key;
-    ++pending_;
-    QPointer<PageRenderQueue> self(this);
-    pool_.start(
-        [self, generation, mine, page, content = std::move(content), pixelWidth, key] {
+bool PageRenderQueue::isRunning(const PagePreviewRules::RenderKey& key) const {
+    return std::find(running_.begin(), running_.end(), key) != running_.end();
+}
+
+void PageRenderQueue::want(std::vector<Request> requests) {
+    waiting_.clear();
+    for (Request& request : requests) {
+        newest_[request.page.number] = request.key;
+        if (!isRunning(request.key)) waiting_.push_back(std::move(request));
+    }
+    startNext();
+}
+
+void PageRenderQueue::startNext() {
+    while (static_cast<int>(running_.size()) < threads_ && !waiting_.empty()) {
+        Request request = std::move(waiting_.front());
+        waiting_.pop_front();
+        running_.push_back(request.key);
+        QPointer<PageRenderQueue> self(this);
+        pool_.start([self, request = std::move(request)] {
             QImage image;
             bool drawn = false;
             yieldToTheMainThread();
-            if (generation->load() == mine) {
-                try {
-                    image = renderPage(page, *content, pixelWidth);
-                    drawn = true;
-                } catch (...) {
-                }
+            try {
+                image = renderPage(request.page, *request.content, request.pixelWidth);
+                drawn = true;
+            } catch (...) {
             }
+            const std::int64_t number = request.page.number;
+            const PagePreviewRules::RenderKey key = request.key;
             QMetaObject::invokeMethod(
                 self,
-                [self, page, key, image, drawn] {
+                [self, number, key, image, drawn] {
                     if (!self) return;
-                    --self->pending_;
-                    auto newest = self->newest_.find(page.number);
-                    if (!drawn || newest == self->newest_.end() || !(newest->second == key)) return;
-                    Q_EMIT self->rendered(page.number, key, image);
+                    auto& running = self->running_;
+                    if (auto at = std::find(running.begin(), running.end(), key); at != running.end()) running.erase(at);
+                    auto newest = self->newest_.find(number);
+                    if (drawn && newest != self->newest_.end() && newest->second == key) {
+                        Q_EMIT self->rendered(number, key, image);
+                    }
+                    self->startNext();
                 },
                 Qt::QueuedConnection);
-        },
-        urgent ? 1 : 0);
+        });
+    }
 }
 
 }  // namespace lumograph::app

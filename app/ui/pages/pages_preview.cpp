@@ -13,9 +13,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
+#include "process_memory.h"
 #include "wheel_guard.h"
 
 namespace lumograph::app {
@@ -23,6 +26,10 @@ namespace lumograph::app {
 using namespace PagePreviewRules;
 
 namespace {
+
+// The bytes of page pictures kept beyond those of the pages on screen and a screen around:
+// a few screens of pages at the largest size.
+constexpr std::size_t defaultPictureBudget = 48 * 1024 * 1024;
 
 // The address lookup's symbol: the desktop theme's location icon, else our own drawing,
 // in the colour of the text beside it.
@@ -54,7 +61,7 @@ QFrame* divider(QWidget* parent) {
 }  // namespace
 
 PagesPreview::PagesPreview(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), zoom_(zoomFromSetting(QSettings().value(zoomKey))) {
+    : QWidget(parent), model_(model), zoom_(zoomFromSetting(QSettings().value(zoomKey))), pictureBudget_(defaultPictureBudget) {
     setObjectName("pagesPreview");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +140,9 @@ PagesPreview::PagesPreview(AppModel& model, QWidget* parent)
     connect(&queue_, &PageRenderQueue::rendered, this,
             [this](std::int64_t number, PagePreviewRules::RenderKey key, QImage image) {
                 auto found = cells_.find(number);
-                if (found != cells_.end()) found->second->takePicture(key, std::move(image));
+                if (found == cells_.end()) return;
+                found->second->takePicture(key, std::move(image));
+                keepPicturesNear();
             });
     for (auto signal : {&AppModel::revisionChanged, &AppModel::thumbsChanged, &AppModel::reportChanged}) {
         connect(&model_, signal, this, [this] { scheduleRefresh(); });
@@ -218,15 +227,59 @@ void PagesPreview::layoutCells() {
     requestVisible();
 }
 
+QRect PagesPreview::onScreen() const {
+    return QRect(QPoint(0, scroll_->verticalScrollBar()->value()), scroll_->viewport()->size());
+}
+
+QRect PagesPreview::nearScreen() const {
+    const QRect screen = onScreen();
+    return screen.adjusted(0, -screen.height(), 0, screen.height());
+}
+
 void PagesPreview::requestVisible() {
-    if (!content_) return;
-    const QRect visible(QPoint(0, scroll_->verticalScrollBar()->value()), scroll_->viewport()->size());
+    if (!content_ || !isVisible()) return;
+    const QRect screen = onScreen();
+    const QRect near = nearScreen();
+    // The cells are in page order, which is the grid's order: on screen top to bottom, then
+    // below going down, then above going up.
+    std::vector<PageRenderQueue::Request> shown, below, above;
     for (auto& [number, cell] : cells_) {
-        if (!visible.intersects(cell->geometry())) continue;
-        if (cell->requested && *cell->requested == cell->wanted()) continue;
-        if (cell->shown() && *cell->shown() == cell->wanted()) continue;
-        cell->requested = cell->wanted();
-        queue_.request(cell->page(), content_, static_cast<int>(cell->wanted().width), cell->wanted(), true);
+        const QRect box = cell->geometry();
+        if (!near.intersects(box) || cell->drawn()) continue;
+        PageRenderQueue::Request request{cell->page(), content_, static_cast<int>(cell->wanted().width), cell->wanted()};
+        if (screen.intersects(box)) {
+            shown.push_back(std::move(request));
+        } else if (box.top() >= screen.bottom()) {
+            below.push_back(std::move(request));
+        } else {
+            above.push_back(std::move(request));
+        }
+    }
+    shown.insert(shown.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+    shown.insert(shown.end(), std::make_move_iterator(above.rbegin()), std::make_move_iterator(above.rend()));
+    queue_.want(std::move(shown));
+    keepPicturesNear();
+}
+
+void PagesPreview::keepPicturesNear() {
+    std::size_t bytes = 0;
+    // Cells with a picture outside the near screen, by their distance from the view.
+    std::vector<std::pair<long, PageCell*>> far;
+    const QRect near = nearScreen();
+    const long middle = onScreen().center().y();
+    for (auto& [number, cell] : cells_) {
+        const QImage& picture = cell->picture();
+        if (picture.isNull()) continue;
+        bytes += static_cast<std::size_t>(picture.sizeInBytes());
+        const QRect box = cell->geometry();
+        if (!isVisible() || !near.intersects(box)) far.emplace_back(std::abs(box.center().y() - middle), cell);
+    }
+    if (bytes <= pictureBudget_ && isVisible()) return;
+    std::sort(far.begin(), far.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [distance, cell] : far) {
+        if (bytes <= pictureBudget_ && isVisible()) break;
+        bytes -= static_cast<std::size_t>(cell->picture().sizeInBytes());
+        cell->dropPicture();
     }
 }
 
@@ -291,8 +344,19 @@ void PagesPreview::drawSymbol() {
                                       devicePixelRatioF()));
 }
 
+void PagesPreview::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Out of sight (another mode, not a minimised window) the pages cost nothing: no
+    // drawing waits, no picture stays.
+    if (event->spontaneous()) return;
+    queue_.want({});
+    keepPicturesNear();
+    ProcessMemory::giveBack();
+}
+
 void PagesPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    requestVisible();
     drawSymbol();
     // On a screen of another scale the pages and the symbol are drawn again at its pixels.
     if (QWindow* handle = window()->windowHandle()) {

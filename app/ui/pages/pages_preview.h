@@ -17,9 +17,12 @@ namespace lumograph::app {
 
 // The detail pane's pages mode: a line of figures and the page-size slider, the laid-out
 // report as a scrolling grid of page thumbnails, and the address lookup's status under it.
-// Pages are drawn on worker threads from a copy of the report, at the screen's own pixels;
-// only pages on screen are asked for, and a page keeps its picture until a newer one is
-// drawn. Home and End (also with Ctrl) go to the first and the last page; a new page size
+// Pages are drawn on worker threads from a copy of the report, at the screen's own pixels:
+// those on screen first, in their order, then those a screen above and below; pages
+// scrolled past are not drawn. A page keeps its picture until a newer one is drawn, but the
+// pictures kept stay within a budget: past it, those of the pages farthest from the view
+// go (they are drawn again when they come back), and all of them go while the preview is
+// hidden. Home and End (also with Ctrl) go to the first and the last page; a new page size
 // or grid width keeps the page in the middle of the view where it was.
 //
 // Threads: main thread only.
@@ -40,9 +43,14 @@ public:
     // Takes the model's state now instead of on the next turn of the event loop.
     void refreshNow();
 
+    // The bytes of page pictures kept beyond those of the pages on screen and a screen
+    // around it (for tests).
+    void setPictureBudget(std::size_t bytes) { pictureBudget_ = bytes; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The page under the middle of the view and how far down it the middle falls, or the
@@ -60,7 +68,13 @@ private:
     void layoutCells();
     // The address lookup's symbol at the screen's pixels.
     void drawSymbol();
+    // Asks for the pictures of the pages on screen and near it, in that order.
     void requestVisible();
+    // Lets the pictures of the pages farthest from the view go while they are over budget.
+    void keepPicturesNear();
+    // The part of the grid on screen, and that part with a screen more above and below.
+    QRect onScreen() const;
+    QRect nearScreen() const;
     void updateFooter();
 
     AppModel& model_;
@@ -84,6 +98,7 @@ private:
         int value = 0;
     };
     std::optional<Kept> kept_;
+    std::size_t pictureBudget_;
 };
 
 }  // namespace lumograph::app

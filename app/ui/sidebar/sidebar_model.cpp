@@ -48,6 +48,10 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractItemMode
     connect(&model_, &AppModel::revisionChanged, this, &SidebarModel::syncLooks);
     connect(&model_, &AppModel::thumbsChanged, this, &SidebarModel::syncLooks);
     connect(&model_, &AppModel::unreadableChanged, this, &SidebarModel::syncLooks);
+    wanted_ = new QTimer(this);
+    wanted_->setSingleShot(true);
+    wanted_->setInterval(0);
+    connect(wanted_, &QTimer::timeout, this, &SidebarModel::picturesWanted);
     syncRows();
     syncLooks();
 }
@@ -310,7 +314,7 @@ const SidebarModel::RowLook* SidebarModel::look(const QModelIndex& index) const 
 
 std::optional<PageImage> SidebarModel::picture(const RowLook& look) const {
     std::optional<PageImage> picture = model_.readyPicture(look.thumb);
-    if (!picture && look.thumb) model_.preparePictures({look.thumb});
+    if (!picture && look.thumb && !model_.pictureFailed(look.thumb) && !wanted_->isActive()) wanted_->start();
     return picture;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -70,10 +71,11 @@ public:
     QModelIndex sectionIndex(const Uuid& sectionID) const;
     // The look of a photo row; null for a section row.
     const RowLook* look(const QModelIndex& index) const;
-    // The decoded picture of a row's thumbnail when it is at hand; otherwise none, and the
-    // picture is decoded in the background (AppModel::picturesPrepared follows).
+    // The decoded picture of a row's thumbnail when it is at hand; otherwise none, and
+    // picturesWanted() follows on the next turn of the event loop.
     std::optional<PageImage> picture(const RowLook& look) const;
-    // Has the thumbnails of these rows decoded in the background ahead of their showing.
+    // Has the thumbnails of these rows decoded in the background, in this order, in place of
+    // those asked for before (AppModel::picturesPrepared follows each).
     void prepare(const QModelIndexList& rows) const;
     // A section row's name and its number of photos.
     QString sectionName(const QModelIndex& index) const;
@@ -85,6 +87,8 @@ public:
 Q_SIGNALS:
     // The rows match the report again.
     void synced();
+    // A row was drawn without its picture: the view asks for the pictures it shows again.
+    void picturesWanted();
 
 private:
     struct Row {
@@ -111,6 +115,9 @@ private:
     AppModel& model_;
     std::vector<std::unique_ptr<SectionNode>> sections_;
     bool syncing_ = false;
+    // Gathers the rows drawn without their pictures in one turn of the event loop into one
+    // picturesWanted().
+    QTimer* wanted_ = nullptr;
 };
 
 }  // namespace lumograph::app

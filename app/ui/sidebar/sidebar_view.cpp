@@ -205,6 +205,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::picturesPrepared, list_->viewport(), [this] { list_->viewport()->update(); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::prepareNearby);
     connect(listModel_, &SidebarModel::synced, this, &SidebarView::prepareNearby);
+    connect(listModel_, &SidebarModel::picturesWanted, this, &SidebarView::prepareNearby);
     showSelection();
     showFooter();
     updateBusy();
@@ -250,8 +251,10 @@ void SidebarView::showFooter() {
     count_->setText(SidebarTexts::photoCount(static_cast<std::int64_t>(model_.report().photos.size())));
 }
 
-// The thumbnails of the rows shown, then of two screens below and one above, are decoded
-// ahead, so that scrolling meets pictures rather than empty frames.
+// The thumbnails of the rows shown, top to bottom, then of two screens below and one above
+// are decoded, in that order and in place of those asked for before: the rows on screen
+// now come first, rows scrolled past are dropped, and scrolling on meets pictures rather
+// than empty frames.
 void SidebarView::prepareNearby() {
     const int screen = std::max(1, list_->viewport()->height() / SidebarDelegate::photoHeight + 1);
     const QModelIndex top = list_->indexAt(QPoint(0, 0));

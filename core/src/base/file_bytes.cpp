@@ -77,6 +77,28 @@ std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& fi
     return bytes;
 }
 
+std::optional<FileStart> readStart(const std::filesystem::path& file, std::size_t count) {
+    std::error_code error;
+    std::optional<FileDescriptor> fd = openRegular(file, error);
+    struct stat info {};
+    if (!fd || ::fstat(fd->get(), &info) != 0) return std::nullopt;
+    FileStart start;
+    start.size = static_cast<std::uint64_t>(info.st_size);
+    start.bytes.resize(count);
+    std::size_t have = 0;
+    while (have < count) {
+        const ssize_t got = ::read(fd->get(), start.bytes.data() + have, count - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    start.bytes.resize(have);
+    return start;
+}
+
 std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                                 AtLink atLink) {
     const bool follow = atLink == AtLink::writeThrough;

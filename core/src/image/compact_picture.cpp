@@ -11,7 +11,6 @@ namespace lumograph::CompactPicture {
 namespace {
 
 constexpr std::string_view magic = "LGTHUMB1";
-constexpr std::size_t headerSize = 24;
 
 void putWord(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -39,18 +38,23 @@ std::optional<std::vector<std::uint8_t>> pack(const Bitmap& picture) {
     return packed;
 }
 
-std::optional<PixelSize> check(std::span<const std::uint8_t> packed) {
-    if (packed.size() < headerSize || !std::equal(magic.begin(), magic.end(), packed.begin())) return std::nullopt;
-    const std::uint32_t width = wordAt(packed, 8);
-    const std::uint32_t height = wordAt(packed, 12);
-    const std::uint32_t length = wordAt(packed, 16);
+std::optional<PixelSize> framedSize(std::span<const std::uint8_t> start, std::uint64_t total) {
+    if (start.size() < headerSize || !std::equal(magic.begin(), magic.end(), start.begin())) return std::nullopt;
+    const std::uint32_t width = wordAt(start, 8);
+    const std::uint32_t height = wordAt(start, 12);
+    const std::uint32_t length = wordAt(start, 16);
     if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
-    if (packed.size() - headerSize != length) return std::nullopt;
+    if (total < headerSize || total - headerSize != length) return std::nullopt;
+    return PixelSize{width, height};
+}
+
+std::optional<PixelSize> check(std::span<const std::uint8_t> packed) {
+    std::optional<PixelSize> size = framedSize(packed, packed.size());
+    if (!size) return std::nullopt;
     const std::uint32_t crc = CRC32::update(CRC32::update(0, packed.subspan(8, 12)), packed.subspan(headerSize));
     if (crc != wordAt(packed, 20)) return std::nullopt;
     // The picture's own header must say what the frame says, so that the frame's size is
     // all a decode can ever take.
-    const PixelSize size{width, height};
     if (PhotoImages::losslessSize(packed.subspan(headerSize)) != size) return std::nullopt;
     return size;
 }

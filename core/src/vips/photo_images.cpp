@@ -313,39 +313,4 @@ std::optional<std::vector<std::uint8_t>> losslessData(const Bitmap& image) {
     return takeBuffer(failed, buffer, length);
 }
 
-namespace {
-
-// The WebP picture of the bytes with only its header read; null when they are not WebP.
-// Only the WebP loader, and any damage it meets is a failure, never a guessed picture.
-ImagePtr losslessHeader(std::span<const std::uint8_t> data) {
-    if (data.empty() || !vips::vipsStarted()) return nullptr;
-    VipsImage* loaded = nullptr;
-    if (vips_webpload_buffer(const_cast<std::uint8_t*>(data.data()), data.size(), &loaded, "fail_on",
-                             VIPS_FAIL_ON_WARNING, nullptr) != 0) {
-        vips_error_clear();
-        return nullptr;
-    }
-    return ImagePtr(loaded);
-}
-
-PixelSize sizeOf(VipsImage* image) {
-    return PixelSize{vips_image_get_width(image), vips_image_get_height(image)};
-}
-
-}  // namespace
-
-std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data, PixelSize size) {
-    ImagePtr picture = losslessHeader(data);
-    // A picture of another size is refused before its pixels take any memory.
-    if (!picture || sizeOf(picture.get()) != size) return std::nullopt;
-    if (vips_image_get_format(picture.get()) != VIPS_FORMAT_UCHAR) return std::nullopt;
-    return toBitmap(picture.get());
-}
-
-std::optional<PixelSize> losslessSize(std::span<const std::uint8_t> data) {
-    ImagePtr picture = losslessHeader(data);
-    if (!picture) return std::nullopt;
-    return sizeOf(picture.get());
-}
-
 }  // namespace lumograph::PhotoImages

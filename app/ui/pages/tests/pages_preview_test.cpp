@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <set>
+
 #include "model_fixture.h"
 #include "pages_preview.h"
 #include "qt/wheel_test_support.h"
@@ -67,6 +69,7 @@ TEST(PagesPreview, DrawsOnlyTheVisiblePagesAndFollowsTheModel) {
     EXPECT_EQ(first->accessibleName(), QString("Page 1, the cover: Changed"));
 
     // Less than a whole point of width asks for nothing new.
+    ASSERT_TRUE(waitUntil([&] { return fixture.preview->renderQueue().pending() == 0; }));
     fixture.preview->setZoom(300.1);  // 231.90 points wide, as before
     EXPECT_EQ(fixture.preview->renderQueue().pending(), 0);
     fixture.preview->setZoom(320);
@@ -172,6 +175,78 @@ TEST(PagesPreview, TheLookupStatusShowsUnderTheGrid) {
 // The visible part of the grid.
 QRect visibleArea(PagesPreview& preview) {
     return QRect(QPoint(0, preview.scrollArea()->verticalScrollBar()->value()), preview.scrollArea()->viewport()->size());
+}
+
+// After a jump the pages on screen are drawn first, in their order, then those near them;
+// the pages the view passed on the way are not drawn (but the one under way then).
+TEST(PagesPreview, ThePagesOnScreenComeFirstAndThosePassedAreNotDrawn) {
+    PreviewFixture fixture(60);
+    PagesPreview& preview = *fixture.preview;
+    preview.renderQueue().setThreads(1);
+    ASSERT_TRUE(waitUntil([&] { return fixture.allVisibleDrawn() && preview.renderQueue().pending() == 0; }));
+    std::vector<std::int64_t> delivered;
+    QObject::connect(&preview.renderQueue(), &PageRenderQueue::rendered,
+                     [&](std::int64_t number, PagePreviewRules::RenderKey, QImage) { delivered.push_back(number); });
+    QScrollBar* bar = preview.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil([&] { return fixture.allVisibleDrawn() && preview.renderQueue().pending() == 0; }));
+
+    const QRect screen = visibleArea(preview);
+    const QRect near = screen.adjusted(0, -screen.height(), 0, 0);
+    std::vector<std::int64_t> onScreen;
+    std::set<std::int64_t> nearby;
+    for (PageCell* cell : preview.cells()) {
+        if (screen.intersects(cell->geometry())) onScreen.push_back(cell->page().number);
+        if (near.intersects(cell->geometry())) nearby.insert(cell->page().number);
+    }
+    ASSERT_GE(delivered.size(), onScreen.size() + 1);
+    EXPECT_EQ(std::vector<std::int64_t>(delivered.begin() + 1, delivered.begin() + 1 + static_cast<std::ptrdiff_t>(onScreen.size())), onScreen);
+    for (std::size_t i = 1; i < delivered.size(); ++i) EXPECT_TRUE(nearby.contains(delivered[i])) << delivered[i];
+}
+
+// Past their budget the pictures of the pages far from the view go, and come back drawn
+// when the view does; all of them go while the grid is hidden, and nothing is drawn then.
+TEST(PagesPreview, PicturesStayWithinTheBudgetAndGoWhileHidden) {
+    PreviewFixture fixture(40);
+    PagesPreview& preview = *fixture.preview;
+    preview.setPictureBudget(0);
+    QScrollBar* bar = preview.scrollArea()->verticalScrollBar();
+    const auto settled = [&] { return fixture.allVisibleDrawn() && preview.renderQueue().pending() == 0; };
+    const auto withPictures = [&] {
+        std::vector<PageCell*> cells;
+        for (PageCell* cell : preview.cells()) {
+            if (!cell->picture().isNull()) cells.push_back(cell);
+        }
+        return cells;
+    };
+    for (int value = 0; value < bar->maximum(); value += bar->pageStep() / 2) {
+        bar->setValue(value);
+        ASSERT_TRUE(waitUntil(settled)) << value;
+    }
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil(settled));
+    const QRect screen = visibleArea(preview);
+    const QRect near = screen.adjusted(0, -screen.height(), 0, screen.height());
+    EXPECT_FALSE(withPictures().empty());
+    for (PageCell* cell : withPictures()) EXPECT_TRUE(near.intersects(cell->geometry())) << cell->page().number;
+    EXPECT_TRUE(preview.cells().front()->picture().isNull());
+    EXPECT_FALSE(preview.cells().front()->shown());
+
+    bar->setValue(0);
+    ASSERT_TRUE(waitUntil(settled));
+    EXPECT_FALSE(preview.cells().front()->picture().isNull());
+
+    preview.hide();
+    EXPECT_TRUE(withPictures().empty());
+    ASSERT_TRUE(waitUntil([&] { return preview.renderQueue().pending() == 0; }));
+    fixture.model->editReport([](Report& r) { r.settings.title = "Changed while hidden"; });
+    preview.refreshNow();
+    EXPECT_EQ(preview.renderQueue().pending(), 0);
+    EXPECT_TRUE(withPictures().empty());
+    preview.show();
+    ASSERT_TRUE(waitUntil(settled));
+    EXPECT_EQ(preview.cells().front()->shown(), preview.cells().front()->wanted());
 }
 
 // End and Home, also with Ctrl, go to the last and the first page of a long grid.

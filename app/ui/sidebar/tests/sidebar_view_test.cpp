@@ -289,6 +289,41 @@ TEST_F(Sidebar, PackedThumbnailsShowOnceDecoded) {
     EXPECT_TRUE(bluish(shown.pixel(frameLeft + 42, row.center().y())));
 }
 
+// After the list jumps, the rows on screen get their pictures; the rows the list passed on
+// the way are not decoded, but for the few already under way.
+TEST_F(Sidebar, RowsPassedOnTheWayAreNotDecoded) {
+    Report report = reportWithPhotos(240);
+    model.setReport(report);
+    const ImageRef packed = StoredImage::packing(halvesBitmap(40, 30));
+    std::vector<std::pair<Uuid, ImageRef>> thumbs;
+    for (const ReportPhoto& photo : report.photos) thumbs.emplace_back(photo.id, StoredImage::fromPacked(packed->packed));
+    model.applyThumbs(thumbs);
+    const auto shown = [&](int top, int bottom) {
+        std::vector<Uuid> ids;
+        for (QModelIndex at = list().indexAt(QPoint(1, top)); at.isValid(); at = list().indexBelow(at)) {
+            if (list().visualRect(at).top() >= bottom) break;
+            if (auto id = view->listModel()->photoID(at)) ids.push_back(*id);
+        }
+        return ids;
+    };
+    const auto decoded = [&](const std::vector<Uuid>& ids) {
+        return std::count_if(ids.begin(), ids.end(), [&](const Uuid& id) { return model.readyPicture(model.thumb(id)).has_value(); });
+    };
+    const int height = list().viewport()->height();
+    ASSERT_TRUE(waitUntil([&] { return decoded(shown(0, height)) == static_cast<long>(shown(0, height).size()); }));
+    spin(100);
+
+    QScrollBar* bar = list().verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const std::vector<Uuid> passed = shown(0, height);
+    ASSERT_FALSE(passed.empty());
+    bar->setValue(bar->maximum());
+    const std::vector<Uuid> atEnd = shown(0, height);
+    ASSERT_TRUE(waitUntil([&] { return decoded(atEnd) == static_cast<long>(atEnd.size()); }));
+    spin(100);
+    EXPECT_LE(decoded(passed), 4);
+}
+
 }  // namespace
 }  // namespace lumograph::app
 

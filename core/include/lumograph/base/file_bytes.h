@@ -22,6 +22,18 @@ bool isRegularFile(const std::filesystem::path& file);
 std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& file,
                                                  std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
+// The first bytes of a file and its whole size.
+struct FileStart {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t size = 0;
+
+    friend bool operator==(const FileStart&, const FileStart&) = default;
+};
+
+// The first `count` bytes of a regular file (or a link to one; all of them when it is
+// shorter) and its size; none when it is anything else or cannot be read.
+std::optional<FileStart> readStart(const std::filesystem::path& file, std::size_t count);
+
 // What a write does with a `file` that is a symbolic link: write the file it names, or
 // replace the link itself by a regular file.
 enum class AtLink { writeThrough, replace };

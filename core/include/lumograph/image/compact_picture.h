@@ -23,9 +23,18 @@ namespace lumograph::CompactPicture {
 // The packed bytes of the picture; none when it cannot be encoded.
 std::optional<std::vector<std::uint8_t>> pack(const Bitmap& picture);
 
+// The length of the frame's header, before the WebP bytes.
+inline constexpr std::size_t headerSize = 24;
+
 // The picture's size when the frame is whole, its checksum holds and the picture's own
 // header gives the same size; none otherwise. Decodes no pixel.
 std::optional<PixelSize> check(std::span<const std::uint8_t> packed);
+
+// The picture's size named by the header at the start of `start`, when it is a frame's
+// header and names `total` bytes in all; none otherwise. Checks no more than the header
+// (the checksum needs every byte: check()), so that a picture kept in a file can be known
+// from the first bytes of the file and its size.
+std::optional<PixelSize> framedSize(std::span<const std::uint8_t> start, std::uint64_t total);
 
 // The picture exactly as it was packed; none for bytes that fail check() or decode to
 // another size.

@@ -1,0 +1,462 @@
+// lumograph-bench scroll [--photos N] [--per-page 1|2|4|6] [--notches M] [--speed S]
+//                        [--distinct P] [--scroll on|off] [--dir D]
+//
+// The main window's views on a large report, offscreen: a storage folder is generated with
+// N photos in four sections, each with its copy and its kept thumbnail (P distinct
+// generated 12-megapixel photos, repeated by hard links, so that any N costs little disk),
+// and the application is started on it in a process of its own, in a 1360 x 860 window.
+// Measured there:
+//   - the launch: seconds until the report is in, every thumbnail is known and every row of
+//     the sidebar on screen shows its picture; the resident memory a second later;
+//   - scrolls of the sidebar and of the page grid: M wheel notches at S notches a second
+//     down and up, scrollbar drags to the end and to the middle, M / 8 notches down from
+//     there; after each, the seconds until every row (sidebar) or page (page grid) on
+//     screen shows its picture, and where the scroll stopped;
+//   - the resident memory after going back from the pages to photo mode (twice), the peak
+//     over all the scrolls, and the number of malloc arenas.
+// `--scroll off` measures the launch alone.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTreeView>
+#include <QWheelEvent>
+
+#include <fmt/format.h>
+
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app_model.h"
+#include "bench_flags.h"
+#include "event_loop_wait.h"
+#include "kept_thumbnails.h"
+#include "lumograph/json/json_codec.h"
+#include "lumograph/model/enum_cases.h"
+#include "lumograph_app.h"
+#include "main_window.h"
+#include "pages_preview.h"
+#include "process_memory.h"
+#include "sidebar_model.h"
+#include "sidebar_view.h"
+#include "synthetic_photos.h"
+#include "view_factory.h"
+
+extern char** environ;
+
+using namespace lumograph;
+using bench::statusMiB;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int windowWidth = 1360;
+constexpr int windowHeight = 860;
+// How long a drawing, and the launch, may take before the run counts as failed.
+constexpr double patience = 120;
+constexpr double launchPatience = 1800;
+
+int scrollUsage() {
+    std::fputs(
+        "usage: lumograph-bench scroll [--photos N] [--per-page 1|2|4|6] [--notches M] [--speed S]\n"
+        "                              [--distinct P] [--scroll on|off] [--dir D]\n",
+        stderr);
+    return 2;
+}
+
+struct Settings {
+    int photos = 2000;
+    int perPage = 4;
+    int notches = 800;
+    double speed = 230;
+    int distinct = 48;
+    bool scroll = true;
+    fs::path dir = fs::temp_directory_path() / "lumograph-bench";
+};
+
+// ---- The generated storage folder -----------------------------------------------------------
+
+// A hard link to `from` at `to`, or a copy where links cannot be made.
+bool linkOrCopy(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::create_hard_link(from, to, error);
+    if (!error) return true;
+    return fs::copy_file(from, to, error) && !error;
+}
+
+// Writes Lumograph/Report under `root`: report.json with the photos in four sections, a
+// copy of each photo and its kept thumbnail. False when something could not be written.
+bool makeStorage(const fs::path& root, const std::vector<fs::path>& photos, const Settings& settings) {
+    const fs::path originals = root / "Lumograph" / "Report" / "Originals";
+    const fs::path kept = app::KeptThumbnails::folderBeside(originals);
+    std::error_code error;
+    fs::create_directories(originals, error);
+    fs::create_directories(kept, error);
+    if (error) return false;
+
+    std::vector<ReportSection> sections;
+    for (int s = 1; s <= 4; ++s) sections.push_back({Uuid::random(), fmt::format("Floor {}", s)});
+    Report report = Report::make({}, sections);
+    report.settings.title = "Benchmark";
+    report.settings.perPage = *enumFromRaw<PerPage>(std::int64_t{settings.perPage});
+    const double start = DateTime::fromUnix(1.7e9).seconds;
+    for (int i = 0; i < settings.photos; ++i) {
+        ReportPhoto photo;
+        photo.id = Uuid::random();
+        photo.file = photo.id.toString() + ".jpg";
+        photo.originalName = fmt::format("IMG_{:05}.jpg", i + 1);
+        photo.sectionID = sections[static_cast<std::size_t>(i * 4 / settings.photos)].id;
+        const bool turned = i % photos.size() % 5 == 4;
+        photo.meta.pixelWidth = turned ? 3024 : 4032;
+        photo.meta.pixelHeight = turned ? 4032 : 3024;
+        photo.meta.captured = DateTime{start + 37.0 * i};
+        report.photos.push_back(photo);
+    }
+
+    // The distinct photos' thumbnails are made as the import makes them, on every processor.
+    const std::size_t distinct = std::min(photos.size(), report.photos.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < distinct; i = next++) {
+                const fs::path copy = originals / report.photos[i].file;
+                if (!linkOrCopy(photos[i], copy) || !app::KeptThumbnails::make(kept, copy)) ok = false;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (!ok) return false;
+    for (std::size_t i = distinct; i < report.photos.size(); ++i) {
+        const fs::path copy = originals / report.photos[i].file;
+        const fs::path model = originals / report.photos[i % distinct].file;
+        if (!linkOrCopy(photos[i % distinct], copy) ||
+            !linkOrCopy(app::KeptThumbnails::fileFor(kept, model), app::KeptThumbnails::fileFor(kept, copy))) {
+            return false;
+        }
+    }
+    std::ofstream out(root / "Lumograph" / "Report" / "report.json", std::ios::binary | std::ios::trunc);
+    out << json::toJson(report);
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// ---- The run in its own process ---------------------------------------------------------------
+
+// The number of malloc arenas (the main one and one per group of threads that met a lock).
+int mallocArenas() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (stream == nullptr) return 0;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int arenas = 0;
+    for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos;) {
+        rest.remove_prefix(rest.find("<heap nr=") + 1);
+        ++arenas;
+    }
+    std::free(text);
+    return arenas;
+}
+
+// Runs the event loop for `seconds`.
+void idle(double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.nsecsElapsed() < static_cast<qint64>(seconds * 1e9)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+}
+
+// Seconds until `done` holds, with the event loop running; none after `seconds`.
+std::optional<double> timeUntil(const std::function<bool()>& done, double seconds = patience) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.nsecsElapsed() > static_cast<qint64>(seconds * 1e9)) return std::nullopt;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(200);
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+// Whether every photo row on the sidebar's screen has its picture at hand to draw.
+bool rowsDrawn(app::SidebarView& sidebar, const app::AppModel& model) {
+    QTreeView* list = sidebar.list();
+    const int bottom = list->viewport()->height();
+    for (QModelIndex at = list->indexAt(QPoint(1, 1)); at.isValid(); at = list->indexBelow(at)) {
+        if (list->visualRect(at).top() >= bottom) break;
+        const app::SidebarModel::RowLook* look = sidebar.listModel()->look(at);
+        if (look == nullptr) continue;  // a section's header
+        if (!look->thumb || !model.readyPicture(look->thumb)) return false;
+    }
+    return true;
+}
+
+// Whether the grid shows and every page on its screen shows the picture it should.
+bool pagesDrawn(app::PagesPreview& preview) {
+    const QScrollArea* scroll = preview.scrollArea();
+    if (!preview.isVisible()) return false;
+    const QRect visible(QPoint(0, scroll->verticalScrollBar()->value()), scroll->viewport()->size());
+    int shown = 0;
+    for (app::PageCell* cell : preview.cells()) {
+        if (!visible.intersects(cell->geometry())) continue;
+        if (!cell->shown() || !(*cell->shown() == cell->wanted())) return false;
+        ++shown;
+    }
+    return shown > 0;
+}
+
+// Turns the wheel over `target` one notch at a time, `speed` notches a second, with the
+// event loop running between the notches.
+void turnWheel(QWidget* target, int notches, double speed) {
+    QElapsedTimer clock;
+    clock.start();
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const qint64 due = static_cast<qint64>(i / speed * 1e9);
+        while (clock.nsecsElapsed() < due) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+    }
+}
+
+// Drags the scrollbar's handle to `fraction` of its range in `seconds`, 60 moves a second.
+void dragBar(QScrollBar* bar, double fraction, double seconds) {
+    const int from = bar->value();
+    const int to = bar->minimum() + static_cast<int>(fraction * (bar->maximum() - bar->minimum()));
+    const int moves = std::max(1, static_cast<int>(seconds * 60));
+    QElapsedTimer clock;
+    clock.start();
+    bar->setSliderDown(true);
+    for (int i = 1; i <= moves; ++i) {
+        const qint64 due = static_cast<qint64>(i * seconds / moves * 1e9);
+        while (clock.nsecsElapsed() < due) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        bar->setSliderPosition(from + (to - from) * i / moves);
+    }
+    bar->setSliderDown(false);
+}
+
+struct Row {
+    std::string what;
+    std::optional<double> seconds;
+    double residentMiB = 0;
+    // Where the scroll stopped, in percent of the way down; none for no scroll.
+    std::optional<double> at;
+};
+
+void printRow(const Row& row, bool timed = true) {
+    const std::string seconds = !timed ? std::string() : row.seconds ? fmt::format("{:.2f}", *row.seconds) : std::string("never");
+    const std::string at = row.at ? fmt::format("{:.0f}%", *row.at) : std::string();
+    fmt::print("{:<52} {:>8} {:>9.1f} {:>6}\n", row.what, seconds, row.residentMiB, at);
+    std::fflush(stdout);
+}
+
+// How far down the scrollbar is, in percent.
+double positionOf(const QScrollBar* bar) {
+    const int range = bar->maximum() - bar->minimum();
+    return range > 0 ? 100.0 * (bar->value() - bar->minimum()) / range : 0;
+}
+
+int runMeasured(const fs::path& root, const Settings& settings) {
+    // As the application starts.
+    app::ProcessMemory::limitArenas();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    char name[] = "lumograph-bench";
+    char* qtArgv[] = {name, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCoreApplication::setOrganizationName(QStringLiteral("LumographBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumograph"));
+    QSettings().remove(app::PagePreviewRules::zoomKey);
+
+    ui::LumographApp::Options options;
+    options.storageRoot = QString::fromStdString((root / "Lumograph").string());
+    options.views = ui::makeViews();
+    options.handleSignals = false;
+    options.quit = [] {};
+    ui::LumographApp lumograph(options);
+    app::AppModel& model = lumograph.model();
+    ui::MainWindow& window = lumograph.mainWindow();
+
+    QElapsedTimer launchClock;
+    launchClock.start();
+    lumograph.start({});
+    // The window as it opens on a screen with room for it; the offscreen screen has less.
+    window.setMinimumSize(0, 0);
+    window.resize(windowWidth, windowHeight);
+    const std::optional<double> loaded = timeUntil([&] {
+        return lumograph.loaded() && model.importing() == 0 && !model.report().photos.empty() &&
+               window.findChild<app::SidebarView*>() != nullptr;
+    }, launchPatience);
+    auto* sidebar = window.findChild<app::SidebarView*>();
+    if (!loaded || sidebar == nullptr) {
+        std::fputs("the report did not load\n", stderr);
+        return 1;
+    }
+    const std::optional<double> rowsIn = timeUntil([&] { return rowsDrawn(*sidebar, model); });
+    const double launchSeconds = static_cast<double>(launchClock.nsecsElapsed()) / 1e9;
+    idle(1.0);
+    fmt::print("photos {}  pages {}  window {} x {}\n", model.report().photos.size(), model.layout().pages.size(),
+               window.width(), window.height());
+    fmt::print("{:<52} {:>8} {:>9} {:>6}\n", "", "seconds", "RSS MiB", "at");
+    printRow({"launch: report in, sidebar rows on screen drawn", rowsIn ? std::optional(launchSeconds) : std::nullopt,
+              statusMiB("VmRSS:"), std::nullopt});
+    fmt::print("malloc arenas after launch {}\n", mallocArenas());
+    std::fflush(stdout);
+    if (!settings.scroll) return rowsIn ? 0 : 1;
+
+    // The peak from here on: the scrolls of both modes.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    bool allDrawn = true;
+    const auto measure = [&](const std::string& what, const std::function<bool()>& drawn, const QScrollBar* bar) {
+        Row row{what, std::nullopt, 0, positionOf(bar)};
+        row.seconds = timeUntil(drawn);
+        row.residentMiB = statusMiB("VmRSS:");
+        allDrawn = allDrawn && row.seconds.has_value();
+        printRow(row);
+    };
+    const std::string wheel = fmt::format("{} wheel notches in {:.1f} s", settings.notches, settings.notches / settings.speed);
+    const std::string shortWheel =
+        fmt::format("{} wheel notches in {:.2f} s", settings.notches / 8, settings.notches / 8 / settings.speed);
+    const auto sidebarDrawn = [&] { return rowsDrawn(*sidebar, model); };
+    QWidget* rows = sidebar->list()->viewport();
+    QScrollBar* rowsBar = sidebar->list()->verticalScrollBar();
+    turnWheel(rows, settings.notches, settings.speed);
+    measure("sidebar: " + wheel + " down", sidebarDrawn, rowsBar);
+    turnWheel(rows, -settings.notches, settings.speed);
+    measure("sidebar: " + wheel + " up", sidebarDrawn, rowsBar);
+    dragBar(rowsBar, 1.0, 1.0);
+    measure("sidebar: scrollbar dragged to the end in 1 s", sidebarDrawn, rowsBar);
+    dragBar(rowsBar, 0.5, 1.0);
+    measure("sidebar: scrollbar dragged to the middle in 1 s", sidebarDrawn, rowsBar);
+    turnWheel(rows, settings.notches / 8, settings.speed);
+    measure("sidebar: " + shortWheel + " down from there", sidebarDrawn, rowsBar);
+
+    model.setMode(app::ViewMode::pages);
+    auto* preview = window.findChild<app::PagesPreview*>();
+    if (preview == nullptr) {
+        std::fputs("the page grid did not show\n", stderr);
+        return 1;
+    }
+    const auto gridDrawn = [&] { return pagesDrawn(*preview); };
+    QWidget* grid = preview->scrollArea()->viewport();
+    QScrollBar* gridBar = preview->scrollArea()->verticalScrollBar();
+    measure("pages: shown", gridDrawn, gridBar);
+    turnWheel(grid, settings.notches, settings.speed);
+    measure("pages: " + wheel + " down", gridDrawn, gridBar);
+    turnWheel(grid, -settings.notches, settings.speed);
+    measure("pages: " + wheel + " up", gridDrawn, gridBar);
+    dragBar(gridBar, 1.0, 1.0);
+    measure("pages: scrollbar dragged to the end in 1 s", gridDrawn, gridBar);
+    dragBar(gridBar, 0.5, 1.0);
+    measure("pages: scrollbar dragged to the middle in 1 s", gridDrawn, gridBar);
+    turnWheel(grid, settings.notches / 8, settings.speed);
+    measure("pages: " + shortWheel + " down from there", gridDrawn, gridBar);
+
+    model.setMode(app::ViewMode::photo);
+    idle(2.0);
+    printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:"), std::nullopt}, false);
+    model.setMode(app::ViewMode::pages);
+    measure("pages: shown again", gridDrawn, gridBar);
+    model.setMode(app::ViewMode::photo);
+    idle(2.0);
+    const double peak = statusMiB("VmHWM:");
+    printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:"), std::nullopt}, false);
+    fmt::print("peak RSS over the scrolls MiB {:.1f}\n", peak);
+    fmt::print("malloc arenas at the end {}\n", mallocArenas());
+    return allDrawn ? 0 : 1;
+}
+
+std::optional<Settings> readSettings(int argc, char** argv) {
+    Settings settings;
+    std::string scroll = "on";
+    const bool read = bench::readFlags(
+        argc, argv,
+        {{"--photos", [&](const std::string& v) { settings.photos = std::atoi(v.c_str()); }},
+         {"--per-page", [&](const std::string& v) { settings.perPage = std::atoi(v.c_str()); }},
+         {"--notches", [&](const std::string& v) { settings.notches = std::atoi(v.c_str()); }},
+         {"--speed", [&](const std::string& v) { settings.speed = std::atof(v.c_str()); }},
+         {"--distinct", [&](const std::string& v) { settings.distinct = std::atoi(v.c_str()); }},
+         {"--scroll", [&](const std::string& v) { scroll = v; }},
+         {"--dir", [&](const std::string& v) { settings.dir = v; }}});
+    if (!read || settings.photos <= 0 || settings.notches < 0 || !(settings.speed > 0) || settings.distinct <= 0 ||
+        !enumFromRaw<PerPage>(std::int64_t{settings.perPage}) || (scroll != "on" && scroll != "off")) {
+        return std::nullopt;
+    }
+    settings.scroll = scroll == "on";
+    return settings;
+}
+
+}  // namespace
+
+// The measured run: lumograph-bench scroll-run ROOT <the scroll command's flags>.
+int runScrollStep(int argc, char** argv) {
+    if (argc < 3) return scrollUsage();
+    const fs::path root = argv[2];
+    std::vector<char*> rest{argv[0], argv[1]};
+    for (int i = 3; i < argc; ++i) rest.push_back(argv[i]);
+    const std::optional<Settings> settings = readSettings(static_cast<int>(rest.size()), rest.data());
+    if (!settings) return scrollUsage();
+    return runMeasured(root, *settings);
+}
+
+int runScrollBench(int argc, char** argv) {
+    const std::optional<Settings> settings = readSettings(argc, argv);
+    if (!settings) return scrollUsage();
+    const std::vector<fs::path> photos =
+        bench::syntheticPhotos(settings->dir / "photos", std::min(settings->distinct, settings->photos));
+    if (photos.empty()) {
+        std::fputs("could not make the photos\n", stderr);
+        return 1;
+    }
+    std::string pattern = (settings->dir / "scroll-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fputs("could not make the storage folder\n", stderr);
+        return 1;
+    }
+    const fs::path root = pattern;
+    int status = 1;
+    if (makeStorage(root, photos, *settings)) {
+        std::vector<std::string> args{argv[0], "scroll-run", root.string()};
+        for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
+        std::vector<char*> childArgv;
+        for (std::string& arg : args) childArgv.push_back(arg.data());
+        childArgv.push_back(nullptr);
+        ::sync();
+        std::fflush(stdout);
+        pid_t child = 0;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv.data(), environ) == 0 &&
+            waitpid(child, &status, 0) == child) {
+            status = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        }
+    } else {
+        std::fputs("could not write the storage folder\n", stderr);
+    }
+    std::error_code error;
+    fs::remove_all(root, error);
+    return status;
+}
