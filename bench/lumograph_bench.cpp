@@ -5,7 +5,8 @@
 //                          [--dir D] [--threads T] [--repeat R] [--limit on|off] [--progress]
 //   lumograph-bench sample DIR
 //   lumograph-bench import ... (import_bench.cpp), launch ... (launch_bench.cpp),
-//   preview ... (preview_bench.cpp), scroll ... (scroll_bench.cpp)
+//   preview ... (preview_bench.cpp), scroll ... (scroll_bench.cpp),
+//   servers ... (servers_bench.cpp)
 //
 // The export figures come with the limit the machine sets, measured in the same run on the
 // same photos: libvips alone making each photo's largest picture (thumbnail to the pixel
@@ -52,6 +53,9 @@ int runLaunchStep(int argc, char** argv);
 #ifdef LUMOGRAPH_BENCH_PREVIEW
 int runPreviewBench(int argc, char** argv);
 #endif
+#ifdef LUMOGRAPH_BENCH_SERVERS
+int runServersBench(int argc, char** argv);
+#endif
 #ifdef LUMOGRAPH_BENCH_SCROLL
 int runScrollBench(int argc, char** argv);
 int runScrollStep(int argc, char** argv);
@@ -68,7 +72,8 @@ int usage() {
         "       lumograph-bench import --photos N [--dir D] [--repeat R]\n"
         "       lumograph-bench launch [--photos N] [--dir D]\n"
         "       lumograph-bench scroll [--photos N] [--per-page 1|2|4|6] [--notches M] [--speed S]\n"
-        "                              [--distinct P] [--scroll on|off] [--dir D]\n",
+        "                              [--distinct P] [--scroll on|off] [--dir D]\n"
+        "       lumograph-bench servers [--only geocoder|probe|feed|download|other-apps]\n",
         stderr);
     return 2;
 }
@@ -303,6 +308,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef LUMOGRAPH_BENCH_PREVIEW
     if (command == "preview") return runPreviewBench(argc, argv);  // preview_bench.cpp
+#endif
+#ifdef LUMOGRAPH_BENCH_SERVERS
+    if (command == "servers") return runServersBench(argc, argv);  // servers_bench.cpp
 #endif
 #ifdef LUMOGRAPH_BENCH_SCROLL
     if (command == "scroll") return runScrollBench(argc, argv);  // scroll_bench.cpp

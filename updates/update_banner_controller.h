@@ -41,7 +41,7 @@ public:
     updates::UpdateEngine& updater() { return *updater_; }
     UpdateBannerUserDriver& userDriver() { return *userDriver_; }
 
-public slots:
+public Q_SLOTS:
     // A check the user asked for, now. `sender` is ignored.
     void checkForUpdates(QObject* sender = nullptr);
 

@@ -2,13 +2,13 @@
 
 #include "updates/banner/update_banner.h"
 
+#include "net/http_fetch.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 namespace lumograph {
@@ -76,7 +76,7 @@ void Updater::checkForUpdates() {
     }
     checking_ = true;
     QPointer<Updater> self(this);
-    probeFeed(network_, *feed, probeTimeout_, [self](ProbeOutcome outcome) {
+    probeFeed(this, *feed, probeTimeout_, [self](ProbeOutcome outcome) {
         if (self) self->reportProbeResult(outcome);
     });
 }
@@ -87,24 +87,25 @@ Updater::ProbeOutcome Updater::outcomeForStatus(int status) {
     return std::nullopt;
 }
 
-void Updater::probeFeed(QNetworkAccessManager& network, const QUrl& url, int timeoutMs,
-                        std::function<void(ProbeOutcome)> done) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = network.head(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // A reply without a status never reached an HTTP server (refused, timed out,
-        // cancelled, not HTTP).
-        if (!status.isValid()) {
-            done(std::nullopt);
-            return;
-        }
-        done(outcomeForStatus(status.toInt()));
-    });
+void Updater::probeFeed(QObject* context, const QUrl& url, int timeoutMs, std::function<void(ProbeOutcome)> done) {
+    net::HttpFetch::Options options;
+    options.method = net::HttpFetch::Method::head;
+    options.totalTimeout = std::chrono::milliseconds(timeoutMs);
+    options.idleTimeout = std::chrono::milliseconds(timeoutMs);
+    auto* request = new net::HttpFetch(url, options, context);
+    QObject::connect(request, &net::HttpFetch::finished, context,
+                     [request, done = std::move(done)](const net::HttpFetch::Result& result) {
+                         request->deleteLater();
+                         // A request without a status never reached an HTTP server (refused,
+                         // timed out, not HTTP); a status with a failure after it (a head too
+                         // large) is no answer either.
+                         if (result.failure || result.status == 0) {
+                             done(std::nullopt);
+                             return;
+                         }
+                         done(outcomeForStatus(result.status));
+                     });
+    request->start();
 }
 
 void Updater::reportProbeResult(ProbeOutcome outcome) {

@@ -2,7 +2,6 @@
 
 #include "updates/update_banner_controller.h"
 
-#include <QNetworkAccessManager>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -27,10 +26,10 @@ struct UpdaterAppInfo {
 // The application's entry into software updates: it owns the banner controller (which
 // starts the updater) and carries out "Check for Updates…". Before a check the user asked
 // for, it probes the feed with one HEAD request and answers a missing feed or a failed
-// connection with its own alert; scheduled checks never pass through here.
+// connection with its own alert; scheduled checks never pass through here. The probe ends
+// within its deadline whatever the server does, and its connection closes when it ends.
 //
-// Threading: main thread only. The probe's network wait runs in Qt's network thread and
-// its result comes back to the main thread through the event loop.
+// Threading: main thread only; the probe's result comes back to it through the event loop.
 class Updater final : public QObject {
     Q_OBJECT
 
@@ -59,7 +58,7 @@ public:
     static constexpr int probeTimeoutMs = 15000;
 
     // `showAlert` replaces the modal alert (tests record instead). `probeTimeout` is the
-    // HEAD request's time-out.
+    // HEAD request's deadline, counted from its start.
     Updater(std::unique_ptr<UpdateBannerController> controller, UpdaterAppInfo appInfo,
             AlertFunction showAlert = {}, int probeTimeout = probeTimeoutMs,
             QObject* parent = nullptr);
@@ -67,10 +66,9 @@ public:
 
     // "Check for Updates…". A second command while a probe runs is ignored.
     void checkForUpdates();
-    // One HEAD request to `url`, never from a cache; `done` gets the outcome on the thread
-    // of `network` (the main thread here).
-    static void probeFeed(QNetworkAccessManager& network, const QUrl& url, int timeoutMs,
-                          std::function<void(ProbeOutcome)> done);
+    // One HEAD request to `url`, ended after `timeoutMs` in all; `done` gets the outcome
+    // later on the thread of `context`, unless `context` is destroyed first.
+    static void probeFeed(QObject* context, const QUrl& url, int timeoutMs, std::function<void(ProbeOutcome)> done);
     // Maps an HTTP status to the outcome: 200-299, 405 and 501 answered; 404 and 410 not
     // there; everything else none.
     static ProbeOutcome outcomeForStatus(int status);
@@ -94,7 +92,6 @@ private:
     UpdaterAppInfo appInfo_;
     AlertFunction showAlert_;
     int probeTimeout_;
-    QNetworkAccessManager network_;
 };
 
 }  // namespace lumograph

@@ -4,6 +4,8 @@
 
 #include "qt/endless_http_server.h"
 #include "qt/heap_peak.h"
+#include "qt/open_sockets.h"
+#include "qt/qt_test_support.h"
 
 #include "sidelist/feed/more_apps_hosts.h"
 #include "sidelist/feed/more_apps_validator.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -303,6 +306,32 @@ TEST(MoreAppsNetworkTransport, EndlessBodyStopsPastTheLimit) {
     ASSERT_TRUE(response);
     EXPECT_EQ(response->body.size(), MoreAppsValidator::maxBytes + 1);
     EXPECT_LT(server.sent(), MoreAppsValidator::maxBytes + (32 << 20));
+}
+
+// A feed whose head never ends, or that comes a byte at a time, ends within the total
+// deadline with nothing, holds no more than a fixed margin meanwhile, and leaves no
+// connection open (a head sent faster than it can be read used to keep Qt's network
+// thread reading it after the deadline, for as long as the server went on).
+TEST(MoreAppsNetworkTransport, EndlessHeadsAndTricklesEndInTime) {
+    using Mode = lumograph::testing::EndlessHttpServer::Mode;
+    for (const Mode mode : {Mode::endlessHeaders, Mode::trickledHeaders, Mode::trickledBody}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        lumograph::testing::EndlessHttpServer server(mode, std::chrono::seconds(30), std::chrono::milliseconds(100));
+        ASSERT_TRUE(server.isListening());
+        NetworkTransport::Options options;
+        options.totalTimeout = std::chrono::milliseconds(1000);
+        const FeedTransport transport = NetworkTransport::make(options);
+        const int sockets = lumograph::testing::openSockets();
+        lumograph::testing::HeapPeak heap;
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<FeedResponse> response = transport(FeedRequest{server.url("/mac/more-apps.json"), {}});
+        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_LT(heap.peakGrowth(), MoreAppsValidator::maxBytes + lumograph::testing::replyMargin);
+        EXPECT_FALSE(response);
+        EXPECT_TRUE(lumograph::testing::waitUntil(
+            [&] { return server.open() == 0 && lumograph::testing::openSockets() <= sockets; }, 3000));
+    }
 }
 
 TEST(MoreAppsLoaderDefaults, FeedAddressCacheFolderAndNetwork) {

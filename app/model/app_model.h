@@ -138,6 +138,12 @@ public:
     // asked for is dropped.
     void preparePictures(const std::vector<ImageRef>& images);
 
+    // Photos whose picture cannot be drawn (their thumbnail could not be made: the copy is
+    // missing, holds no picture, or one too large to open), each with the reason as a
+    // sentence for the user. Found when the thumbnails are loaded.
+    const std::unordered_map<Uuid, QString>& unreadable() const { return unreadable_; }
+    std::optional<QString> unreadableReason(const Uuid& photoID) const;
+
     const ImageRef& logo() const { return logo_; }
     void setLogo(ImageRef logo);
 
@@ -256,6 +262,9 @@ public:
     void loadThumbnails(const std::vector<ReportPhoto>& photos);
     // Puts each thumbnail into `thumbs`, in list order.
     void applyThumbs(const std::vector<std::pair<Uuid, ImageRef>>& thumbs);
+    // Finds, in the background, why these photos' pictures could not be made, and notes
+    // them in `unreadable`.
+    void noteUnreadable(const std::vector<Uuid>& photoIDs);
 
     // ---- Photo and selection commands ---------------------------------------------------
 
@@ -379,6 +388,7 @@ Q_SIGNALS:
     void exportProgressChanged();
     void exportedURLChanged();
     void lookupStatusChanged();
+    void unreadableChanged();
     // Pictures asked for with preparePictures() are at hand.
     void picturesPrepared();
 
@@ -433,6 +443,7 @@ private:
     std::set<const StoredImage*> preparing_;
     std::deque<ImageRef> toPrepare_;
     void prepareNext();
+    std::unordered_map<Uuid, QString> unreadable_;
     ImageRef logo_;
     std::int64_t revision_ = 0;
     PhotoIDs selection_;

@@ -26,6 +26,23 @@ std::optional<QString> chooseExportFile(Desktop& desktop, Desktop::SavePanel pan
     return chosen;
 }
 
+// "The PDF was saved, but N photo(s) could not be drawn in it ...: names." At most five
+// names, in report order.
+QString notDrawnMessage(const Report& report, const std::vector<Uuid>& notDrawn) {
+    QStringList names;
+    for (const Uuid& id : notDrawn) {
+        if (const ReportPhoto* photo = report.photo(id)) names << QString::fromStdString(photo->originalName);
+    }
+    const auto count = static_cast<qsizetype>(notDrawn.size());
+    QString listed = names.mid(0, 5).join(QStringLiteral(", "));
+    if (names.size() > 5) listed += QStringLiteral(" and %1 more").arg(names.size() - 5);
+    return QStringLiteral("The PDF was saved, but %1 %2 could not be drawn in it and %3 as an empty frame: %4.")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("photo") : QStringLiteral("photos"))
+        .arg(count == 1 ? QStringLiteral("shows") : QStringLiteral("show"))
+        .arg(listed);
+}
+
 }  // namespace
 
 QString AppModel::exportBaseName() const {
@@ -72,17 +89,26 @@ void AppModel::exportPDF() {
     ++runningExports_;
     // Listed until it ends, so that a launch after a crash removes its partial file.
     recordExport(destination);
-    runInBackground<bool>(
+    // Whether the PDF was written, and the photos it could not draw.
+    using Written = std::pair<bool, std::vector<Uuid>>;
+    runInBackground<Written>(
         [this, job, destination] {
-            return job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster());
+            Written written;
+            written.first = job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(),
+                                       &written.second);
+            return written;
         },
-        [this, destination](bool written) {
+        [this, destination, job](Written written) {
             setExportProgress(std::nullopt);
-            if (written) {
+            if (!written.first) {
+                setError(QStringLiteral("Couldn't write the PDF there."));
+            } else if (!written.second.empty()) {
+                setExportedURL(destination);
+                announce(QStringLiteral("PDF saved without some photos"));
+                setError(notDrawnMessage(job->report, written.second));
+            } else {
                 setExportedURL(destination);
                 announce(QStringLiteral("PDF saved"));
-            } else {
-                setError(QStringLiteral("Couldn't write the PDF there."));
             }
             forgetExport(destination);
             exportEnded();

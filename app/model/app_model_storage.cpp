@@ -508,9 +508,16 @@ void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {
     entries->reserve(photos.size());
     const std::filesystem::path folder = toPath(originalsFolder());
     const std::filesystem::path kept = toPath(thumbnailsFolder());
+    // A photo without a plain copy name has no copy to draw: noted at once.
+    std::vector<Uuid> withoutCopy;
     for (const ReportPhoto& photo : photos) {
-        if (auto file = copyIn(folder, photo)) entries->emplace_back(photo.id, std::move(*file));
+        if (auto file = copyIn(folder, photo)) {
+            entries->emplace_back(photo.id, std::move(*file));
+        } else {
+            withoutCopy.push_back(photo.id);
+        }
     }
+    noteUnreadable(withoutCopy);
     beginBackgroundLoad();
     using Made = std::pair<Uuid, ImageRef>;
     // First the kept thumbnails, each known from the start of its file, in pieces on the
@@ -550,8 +557,13 @@ void AppModel::loadThumbnails(const std::vector<ReportPhoto>& photos) {
                     return Made{id, KeptThumbnails::make(kept, file)};
                 },
                 [this](std::vector<Made> made) {
+                    std::vector<Uuid> failed;
+                    for (const Made& m : made) {
+                        if (!m.second) failed.push_back(m.first);
+                    }
                     std::erase_if(made, [](const Made& m) { return !m.second; });
                     applyThumbs(made);
+                    noteUnreadable(failed);
                 },
                 [this] { endBackgroundLoad(); });
         });

@@ -241,7 +241,13 @@ std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& fol
         discard(destination);
         return std::nullopt;
     }
+    // A picture that cannot be drawn (too large to open, or no pixels decode) is refused
+    // with the unreadable files, rather than shown waiting for a thumbnail for ever.
     ImageRef thumb = KeptThumbnails::make(KeptThumbnails::folderBeside(folder), destination);
+    if (!thumb) {
+        discard(destination);
+        return std::nullopt;
+    }
     std::string name = utf8(job.name);
     if (job.data) name += "." + extension;
     std::optional<std::string> section;

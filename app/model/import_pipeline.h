@@ -76,8 +76,9 @@ std::string copyExtension(const ImportJob& job);
 // Copies (or writes) the job's picture into `folder` under the identifier `id` (a new one
 // when none is given), reads the copy's metadata and makes its 400-pixel thumbnail, kept
 // beside the folder (KeptThumbnails). None when the copy cannot be made or holds no
-// readable picture; nothing of a failed job stays in the folder. When the copy could not
-// be written (a full disk, say), `writeError` gets the system's reason.
+// picture that can be drawn (none that decodes, or one too large to open); nothing of a
+// failed job stays in the folder. When the copy could not be written (a full disk, say),
+// `writeError` gets the system's reason.
 std::optional<ProcessedJob> processJob(const ImportJob& job, const std::filesystem::path& folder,
                                        std::optional<QString>* writeError = nullptr,
                                        std::optional<Uuid> id = std::nullopt);

@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
 #include <QTimer>
 #include <QUrlQuery>
@@ -15,6 +13,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "net/http_fetch.h"
 
 namespace lumograph::app {
 
@@ -47,13 +47,8 @@ QByteArray headerToken(const QString& text, const char* extra) {
     return token;
 }
 
-// Network-level failures: no answer came from the service at all.
-bool isUnreachable(QNetworkReply::NetworkError error) {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
-// How much of a reply Qt may hold before it is read.
-constexpr qint64 readPieceBytes = 64 * 1024;
+// The most a reply's head may bring, when the reply's cap leaves room for it.
+constexpr std::int64_t largestHead = 64 * 1024;
 
 QString malformedReply() { return QStringLiteral("The map service sent an answer that could not be read."); }
 
@@ -72,14 +67,9 @@ bool readField(const QJsonObject& object, const char* key, std::optional<std::st
 NominatimGeocoder::NominatimGeocoder() : NominatimGeocoder(Options{}) {}
 
 NominatimGeocoder::NominatimGeocoder(Options options)
-    : options_(std::move(options)), context_(std::make_unique<QObject>()) {
-    network_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-}
+    : options_(std::move(options)), context_(std::make_unique<QObject>()) {}
 
-NominatimGeocoder::~NominatimGeocoder() {
-    context_.reset();
-    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) reply->abort();
-}
+NominatimGeocoder::~NominatimGeocoder() = default;
 
 QString NominatimGeocoder::endpoint(const QSettings& settings) {
     const QString stored = settings.value(QLatin1String(endpointKey)).toString().trimmed();
@@ -159,6 +149,32 @@ Geocoder::Answer NominatimGeocoder::parse(const QByteArray& body) {
     return Answer::found(std::move(placemark));
 }
 
+namespace {
+
+// What a request that ended says.
+Geocoder::Answer answerFor(const net::HttpFetch::Result& result, const QByteArray& body) {
+    using Answer = Geocoder::Answer;
+    using Failure = net::HttpFetch::Failure;
+    if (result.failure) {
+        switch (*result.failure) {
+            case Failure::tooLarge:
+                return Answer::failed(QStringLiteral("The map service sent an answer too large to read."));
+            case Failure::redirectRefused:
+                return Answer::failed(
+                    QStringLiteral("The map service sent the request on to an address that is not secure."));
+            case Failure::malformed: return Answer::failed(malformedReply());
+            case Failure::unreachable:
+            case Failure::timedOut: return Answer::unreachable();
+        }
+    }
+    if (result.status != 200) {
+        return Answer::failed(QStringLiteral("The map service answered with an error (HTTP status %1).").arg(result.status));
+    }
+    return NominatimGeocoder::parse(body);
+}
+
+}  // namespace
+
 void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) {
     const auto later = [this](Reply reply, Answer answer) {
         QTimer::singleShot(0, context_.get(),
@@ -177,77 +193,29 @@ void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) 
         return;
     }
 
-    QNetworkRequest request(*url);
-    request.setRawHeader("User-Agent", userAgent());
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Accept-Language",
-                         acceptLanguage(options_.languages ? *options_.languages : QLocale::system().uiLanguages()));
-    // Plain bytes only, so that the size cap holds for what is read.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(static_cast<int>(options_.timeout.count()));
-
-    QNetworkReply* networkReply = network_.get(request);
-    // Qt holds at most this much of the reply before it is taken here, and the reply
-    // itself is kept to one byte over the cap: an answer that never ends costs no more.
-    networkReply->setReadBufferSize(readPieceBytes);
-    auto body = std::make_shared<QByteArray>();
-    auto tooLarge = std::make_shared<bool>(false);
-    auto badRedirect = std::make_shared<bool>(false);
-    QObject::connect(networkReply, &QNetworkReply::redirected, context_.get(),
-                     [networkReply, badRedirect](const QUrl& to) {
-                         if (allowedURL(to)) {
-                             Q_EMIT networkReply->redirectAllowed();
-                         } else {
-                             *badRedirect = true;
-                             networkReply->abort();
-                         }
-                     });
-    const auto take = [this, networkReply, body, tooLarge] {
-        if (*tooLarge || !networkReply->isOpen()) return;
-        body->append(networkReply->read(options_.maxReplyBytes + 1 - body->size()));
-        if (body->size() > options_.maxReplyBytes) {
-            *tooLarge = true;
-            networkReply->abort();
-        }
+    net::HttpFetch::Options fetch;
+    fetch.headers = {
+        {"User-Agent", userAgent()},
+        {"Accept", "application/json"},
+        {"Accept-Language",
+         acceptLanguage(options_.languages ? *options_.languages : QLocale::system().uiLanguages())},
     };
-    QObject::connect(networkReply, &QNetworkReply::readyRead, context_.get(), take);
-    // An announced length over the cap is refused before its body comes.
-    QObject::connect(networkReply, &QNetworkReply::downloadProgress, context_.get(),
-                     [this, networkReply, tooLarge](qint64, qint64 total) {
-                         if (total > options_.maxReplyBytes) {
-                             *tooLarge = true;
-                             networkReply->abort();
-                         }
+    fetch.idleTimeout = options_.timeout;
+    fetch.totalTimeout = options_.totalTimeout;
+    fetch.maxReplyBytes = options_.maxReplyBytes;
+    fetch.maxHeadBytes = std::min(largestHead, options_.maxReplyBytes);
+    fetch.followRedirect = [](const QUrl&, const QUrl& to) { return allowedURL(to); };
+    auto* request = new net::HttpFetch(*url, std::move(fetch), context_.get());
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(request, &net::HttpFetch::received, context_.get(),
+                     [body](const QByteArray& piece) { body->append(piece); });
+    QObject::connect(request, &net::HttpFetch::finished, context_.get(),
+                     [request, body, reply = std::move(reply)](const net::HttpFetch::Result& result) {
+                         request->deleteLater();
+                         const QByteArray bytes = std::exchange(*body, QByteArray());
+                         reply(answerFor(result, bytes));
                      });
-    QObject::connect(networkReply, &QNetworkReply::finished, context_.get(),
-                     [this, networkReply, reply = std::move(reply), body, tooLarge, badRedirect, take] {
-                         networkReply->deleteLater();
-                         take();
-                         if (*tooLarge) {
-                             reply(Answer::failed(QStringLiteral("The map service sent an answer too large to read.")));
-                             return;
-                         }
-                         if (*badRedirect) {
-                             reply(Answer::failed(QStringLiteral(
-                                 "The map service sent the request on to an address that is not secure.")));
-                             return;
-                         }
-                         finished(networkReply, *body, reply);
-                     });
-}
-
-void NominatimGeocoder::finished(QNetworkReply* networkReply, const QByteArray& body, const Reply& reply) {
-    const QVariant status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isUnreachable(networkReply->error()) || !status.isValid()) {
-        reply(Answer::unreachable());
-        return;
-    }
-    const int code = status.toInt();
-    if (code != 200) {
-        reply(Answer::failed(QStringLiteral("The map service answered with an error (HTTP status %1).").arg(code)));
-        return;
-    }
-    reply(parse(body));
+    request->start();
 }
 
 }  // namespace lumograph::app

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,7 +13,6 @@
 
 #include "geocoder.h"
 
-class QNetworkReply;
 class QSettings;
 
 namespace lumograph::app {
@@ -23,10 +21,14 @@ namespace lumograph::app {
 // GET {endpoint}/reverse?format=jsonv2&lat=…&lon=…&zoom=18&addressdetails=1.
 //
 // Answers: the address fields of a 200 reply; none for a 200 reply with an "error"
-// member; unreachable when the service cannot be reached (refused, host not found,
-// timeout, TLS failure); failed with a sentence of ours for any other HTTP status, a
-// malformed or oversized reply, or an endpoint that is not https (plain http is allowed
-// for loopback addresses only). The server's own texts are never shown.
+// member; unreachable when the service cannot be reached (refused, host not found, TLS
+// failure) or does not answer in time; failed with a sentence of ours for any other HTTP
+// status, a malformed or oversized reply (its head counted with its body), or an endpoint
+// that is not https (plain http is allowed for loopback addresses only). The server's own
+// texts are never shown.
+//
+// Every request ends within its total deadline, and its connection is closed as soon as
+// it ends, whatever the server does.
 //
 // Threads: create, use and destroy on the main thread. Requests still in flight when it
 // is destroyed are aborted and never answered.
@@ -44,7 +46,10 @@ public:
         std::optional<QStringList> languages;
         // How long a transfer may stall before it counts as unreachable.
         std::chrono::milliseconds timeout{15000};
-        // The largest reply accepted; a longer one is cut off as it comes.
+        // How long a whole request may take, from its start, before it counts as unreachable.
+        std::chrono::milliseconds totalTimeout{30000};
+        // The largest reply accepted, head and body together; a longer one is cut off as
+        // it comes.
         std::int64_t maxReplyBytes = 256 * 1024;
     };
 
@@ -72,12 +77,9 @@ public:
     static Answer parse(const QByteArray& body);
 
 private:
-    // A reply that ended within the cap, with the body read from it.
-    void finished(QNetworkReply* networkReply, const QByteArray& body, const Reply& reply);
-
     Options options_;
-    QNetworkAccessManager network_;
-    // Context of the replies' connections: destroyed first, so no answer comes late.
+    // Owns the requests in flight and their connections: destroyed first, so no answer
+    // comes late.
     std::unique_ptr<QObject> context_;
 };
 

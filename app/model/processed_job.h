@@ -19,7 +19,7 @@ struct ProcessedJob {
     std::optional<std::string> section;
     // Read from the copy.
     PhotoMeta meta;
-    // The copy at 400 pixels; null when none could be made.
+    // The copy at 400 pixels.
     ImageRef thumb;
 
     friend bool operator==(const ProcessedJob&, const ProcessedJob&) = default;

@@ -1,6 +1,8 @@
-// An HTTP server on 127.0.0.1 whose every answer is a 200 with a body that never ends: it
-// writes as fast as the client takes the bytes until the client goes away, the server is
-// destroyed, or its lifetime runs out. It runs on threads of its own (plain sockets, no
+// An HTTP server on 127.0.0.1 whose every answer never ends, in one of four ways: a 200
+// with a body written as fast as the client takes it, a head whose header lines never
+// end, or either of them trickled one byte at a time. It writes until the client goes away,
+// the server is destroyed or its lifetime runs out, and closes its end of a connection as
+// soon as the client has closed its own. It runs on threads of its own (plain sockets, no
 // Qt), so it keeps writing while the test's event loop is busy.
 #pragma once
 
@@ -26,8 +28,19 @@ namespace lumograph::testing {
 
 class EndlessHttpServer {
 public:
+    enum class Mode {
+        endlessBody,      // "200 OK", then body bytes as fast as they are taken
+        endlessHeaders,   // "200 OK", then header lines as fast as they are taken
+        trickledBody,     // a whole head announcing 64 KiB, then one body byte per interval
+        trickledHeaders,  // "200 OK", then one byte of a header line per interval
+    };
+
     explicit EndlessHttpServer(std::chrono::seconds lifetime = std::chrono::seconds(60))
-        : deadline_(std::chrono::steady_clock::now() + lifetime) {
+        : EndlessHttpServer(Mode::endlessBody, lifetime) {}
+
+    explicit EndlessHttpServer(Mode mode, std::chrono::seconds lifetime = std::chrono::seconds(60),
+                               std::chrono::milliseconds interval = std::chrono::milliseconds(1000))
+        : mode_(mode), interval_(interval), deadline_(std::chrono::steady_clock::now() + lifetime) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -57,33 +70,62 @@ public:
     }
     // Requests that got the start of an answer.
     int answered() const { return answered_; }
-    // Body bytes the clients have taken, all requests together.
+    // Bytes after the status line the clients have taken, all requests together.
     std::int64_t sent() const { return sent_; }
+    // Connections whose client has not closed its end yet.
+    int open() const { return open_; }
 
 private:
     bool running() const { return !stop_ && std::chrono::steady_clock::now() < deadline_; }
 
-    // Waits for `events` on `fd` a little at a time, so that a stop is seen soon.
-    bool await(int fd, short events) const {
-        while (running()) {
-            pollfd entry{fd, events, 0};
+    // Waits up to `wait` for `events` on `fd` a little at a time, so that a stop is seen
+    // soon; false when they did not come or the connection broke.
+    bool await(int fd, short events, std::chrono::milliseconds wait = std::chrono::hours(1)) const {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (running() && std::chrono::steady_clock::now() < until) {
+            pollfd entry{fd, static_cast<short>(events | POLLRDHUP), 0};
             const int ready = ::poll(&entry, 1, 20);
-            if (ready > 0) return (entry.revents & events) != 0;
+            if (ready > 0) return (entry.revents & (POLLERR | POLLHUP | POLLRDHUP)) == 0;
             if (ready < 0) return false;
         }
         return false;
+    }
+
+    // Whether the client closed its end (or broke the connection) within `wait`.
+    bool clientLeft(int fd, std::chrono::milliseconds wait) const {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (running() && std::chrono::steady_clock::now() < until) {
+            pollfd entry{fd, POLLIN | POLLRDHUP, 0};
+            const int ready = ::poll(&entry, 1, 20);
+            if (ready < 0) return true;
+            if (ready == 0) continue;
+            if ((entry.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0) return true;
+            std::array<char, 256> ignored{};
+            if (::recv(fd, ignored.data(), ignored.size(), MSG_DONTWAIT) <= 0) return true;
+        }
+        return !running();
     }
 
     void acceptLoop() {
         while (await(listener_, POLLIN)) {
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
+            ++open_;
             std::lock_guard lock(mutex_);
             connections_.emplace_back([this, fd] {
                 serve(fd);
                 ::close(fd);
+                --open_;
             });
         }
+    }
+
+    bool write(int fd, const std::string& bytes) {
+        if (!await(fd, POLLOUT)) return false;
+        const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written < 0) return false;
+        sent_ += written;
+        return true;
     }
 
     void serve(int fd) {
@@ -96,21 +138,43 @@ private:
             request.append(in.data(), static_cast<std::size_t>(got));
         }
         ++answered_;
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+        std::string head = "HTTP/1.1 200 OK\r\n";
+        if (mode_ == Mode::endlessBody) head += "Content-Type: application/json\r\nConnection: close\r\n\r\n";
+        if (mode_ == Mode::trickledBody) head += "Content-Type: application/json\r\nContent-Length: 65536\r\n\r\n";
         if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
-        const std::string body(64 * 1024, ' ');
-        while (await(fd, POLLOUT)) {
-            const ssize_t written = ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
-            if (written < 0) return;
-            sent_ += written;
+        switch (mode_) {
+            case Mode::endlessBody: {
+                const std::string body(64 * 1024, ' ');
+                while (write(fd, body)) {
+                }
+                return;
+            }
+            case Mode::endlessHeaders: {
+                std::string lines;
+                for (int i = 0; i < 64; ++i) lines += "X-Padding: " + std::string(1000, 'a') + "\r\n";
+                while (write(fd, lines)) {
+                }
+                return;
+            }
+            case Mode::trickledBody:
+            case Mode::trickledHeaders: {
+                const std::string line = mode_ == Mode::trickledBody ? " " : "X-Padding: aaaaaaaa\r\n";
+                for (std::size_t at = 0; !clientLeft(fd, interval_); at = (at + 1) % line.size()) {
+                    if (!write(fd, line.substr(at, 1))) return;
+                }
+                return;
+            }
         }
     }
 
+    const Mode mode_;
+    const std::chrono::milliseconds interval_;
     const std::chrono::steady_clock::time_point deadline_;
     int listener_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> answered_{0};
+    std::atomic<int> open_{0};
     std::atomic<std::int64_t> sent_{0};
     std::thread acceptor_;
     std::mutex mutex_;

@@ -1,16 +1,15 @@
 #include "updates/framework/software_updater.h"
 
-#include "updates/framework/bounded_read.h"
 #include "updates/framework/update_signature.h"
 #include "updates/framework/update_version.h"
+
+#include "net/http_fetch.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,17 +22,9 @@ namespace lumograph::updates {
 
 namespace {
 
-constexpr int feedTimeoutMs = 30000;
-constexpr int downloadTimeoutMs = 60000;
-
-
-QNetworkRequest freshRequest(const QUrl& url, int timeoutMs) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(timeoutMs);
-    return request;
-}
+// How long the feed or the download may go without a byte before it counts as failed.
+constexpr std::chrono::milliseconds feedIdleTimeout{15000};
+constexpr std::chrono::milliseconds downloadIdleTimeout{30000};
 
 std::optional<QUrl> fetchable(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
@@ -54,10 +45,8 @@ SoftwareUpdater::SoftwareUpdater(UserDriver& driver, Config config, QObject* par
 }
 
 SoftwareUpdater::~SoftwareUpdater() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    // The request is a child: it goes, its connection closed, after this body.
+    if (request_) request_->abort();
     if (download_) download_->remove();
     if (!staged_.isEmpty()) QDir(staged_).removeRecursively();
 }
@@ -173,16 +162,22 @@ void SoftwareUpdater::beginCheck(bool userInitiated) {
         return;
     }
     const quint64 session = session_;
-    QNetworkReply* reply = network_.get(freshRequest(*feed, feedTimeoutMs));
-    reply_ = reply;
-    // The size cap holds before anything is parsed: a longer feed is cut off as it comes.
+    net::HttpFetch::Options options;
+    options.totalTimeout = config_.feedTimeout;
+    options.idleTimeout = std::min(feedIdleTimeout, config_.feedTimeout);
+    // The size cap holds before anything is parsed, the head counted with the body: a
+    // longer feed is cut off as it comes.
+    options.maxReplyBytes = UpdateFeedValidator::maxBytes;
+    auto* request = new net::HttpFetch(*feed, options, this);
+    request_ = request;
     auto body = std::make_shared<QByteArray>();
-    BoundedRead::start(reply, UpdateFeedValidator::maxBytes, this,
-                       [body](const QByteArray& piece) { body->append(piece); });
-    connect(reply, &QNetworkReply::finished, this, [this, session, reply, body] {
-        reply->deleteLater();
-        feedArrived(session, reply, *body);
+    connect(request, &net::HttpFetch::received, this, [body](const QByteArray& piece) { body->append(piece); });
+    connect(request, &net::HttpFetch::finished, this, [this, session, request, body](const net::HttpFetch::Result& result) {
+        request->deleteLater();
+        const QByteArray bytes = std::exchange(*body, QByteArray());
+        feedArrived(session, result.status, result.failure.has_value(), bytes);
     });
+    request->start();
     if (userInitiated) {
         QPointer<SoftwareUpdater> self(this);
         driver_.showUserInitiatedUpdateCheck([self, session] {
@@ -191,11 +186,10 @@ void SoftwareUpdater::beginCheck(bool userInitiated) {
     }
 }
 
-void SoftwareUpdater::feedArrived(quint64 session, QNetworkReply* reply, const QByteArray& bytes) {
+void SoftwareUpdater::feedArrived(quint64 session, int status, bool failed, const QByteArray& bytes) {
     if (!isCurrent(session) || stage_ != Stage::checking) return;
-    reply_ = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
+    request_ = nullptr;
+    if (failed || status != 200) {
         fail(UpdateError::Kind::network, tr("The update information could not be loaded."));
         return;
     }
@@ -288,21 +282,29 @@ void SoftwareUpdater::startDownload() {
     }
     received_ = 0;
     const quint64 session = session_;
-    QNetworkReply* reply = network_.get(freshRequest(item_->downloadUrl, downloadTimeoutMs));
-    reply_ = reply;
-    // Each piece goes to the file as it comes; a download longer than announced is cut
-    // off one byte over, and finished() reports it.
-    BoundedRead::start(reply, item_->downloadLength, this, [this, session](const QByteArray& piece) {
+    const std::int64_t length = item_->downloadLength;
+    net::HttpFetch::Options options;
+    options.totalTimeout =
+        config_.downloadTimeout + std::chrono::seconds(length / std::max<std::int64_t>(config_.downloadPace, 1));
+    options.idleTimeout = std::min(downloadIdleTimeout, config_.downloadTimeout);
+    // The announced length and a head: a longer answer is cut off as it comes.
+    options.maxReplyBytes = length + options.maxHeadBytes;
+    auto* request = new net::HttpFetch(item_->downloadUrl, options, this);
+    request_ = request;
+    // Each piece goes to the file as it comes; bytes past the announced length are not
+    // written, and downloadFinished() reports them.
+    connect(request, &net::HttpFetch::received, this, [this, session](const QByteArray& piece) {
         if (!isCurrent(session) || stage_ != Stage::downloading) return;
         received_ += piece.size();
         if (received_ > item_->downloadLength) return;
         download_->write(piece);
         driver_.showDownloadDidReceiveData(piece.size());
     });
-    connect(reply, &QNetworkReply::finished, this, [this, session, reply] {
-        reply->deleteLater();
-        downloadFinished(session);
+    connect(request, &net::HttpFetch::finished, this, [this, session, request](const net::HttpFetch::Result& result) {
+        request->deleteLater();
+        downloadFinished(session, result.status, result.failure.has_value());
     });
+    request->start();
     QPointer<SoftwareUpdater> self(this);
     driver_.showDownloadInitiated([self, session] {
         if (!self || !self->isCurrent(session) || self->stage_ != Stage::downloading) return;
@@ -312,12 +314,10 @@ void SoftwareUpdater::startDownload() {
     driver_.showDownloadDidReceiveExpectedContentLength(item_->downloadLength);
 }
 
-void SoftwareUpdater::downloadFinished(quint64 session) {
+void SoftwareUpdater::downloadFinished(quint64 session, int status, bool failed) {
     if (!isCurrent(session) || stage_ != Stage::downloading) return;
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-    const bool fetched = reply && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
+    request_ = nullptr;
+    const bool fetched = !failed && status >= 200 && status <= 299;
     download_->close();
     // More bytes than announced, or a complete answer of the wrong size, is a bad download;
     // a transfer that broke off is a network failure.
@@ -430,12 +430,12 @@ void SoftwareUpdater::fail(UpdateError::Kind kind, const QString& description) {
 
 void SoftwareUpdater::endSession() {
     stage_ = Stage::idle;
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    if (request_) {
+        net::HttpFetch* request = request_;
+        request_ = nullptr;
+        // Its connection closes now; nothing it read is kept.
+        request->abort();
+        request->deleteLater();
     }
     if (download_) {
         download_->close();

@@ -9,19 +9,23 @@
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QFile;
-class QNetworkReply;
+
+namespace lumograph::net {
+class HttpFetch;
+}  // namespace lumograph::net
 
 namespace lumograph::updates {
 
@@ -41,9 +45,12 @@ namespace lumograph::updates {
 // later check: the next check ends that session (the driver is told to dismiss it) and
 // the old answer, if it ever comes, does nothing.
 //
-// Threading: main thread only; network waits run in Qt's network thread, and checking the
-// signature and unpacking run on the global thread pool, their results handed back to the
-// main thread.
+// The feed's request and the download each end within a deadline of their own, whatever
+// the server sends (the feed as a failed check, the download as a failed download), and
+// each closes its connection and frees what it read as soon as it ends.
+//
+// Threading: main thread only; checking the signature and unpacking run on the global
+// thread pool, their results handed back to the main thread.
 class SoftwareUpdater final : public QObject, public UpdateEngine {
     Q_OBJECT
 
@@ -70,6 +77,12 @@ public:
         std::function<void()> quit;
         // Opens an https address in the browser; unset: QDesktopServices.
         std::function<bool(const QUrl&)> openUrl;
+        // The feed's request ends after this in all, connecting and redirects included.
+        std::chrono::milliseconds feedTimeout{30000};
+        // The download ends after this in all, plus a second for every `downloadPace`
+        // bytes it announced: a large update is given the time a slow line needs.
+        std::chrono::milliseconds downloadTimeout{60000};
+        std::int64_t downloadPace = 128 * 1024;
     };
 
     static inline const QString feedUrlKey = QStringLiteral("updates/feedURL");
@@ -107,11 +120,11 @@ private:
     };
 
     void beginCheck(bool userInitiated);
-    void feedArrived(quint64 session, QNetworkReply* reply, const QByteArray& bytes);
+    void feedArrived(quint64 session, int status, bool failed, const QByteArray& bytes);
     void found(const UpdateItem& item);
     void answer(quint64 session, UpdateChoice choice);
     void startDownload();
-    void downloadFinished(quint64 session);
+    void downloadFinished(quint64 session, int status, bool failed);
     void verified(quint64 session, bool valid);
     void unpacked(quint64 session, const Unpacked& result);
     void readyToInstall(quint64 session, UpdateChoice choice);
@@ -140,7 +153,6 @@ private:
     UserDriver& driver_;
     Config config_;
     std::unique_ptr<QSettings> settings_;
-    QNetworkAccessManager network_;
     QTimer timer_;
     std::optional<PortableInstall> install_;
     std::optional<QByteArray> publicKey_;
@@ -150,7 +162,8 @@ private:
     quint64 session_ = 0;
     bool userInitiated_ = false;
     std::optional<UpdateItem> item_;
-    QPointer<QNetworkReply> reply_;
+    // The request of the feed or of the download, while it runs.
+    QPointer<net::HttpFetch> request_;
     std::unique_ptr<QFile> download_;
     qint64 received_ = 0;
     QString staged_;

@@ -4,11 +4,13 @@
 
 #include "qt/endless_http_server.h"
 #include "qt/heap_peak.h"
+#include "qt/open_sockets.h"
 #include "qt/qt_test_support.h"
 #include "recording_user_driver.h"
 #include "test_http_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -304,40 +306,87 @@ TEST_F(SoftwareUpdaterTest, FeedFailures) {
     }
 }
 
-// A feed or a download that never ends costs no more memory than its cap and a fixed
-// margin (a download goes to disk as it comes, so only the margin), and ends with its
-// failure: the feed's as a network failure, the download's as one longer than announced.
-TEST_F(SoftwareUpdaterTest, EndlessRepliesStopAtTheirCaps) {
-    lumograph::testing::EndlessHttpServer endless;
-    ASSERT_TRUE(endless.isListening());
+// A feed or a download that never ends, fast or a byte at a time, in its head or its
+// body, ends within its deadline with its failure (a download longer than announced as a
+// bad download, anything else as a network failure), costs no more memory than its cap
+// and a fixed margin meanwhile (a download goes to disk as it comes, so only the margin),
+// gives back what it held and leaves no connection open.
+TEST_F(SoftwareUpdaterTest, EndlessRepliesEndInTime) {
+    using Mode = lumograph::testing::EndlessHttpServer::Mode;
     const qint64 announced = 8 << 20;
-    json item = feedItem("2.0", UpdateSignature::sign(archive, keys.secretKey));
-    item["download"]["url"] = endless.url("/lumograph-2.0.tar.gz").toString().toStdString();
-    item["download"]["length"] = announced;
-    serveFeed(item);
-    struct Row { const char* what; QString feed; qint64 held; UpdateError::Kind kind; };
+    struct Row { const char* what; Mode mode; bool download; qint64 held; UpdateError::Kind kind; };
+    const qint64 feedCap = UpdateFeedValidator::maxBytes;
     const Row rows[] = {
-        {"feed", endless.url("/feed.json").toString(), UpdateFeedValidator::maxBytes, UpdateError::Kind::network},
-        {"download", server.url("/feed.json").toString(), 0, UpdateError::Kind::badDownload},
+        {"endless feed", Mode::endlessBody, false, feedCap, UpdateError::Kind::network},
+        {"endless feed head", Mode::endlessHeaders, false, feedCap, UpdateError::Kind::network},
+        {"trickled feed", Mode::trickledBody, false, feedCap, UpdateError::Kind::network},
+        {"trickled feed head", Mode::trickledHeaders, false, feedCap, UpdateError::Kind::network},
+        {"endless download", Mode::endlessBody, true, 0, UpdateError::Kind::badDownload},
+        {"endless download head", Mode::endlessHeaders, true, 0, UpdateError::Kind::network},
+        {"trickled download", Mode::trickledBody, true, 0, UpdateError::Kind::network},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        lumograph::testing::EndlessHttpServer endless(row.mode, std::chrono::seconds(30), std::chrono::milliseconds(100));
+        ASSERT_TRUE(endless.isListening());
+        json item = feedItem("2.0", UpdateSignature::sign(archive, keys.secretKey));
+        item["download"]["url"] = endless.url("/lumograph-2.0.tar.gz").toString().toStdString();
+        item["download"]["length"] = announced;
+        serveFeed(item);
         RecordingUserDriver recording;
         recording.answerFound = UpdateChoice::install;
         SoftwareUpdater::Config endlessConfig = config();
-        endlessConfig.defaultFeedUrl = row.feed;
+        endlessConfig.defaultFeedUrl = (row.download ? server.url("/feed.json") : endless.url("/feed.json")).toString();
+        endlessConfig.feedTimeout = std::chrono::milliseconds(1000);
+        endlessConfig.downloadTimeout = std::chrono::milliseconds(1000);
+        endlessConfig.downloadPace = announced;
         SoftwareUpdater updater(recording, endlessConfig);
         QString error;
         ASSERT_TRUE(updater.start(error));
-        const int answered = endless.answered();
+        const int sockets = lumograph::testing::openSockets();
+        const std::int64_t before = lumograph::testing::heapBytes();
         lumograph::testing::HeapPeak heap;
+        QElapsedTimer clock;
+        clock.start();
         updater.checkForUpdates();
-        ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); }, 60000)) << row.what;
-        EXPECT_EQ(endless.answered(), answered + 1) << row.what;
-        EXPECT_LT(heap.peakGrowth(), row.held + lumograph::testing::replyMargin) << row.what;
-        EXPECT_EQ(recording.errors.back().kind, row.kind) << row.what;
-        EXPECT_LE(recording.received, announced) << row.what;
-        EXPECT_TRUE(QDir(scratch.filePath("cache")).isEmpty()) << row.what;
+        ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); }, 10000));
+        EXPECT_LT(clock.elapsed(), row.download ? 4500 : 3000);
+        EXPECT_EQ(recording.calls.front(), "userCheck");
+        EXPECT_FALSE(updater.sessionInProgress());
+        EXPECT_EQ(endless.answered(), 1);
+        EXPECT_LT(heap.peakGrowth(), row.held + lumograph::testing::replyMargin);
+        EXPECT_EQ(recording.errors.back().kind, row.kind);
+        EXPECT_LE(recording.received, announced);
+        EXPECT_TRUE(QDir(scratch.filePath("cache")).isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return endless.open() == 0 && lumograph::testing::openSockets() <= sockets; }, 3000));
+        EXPECT_LT(lumograph::testing::heapBytes() - before, 1 << 20);
     }
+}
+
+// A large download is given time in proportion to its announced length: a slow line
+// that keeps coming is not cut off at the base deadline.
+TEST_F(SoftwareUpdaterTest, DownloadDeadlineGrowsWithItsLength) {
+    lumograph::testing::EndlessHttpServer trickle(lumograph::testing::EndlessHttpServer::Mode::trickledBody,
+                                                  std::chrono::seconds(30), std::chrono::milliseconds(50));
+    json item = feedItem("2.0", UpdateSignature::sign(archive, keys.secretKey));
+    item["download"]["url"] = trickle.url("/lumograph-2.0.tar.gz").toString().toStdString();
+    item["download"]["length"] = 65536;
+    serveFeed(item);
+    RecordingUserDriver recording;
+    recording.answerFound = UpdateChoice::install;
+    SoftwareUpdater::Config slow = config();
+    slow.downloadTimeout = std::chrono::milliseconds(500);
+    slow.downloadPace = 65536;  // one more second for the 64 KiB announced
+    SoftwareUpdater updater(recording, slow);
+    QString error;
+    ASSERT_TRUE(updater.start(error));
+    QElapsedTimer clock;
+    clock.start();
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); }, 10000));
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_EQ(recording.errors.back().kind, UpdateError::Kind::network);
 }
 
 // The feed address: a setting overrides the build's; only https, or http to this

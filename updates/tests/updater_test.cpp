@@ -6,11 +6,13 @@
 #include "fake_banner_services.h"
 #include "qt/endless_http_server.h"
 #include "qt/heap_peak.h"
+#include "qt/open_sockets.h"
 #include "qt/qt_test_support.h"
 #include "recording_user_driver.h"
 #include "test_http_server.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,34 @@ TEST_F(UpdaterTest, EndlessAnswerToTheProbe) {
     EXPECT_LT(heap.peakGrowth(), testing::replyMargin);
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(engine->checks, 1);
+    EXPECT_TRUE(waitUntil([&] { return endless.open() == 0; }, 3000));
+}
+
+// A probe whose head never ends, fast or a byte at a time, ends within its deadline with
+// "Couldn't check", holds no more than a fixed margin, and leaves no connection open.
+TEST_F(UpdaterTest, EndlessHeadOfTheProbe) {
+    using Mode = testing::EndlessHttpServer::Mode;
+    for (const Mode mode : {Mode::endlessHeaders, Mode::trickledHeaders}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        testing::EndlessHttpServer endless(mode, std::chrono::seconds(30), std::chrono::milliseconds(100));
+        ASSERT_TRUE(endless.isListening());
+        alerts.clear();
+        auto updater = makeUpdater(endless.url("/feed"), {{}, "Lumograph", "1.4"}, 1500);
+        const int sockets = testing::openSockets();
+        const std::int64_t before = testing::heapBytes();
+        testing::HeapPeak heap;
+        QElapsedTimer clock;
+        clock.start();
+        updater->checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return !updater->checking(); }, 10000));
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_LT(heap.peakGrowth(), testing::replyMargin);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, couldNotCheck);
+        EXPECT_EQ(engine->checks, 0);
+        EXPECT_TRUE(waitUntil([&] { return endless.open() == 0 && testing::openSockets() <= sockets; }, 3000));
+        EXPECT_LT(testing::heapBytes() - before, 1 << 20);
+    }
 }
 
 // A second command while the probe runs is ignored: one HEAD request, one check.

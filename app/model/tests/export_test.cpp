@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "model_fixture.h"
+#include "support/test_images.h"
 #include "support/photo_fixtures.h"
 #include "support/programs.h"
 
@@ -62,6 +63,25 @@ TEST(Export, APdfExportReportsEveryPageThenSaysSaved) {
     EXPECT_EQ(progress, (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8, 1.0, -1}));
     EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(destination.string()));
     EXPECT_EQ(fixture.desktop->announcements, QStringList{"PDF saved"});
+    EXPECT_TRUE(run({"qpdf", "--check", destination.string()}).exitCode == 0);
+}
+
+// A PDF that could not draw some photos (a copy gone, one too large to open) is saved but
+// not reported as a plain success: the error names the photos left as empty frames.
+TEST(Export, PhotosThatCannotBeDrawnAreNamedAfterTheSave) {
+    ModelFixture fixture;
+    fillReport(fixture, 3);
+    std::filesystem::remove(fixture.originals() / fixture.model->report().photos[0].file);
+    writeFile(fixture.originals() / fixture.model->report().photos[2].file,
+              withClaimedSize(*encodedImage(".jpg[interlace]", 64, 64), 65500, 65500));
+    const auto destination = fixture.scratch / "report.pdf";
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+    fixture.model->exportPDF();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(destination.string()));
+    EXPECT_EQ(fixture.model->error(), QString("The PDF was saved, but 2 photos could not be drawn in it and show as "
+                                              "an empty frame: photo-1.jpg, photo-3.jpg."));
+    EXPECT_EQ(fixture.desktop->announcements, QStringList{"PDF saved without some photos"});
     EXPECT_TRUE(run({"qpdf", "--check", destination.string()}).exitCode == 0);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +13,7 @@
 #include "nominatim_geocoder.h"
 #include "qt/endless_http_server.h"
 #include "qt/heap_peak.h"
+#include "qt/open_sockets.h"
 #include "qt/qt_test_support.h"
 #include "support/report_fixtures.h"
 #include "support/scratch_files.h"
@@ -271,17 +274,41 @@ TEST(NominatimGeocoder, EndpointSetting) {
     EXPECT_EQ(NominatimGeocoder::endpoint(settings), "https://maps.example.org");
 }
 
-// A reply that never ends is cut off at the size cap: however fast the server writes, the
-// process holds no more than the cap and a fixed margin, and the lookup fails.
-TEST(NominatimGeocoder, EndlessReplyStopsAtItsCap) {
-    lumograph::testing::EndlessHttpServer server;
-    ASSERT_TRUE(server.isListening());
-    const NominatimGeocoder::Options options = optionsFor(server.url().toString());
-    NominatimGeocoder geocoder(options);
-    lumograph::testing::HeapPeak heap;
-    const std::optional<Answer> answer = ask(geocoder);
-    EXPECT_LT(heap.peakGrowth(), options.maxReplyBytes + lumograph::testing::replyMargin);
-    EXPECT_EQ(answer, Answer::failed("The map service sent an answer too large to read."));
+// A server that never ends its answer: a body or header lines as fast as they are taken
+// are cut off at the size cap (the head counts against it), a body or a head trickled a
+// byte at a time ends at the total deadline. Meanwhile the process holds no more than the
+// cap and a fixed margin; afterwards no more than before, and no connection is left open.
+TEST(NominatimGeocoder, EndlessAnswersEndByCapOrDeadline) {
+    using Mode = lumograph::testing::EndlessHttpServer::Mode;
+    const Answer tooLarge = Answer::failed("The map service sent an answer too large to read.");
+    const struct {
+        Mode mode;
+        Answer expected;
+    } rows[] = {
+        {Mode::endlessBody, tooLarge},
+        {Mode::endlessHeaders, tooLarge},
+        {Mode::trickledBody, Answer::unreachable()},
+        {Mode::trickledHeaders, Answer::unreachable()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.mode));
+        lumograph::testing::EndlessHttpServer server(row.mode, 30s, 100ms);
+        ASSERT_TRUE(server.isListening());
+        NominatimGeocoder::Options options = optionsFor(server.url().toString());
+        options.totalTimeout = 1500ms;
+        NominatimGeocoder geocoder(options);
+        const int sockets = lumograph::testing::openSockets();
+        const std::int64_t before = lumograph::testing::heapBytes();
+        lumograph::testing::HeapPeak heap;
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<Answer> answer = ask(geocoder);
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_LT(heap.peakGrowth(), options.maxReplyBytes + lumograph::testing::replyMargin);
+        EXPECT_EQ(answer, row.expected);
+        EXPECT_TRUE(waitUntil([&] { return server.open() == 0 && lumograph::testing::openSockets() == sockets; }, 3000));
+        EXPECT_LT(lumograph::testing::heapBytes() - before, 1 << 20);
+    }
 }
 
 // Destroyed with a request in flight: no answer ever comes.

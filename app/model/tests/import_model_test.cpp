@@ -59,6 +59,25 @@ struct ImportFixture : ModelFixture {
     std::string sectionName(const ReportPhoto& photo) const { return model->report().section(photo.sectionID)->name; }
 };
 
+// A picture too large to open is refused with the other unreadable files rather than
+// added to wait for a thumbnail that never comes; one that shrinks while it loads (a
+// baseline JPEG larger than any picture is decoded to) comes in with its thumbnail.
+TEST(ImportModel, PicturesThatCannotBeDrawnAreRefused) {
+    ImportFixture f;
+    writeFile(f.source / "progressive.jpg", withClaimedSize(*encodedImage(".jpg[interlace]", 64, 64), 65500, 65500));
+    writeFile(f.source / "interlaced.png", withClaimedSize(*encodedImage(".png[interlace]", 64, 64), 20000, 20000));
+    writeFile(f.source / "large.jpg", withClaimedSize(*encodedImage(".jpg", 64, 64), 20000, 20000));
+    QSignalSpy importing(f.model.get(), &AppModel::importingChanged);
+    f.model->importURLs({q(f.source.path())});
+    ASSERT_TRUE(waitUntil([&] { return importing.count() >= 2 && f.model->importing() == 0; }, 30000));
+    ASSERT_EQ(f.model->report().photos.size(), 1u);
+    const ReportPhoto& photo = f.model->report().photos.front();
+    EXPECT_EQ(photo.originalName, "large.jpg");
+    EXPECT_TRUE(f.model->thumb(photo.id));
+    EXPECT_EQ(f.model->error(), std::optional<QString>("2 files couldn't be read as photos."));
+    EXPECT_EQ(f.originalsNames().size(), 1u);
+}
+
 // A folder tree with subfolders, non-images, a text file named .jpg and a HEIC: the first
 // subfolder to arrive takes over the empty "Photos" section, the other becomes a new one,
 // loose photos go to the first section, photos come in capture order, one failure message.

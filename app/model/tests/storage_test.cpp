@@ -23,6 +23,7 @@
 
 #include "model_fixture.h"
 #include "storage_journal.h"
+#include "support/test_images.h"
 #include "qt/file_size_limit.h"
 #include "stored_file.h"
 #include "stored_name.h"
@@ -368,6 +369,29 @@ TEST(Storage, LaunchThumbnailsArriveInSlices) {
     ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }, 30000));
     EXPECT_EQ(sizes, (std::vector<std::size_t>{16, 32, 40}));
     EXPECT_EQ(fixture.model->thumb(testID(40))->width(), 40);
+}
+
+// A launch whose photos cannot all be drawn (a copy too large to open, one that is no
+// picture, one gone) notes each with its reason, so that the views say so rather than
+// wait for their thumbnails for ever; the others load as usual.
+TEST(Storage, PhotosThatCannotBeDrawnAreNotedWithTheReason) {
+    ModelFixture fixture;
+    Report stored = reportWithPhotos(4);
+    std::filesystem::create_directories(fixture.originals());
+    ASSERT_TRUE(writePhoto(fixture.originals() / stored.photos[0].file, {.width = 40, .height = 30}));
+    writeFile(fixture.originals() / stored.photos[1].file,
+              withClaimedSize(*encodedImage(".jpg[interlace]", 64, 64), 65500, 65500));
+    writeFile(fixture.originals() / stored.photos[2].file, std::string_view("not a picture"));
+    writeFile(fixture.path("Report/report.json"), json::toJson(stored));
+    fixture.model->load();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->unreadable().size() == 3; }, 30000));
+    EXPECT_TRUE(fixture.model->thumb(testID(1)));
+    EXPECT_EQ(fixture.model->unreadableReason(testID(1)), std::nullopt);
+    EXPECT_EQ(fixture.model->unreadableReason(testID(2)),
+              QStringLiteral("This photo is too large to open (65500 \u00D7 65500 pixels)."));
+    EXPECT_EQ(fixture.model->unreadableReason(testID(3)), QStringLiteral("This photo's file can't be read as a picture."));
+    EXPECT_EQ(fixture.model->unreadableReason(testID(4)),
+              QStringLiteral("This photo's copy is missing from Lumograph's storage folder."));
 }
 
 TEST(Storage, AnEmptyReportStillCountsOneLoad) {

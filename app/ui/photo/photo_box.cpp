@@ -1,5 +1,6 @@
 #include "photo_box.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -17,13 +18,35 @@ PhotoBox::PhotoBox(QWidget* parent) : QWidget(parent) {
     busy_->setRange(0, 0);
     busy_->setTextVisible(false);
     busy_->setFixedSize(96, 8);
+    unreadable_ = new QLabel(this);
+    unreadable_->setObjectName(QStringLiteral("photoUnreadable"));
+    unreadable_->setTextFormat(Qt::PlainText);
+    unreadable_->setWordWrap(true);
+    unreadable_->setAlignment(Qt::AlignCenter);
+    unreadable_->setForegroundRole(QPalette::PlaceholderText);
+    unreadable_->hide();
+}
+
+void PhotoBox::setUnreadable(const std::optional<QString>& reason) {
+    unreadable_->setText(reason.value_or(QString()));
+    placeMarks();
+}
+
+void PhotoBox::placeMarks() {
+    const bool empty = image_.isNull() && box_.width() > 0 && box_.height() > 0;
+    const bool unreadable = empty && !unreadable_->text().isEmpty();
+    busy_->move((width() - busy_->width()) / 2, (height() - busy_->height()) / 2);
+    busy_->setVisible(empty && !unreadable);
+    const int margin = shadowMargin + 12;
+    unreadable_->setGeometry(rect().adjusted(margin, margin, -margin, -margin));
+    unreadable_->setVisible(unreadable);
 }
 
 void PhotoBox::setPicture(const QImage& image, int quarterTurns) {
     if (image.cacheKey() != image_.cacheKey() || image.isNull() != image_.isNull()) scaled_ = QPixmap();
     image_ = image;
     turns_ = quarterTurns & 3;
-    busy_->setVisible(image_.isNull() && box_.width() > 0 && box_.height() > 0);
+    placeMarks();
     update();
 }
 
@@ -31,8 +54,7 @@ void PhotoBox::setBox(const QRectF& box) {
     box_ = box;
     const QRect outer = box.toAlignedRect().adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
     setGeometry(outer);
-    busy_->move((width() - busy_->width()) / 2, (height() - busy_->height()) / 2);
-    busy_->setVisible(image_.isNull() && box.width() > 0 && box.height() > 0);
+    placeMarks();
     setVisible(box.width() > 0 && box.height() > 0);
     update();
 }

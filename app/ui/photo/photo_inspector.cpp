@@ -202,7 +202,8 @@ PhotoInspector::PhotoInspector(AppModel& model, QWidget* parent) : QScrollArea(p
     // The wheel scrolls the panel; one notch over "Section" would move the photo.
     wheel_guard::guardAll(*body_);
     setWidget(body_);
-    for (auto signal : {&AppModel::reportChanged, &AppModel::focusIDChanged, &AppModel::selectionChanged}) {
+    for (auto signal : {&AppModel::reportChanged, &AppModel::focusIDChanged, &AppModel::selectionChanged,
+                        &AppModel::lookupStatusChanged}) {
         connect(&model_, signal, this, [this] { follow(); });
     }
     follow();
@@ -273,7 +274,10 @@ void PhotoInspector::follow() {
     if (photo.meta.offset) timeZone_->setText(QStringLiteral("UTC") + fromStd(*photo.meta.offset));
     gps_->setText(photo.meta.gps ? fromStd(photo.meta.gps->displayString()) : QStringLiteral("No location in the photo"));
     metadataForm_->setRowVisible(address_, report.settings.lookUpAddresses && photo.meta.gps.has_value());
-    address_->setText(photo.address ? fromStd(*photo.address) : QStringLiteral("Not looked up yet"));
+    // Without an address, the lookup's own line says why: running, stopped, or the service
+    // out of reach.
+    address_->setText(photo.address ? fromStd(*photo.address)
+                                    : model_.lookupStatus().value_or(QStringLiteral("Not looked up yet")));
     address_->setForegroundRole(photo.address ? QPalette::WindowText : QPalette::PlaceholderText);
     metadataForm_->setRowVisible(camera_, photo.meta.camera.has_value());
     if (photo.meta.camera) camera_->setText(fromStd(*photo.meta.camera));

@@ -134,7 +134,8 @@ PhotoView::PhotoView(AppModel& model, QWidget* parent, LargeImageLoader::Decoder
     caption_ = new CaptionPreview(area_);
 
     connect(&loader_, &LargeImageLoader::imageChanged, this, [this] { showPicture(); });
-    for (auto signal : {&AppModel::reportChanged, &AppModel::thumbsChanged, &AppModel::focusIDChanged}) {
+    for (auto signal : {&AppModel::reportChanged, &AppModel::thumbsChanged, &AppModel::focusIDChanged,
+                        &AppModel::unreadableChanged}) {
         connect(&model_, signal, this, [this] { follow(); });
     }
     follow();
@@ -200,6 +201,7 @@ void PhotoView::showPicture() {
         thumbPicture_ = large ? model_.readyPicture(thumb) : model_.thumbPicture(photo_->id);
     }
     thumb_ = std::move(thumb);
+    box_->setUnreadable(photo_ ? model_.unreadableReason(photo_->id) : std::nullopt);
     box_->setPicture(picture(), photo_ ? photo_->turns() : 0);
 }
 

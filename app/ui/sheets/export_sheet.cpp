@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+
+#include <unordered_set>
 #include <QVBoxLayout>
 
 #include <array>
@@ -166,6 +168,7 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
         followReport();
         followExport();
     });
+    connect(&model_, &AppModel::unreadableChanged, this, [this] { followReport(); });
     for (auto signal : {&AppModel::exportProgressChanged, &AppModel::exportedURLChanged}) {
         connect(&model_, signal, this, [this] { followExport(); });
     }
@@ -178,9 +181,12 @@ void ExportSheet::followReport() {
     const Report& report = model_.report();
     const ReportLayout& layout = model_.layout();
     summary_->setText(summary(layout, report));
+    // Photos known not to draw add nothing to the file.
+    std::unordered_set<Uuid> notDrawn;
+    for (const auto& [id, reason] : model_.unreadable()) notDrawn.insert(id);
     const auto& cases = allCases<ImageQuality>();
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        qualityRows_[i]->setText(rowText(cases[i], ReportExport::estimatedBytes(layout, report, cases[i])));
+        qualityRows_[i]->setText(rowText(cases[i], ReportExport::estimatedBytes(layout, report, cases[i], notDrawn)));
         if (cases[i] == report.settings.quality) {
             const QSignalBlocker blocker(qualities_);
             qualityRows_[i]->setChecked(true);

@@ -106,6 +106,7 @@ LumographApp::~LumographApp() {
 bool LumographApp::lockStorage() { return model_->lockStorage(); }
 
 void LumographApp::start(const QStringList& paths) {
+    started_ = true;
     pending_ << paths;
     window_->restorePlacement();
     window_->show();
@@ -194,11 +195,17 @@ void LumographApp::requestQuit() {
 
 void LumographApp::finishQuit() {
     saved_ = true;
-    window_->keepPlacement();
-    if (options_.quit)
+    // A window never shown (main() showed an alert of its own instead) has no place to keep.
+    if (started_) window_->keepPlacement();
+    if (options_.quit) {
         options_.quit();
-    else
+    } else if (started_) {
         QCoreApplication::quit();
+    } else {
+        // The application's own loop has not started, and quit() would be ignored: this
+        // ends the loop that runs (an alert's) and main() returns.
+        QCoreApplication::exit(1);
+    }
 }
 
 void LumographApp::installSignalHandlers() {

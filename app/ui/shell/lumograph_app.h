@@ -40,7 +40,9 @@ class SingleInstance;
 // Quitting (requestQuit(): the Quit command, the last window closing, SIGTERM, SIGINT):
 // the report is written at once; when that fails the user sees why and chooses to try
 // again or to quit anyway. The main window's size and place are kept on the way out. A
-// session logout writes the report too.
+// session logout writes the report too. SIGTERM and SIGINT before start() (while main()
+// shows an alert of its own) end whatever loop is running, the alert's, so that main()
+// returns.
 //
 // Threads: main thread only; the signal handlers only write to a pipe the main thread
 // reads.
@@ -106,6 +108,7 @@ private:
     QPointer<QWidget> settings_;
     QPointer<QMessageBox> saveFailed_;
     QStringList pending_;
+    bool started_ = false;
     bool loaded_ = false;
     bool saved_ = false;
 };

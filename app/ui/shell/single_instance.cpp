@@ -8,11 +8,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtEndian>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace lumograph::ui {
@@ -26,6 +28,32 @@ bool isPrivateFolder(const QString& path) {
     struct stat info {};
     return QDir::isAbsolutePath(path) && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
            S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// `path` as a private folder of the user's: made with mode 0700, or an earlier one of the
+// user's closed again; none when the name is taken by anyone else, or by a link.
+std::optional<QString> ownFolder(const QString& path) {
+    const QByteArray local = QFile::encodeName(path);
+    ::mkdir(local.constData(), 0700);
+    struct stat info {};
+    if (::lstat(local.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+        ::chmod(local.constData(), 0700);
+    if (isPrivateFolder(path)) return path;
+    return std::nullopt;
+}
+
+// Whether nobody but the user (and the system) can put or replace anything at `path`:
+// it and every folder above it belong to the user or to root, and none can be written by
+// others unless it is sticky (as /tmp is).
+bool closedToOthers(const QString& path) {
+    if (!QDir::isAbsolutePath(path)) return false;
+    for (QString at = QDir::cleanPath(path);; at = QFileInfo(at).path()) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(at).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        if (info.st_uid != ::geteuid() && info.st_uid != 0) return false;
+        if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0) return false;
+        if (at == QLatin1String("/")) return true;
+    }
 }
 
 // Whether the other end of a connected socket runs as this user.
@@ -77,16 +105,19 @@ std::optional<QStringList> decode(const QByteArray& message) {
 std::optional<QString> SingleInstance::socketFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (isPrivateFolder(runtime)) return QDir::cleanPath(runtime);
-    const QString ours = QDir::tempPath() + QStringLiteral("/lumograph-") + QString::number(::geteuid());
-    // Made here or by an earlier launch. A folder of the user's that others may enter is
-    // closed; a name taken by anyone else, or by a link, is refused.
-    const QByteArray local = QFile::encodeName(ours);
-    ::mkdir(local.constData(), 0700);
-    struct stat info {};
-    if (::lstat(local.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
-        ::chmod(local.constData(), 0700);
-    if (isPrivateFolder(ours)) return ours;
-    return std::nullopt;
+    if (std::optional<QString> temporary =
+            ownFolder(QDir::tempPath() + QStringLiteral("/lumograph-") + QString::number(::geteuid()))) {
+        return temporary;
+    }
+    // Anyone may make that name in the temporary folder, and another user did: the user's
+    // own cache folder, where nobody else can.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) return std::nullopt;
+    ::mkdir(QFile::encodeName(cache).constData(), 0700);
+    const QString ours = cache + QStringLiteral("/lumograph");
+    ::mkdir(QFile::encodeName(ours).constData(), 0700);
+    if (!closedToOthers(ours)) return std::nullopt;
+    return ownFolder(ours + QStringLiteral("/Sockets"));
 }
 
 std::optional<QString> SingleInstance::serverName(const QString& storageRoot) {
@@ -94,7 +125,10 @@ std::optional<QString> SingleInstance::serverName(const QString& storageRoot) {
     if (!folder) return std::nullopt;
     const QByteArray hash =
         QCryptographicHash::hash(QDir::cleanPath(storageRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return *folder + QStringLiteral("/lumograph-") + QString::fromLatin1(hash);
+    const QString name = *folder + QStringLiteral("/lumograph-") + QString::fromLatin1(hash);
+    // A socket's path has to fit the kernel's address, ending zero included.
+    if (QFile::encodeName(name).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) return std::nullopt;
+    return name;
 }
 
 bool SingleInstance::forward(const QString& name, const QStringList& paths, int timeoutMs) {

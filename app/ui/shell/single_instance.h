@@ -27,12 +27,14 @@ public:
     static constexpr qint64 maximumBytes = 1 << 20;
 
     // The socket's path for a storage folder: per user and folder, in socketFolder();
-    // none when there is no such folder.
+    // none when there is no such folder (or the path is too long for a socket).
     static std::optional<QString> serverName(const QString& storageRoot);
 
     // A folder only the user can write to: XDG_RUNTIME_DIR when it is one, otherwise
-    // "lumograph-<uid>" in the temporary folder, made with mode 0700; none when that
-    // name is taken by something other than such a folder of the user's.
+    // "lumograph-<uid>" in the temporary folder, made with mode 0700. When that name is
+    // taken by something other than such a folder of the user's (anyone may make names
+    // there), "lumograph/Sockets" in the user's cache folder, made likewise, where no
+    // other user can make it first; none when that is not closed to others either.
     static std::optional<QString> socketFolder();
 
     // Sends `paths` to the copy listening on `name`; false when none answers.

@@ -102,7 +102,16 @@ void SidebarDelegate::paintPhoto(QPainter* painter, const QStyleOptionViewItem& 
         painter->setBrush(SidebarStyle::withAlpha(palette.color(QPalette::Text), 0.15));
         painter->drawRoundedRect(frame, 3, 3);
     }
-    if (!look->thumb) {
+    if (look->unreadable) {
+        // A picture that cannot be drawn: an exclamation mark in a ring, never the busy mark.
+        const QRectF ring(frame.center().x() - 6, frame.center().y() - 6, 12, 12);
+        QPen pen(SidebarStyle::secondary(palette), 1.4);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(ring);
+        painter->drawLine(QPointF(ring.center().x(), ring.top() + 2.5), QPointF(ring.center().x(), ring.center().y() + 1.5));
+        painter->drawPoint(QPointF(ring.center().x(), ring.bottom() - 2.5));
+    } else if (!look->thumb) {
         // The small busy mark: a three-quarter ring turning in steps.
         const QRectF ring(frame.center().x() - 6, frame.center().y() - 6, 12, 12);
         QPen pen(SidebarStyle::secondary(palette), 1.6);

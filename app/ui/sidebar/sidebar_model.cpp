@@ -47,6 +47,7 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractItemMode
     connect(&model_, &AppModel::reportChanged, this, &SidebarModel::syncRows);
     connect(&model_, &AppModel::revisionChanged, this, &SidebarModel::syncLooks);
     connect(&model_, &AppModel::thumbsChanged, this, &SidebarModel::syncLooks);
+    connect(&model_, &AppModel::unreadableChanged, this, &SidebarModel::syncLooks);
     wanted_ = new QTimer(this);
     wanted_->setSingleShot(true);
     wanted_->setInterval(0);
@@ -186,6 +187,8 @@ void SidebarModel::syncLooks() {
             look.captioned = SidebarTexts::titleIsCaption(*photo);
             look.turns = photo->turns();
             look.thumb = model_.thumb(row.id);
+            look.unreadable = model_.unreadableReason(row.id);
+            if (look.unreadable) look.subtitle = *look.unreadable;
             if (look == row.look) continue;
             row.look = std::move(look);
             const QModelIndex changed = createIndex(static_cast<int>(r), 0, &node);
@@ -262,6 +265,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         if (row->look.badge) name += QStringLiteral(", ") + *row->look.badge;
         return name;
     }
+    if (role == Qt::ToolTipRole && row->look.unreadable) return *row->look.unreadable;
     return {};
 }
 

@@ -34,6 +34,9 @@ public:
         bool captioned = false;
         int turns = 0;
         ImageRef thumb;
+        // Why the photo cannot be drawn, when it cannot: shown in place of the subtitle,
+        // and no thumbnail is waited for.
+        std::optional<QString> unreadable;
 
         friend bool operator==(const RowLook&, const RowLook&) = default;
     };

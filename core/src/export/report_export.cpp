@@ -203,7 +203,8 @@ ReportExport ReportExport::make(Report report, CompanyProfile company,
     return e;
 }
 
-bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress) const {
+bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress,
+                         std::vector<Uuid>* notDrawn) const {
     const ReportLayout layout = Paginator::layout(report);
 
     std::vector<PhotoLoad> loads;
@@ -239,6 +240,15 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         std::optional<PageImages> images = pipeline.take(i);
         if (!images) return false;
         current = std::move(*images);
+        if (notDrawn != nullptr) {
+            for (const Uuid& id : photosDrawnOn(layout.pages[i], report, layout)) {
+                const auto picture = current.find(id);
+                const bool drawn = picture != current.end() && picture->second.has_value();
+                if (!drawn && std::find(notDrawn->begin(), notDrawn->end(), id) == notDrawn->end()) {
+                    notDrawn->push_back(id);
+                }
+            }
+        }
         {
             cairo::Canvas canvas(document->context(), layout.frame.size);
             ReportRenderer::draw(layout.pages[i], content, canvas);
@@ -255,11 +265,12 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     return file->replaceDestination();
 }
 
-std::int64_t ReportExport::estimatedBytes(const ReportLayout& layout, const Report& report, ImageQuality quality) {
+std::int64_t ReportExport::estimatedBytes(const ReportLayout& layout, const Report& report, ImageQuality quality,
+                                          const std::unordered_set<Uuid>& notDrawn) {
     std::int64_t total = 20000 + 6000 * static_cast<std::int64_t>(layout.pages.size());
     for (const auto& [id, box] : layout.imageBoxes(report)) {
         const ReportPhoto* photo = report.photo(id);
-        if (photo == nullptr) continue;
+        if (photo == nullptr || notDrawn.contains(id)) continue;
         const PixelSize size = photo->orientedPixelSize();
         if (size.width <= 0 || size.height <= 0) continue;
         const double px = static_cast<double>(PhotoImages::pixelSize(dpi(quality), box, size));

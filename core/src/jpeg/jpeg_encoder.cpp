@@ -67,7 +67,7 @@ void termDestination(j_compress_ptr info) {
 }
 
 // Sets the encoder up and writes the header. False when libjpeg failed.
-bool begin(Encoder::State& s, int width, int height, int quality) {
+bool begin(Encoder::State& s, int width, int height, int quality, bool optimise) {
     if (setjmp(s.failure) != 0) return false;
     jpeg_create_compress(&s.info);
     s.created = true;
@@ -77,7 +77,7 @@ bool begin(Encoder::State& s, int width, int height, int quality) {
     s.info.input_components = 3;
     s.info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&s.info);
-    s.info.optimize_coding = TRUE;
+    s.info.optimize_coding = optimise ? TRUE : FALSE;
     jpeg_set_quality(&s.info, quality, TRUE);
     // Full chroma resolution at high qualities, where subsampling would show.
     const int chroma = quality >= 90 ? 1 : 2;
@@ -116,6 +116,11 @@ bool end(Encoder::State& s) {
 
 }  // namespace
 
+bool optimisesCoding(int width, int height, double quality) {
+    const double bytesPerPixel = std::lround(quality * 100) >= 90 ? 6.0 : 3.0;
+    return static_cast<double>(width) * static_cast<double>(height) * bytesPerPixel <= 256.0 * 1024 * 1024;
+}
+
 Encoder::Encoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Encoder::~Encoder() {
@@ -137,7 +142,7 @@ std::unique_ptr<Encoder> Encoder::start(int width, int height, double quality) {
     state->bytes.resize(std::max<std::size_t>(4096, static_cast<std::size_t>(width) * height / 8));
     const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
     std::unique_ptr<Encoder> encoder(new Encoder(std::move(state)));
-    if (!begin(*encoder->state_, width, height, q)) return nullptr;
+    if (!begin(*encoder->state_, width, height, q, optimisesCoding(width, height, quality))) return nullptr;
     return encoder;
 }
 

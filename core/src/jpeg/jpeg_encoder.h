@@ -10,9 +10,17 @@
 // encoded while it is being decoded, without ever holding its pixels whole.
 namespace lumograph::jpeg {
 
+// Whether a picture of this size is encoded with optimised Huffman tables. Making them
+// takes a second pass over the whole picture, held by libjpeg as coefficients (six bytes
+// a pixel at full chroma resolution, three with chroma subsampled): a picture for which
+// that would pass 256 MiB (above some 40 megapixels) is encoded with the standard tables,
+// a few rows at a time, instead.
+bool optimisesCoding(int width, int height, double quality);
+
 // Compresses one 8-bit RGB picture, top to bottom, into baseline JPEG bytes with the
-// settings of every JPEG a PDF export writes: optimised Huffman tables, chroma subsampled
-// 2 x 2 below quality 0.9, no markers beyond the frame and its tables.
+// settings of every JPEG a PDF export writes: optimised Huffman tables (where
+// optimisesCoding() allows), chroma subsampled 2 x 2 below quality 0.9, no markers beyond
+// the frame and its tables.
 //
 // Threads: one encoder is used by one thread at a time (not always the same one).
 class Encoder {

@@ -22,7 +22,7 @@ std::optional<PdfPicture> encoded(VipsImage* image, double quality) {
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
                                        int indexMaxPixel, double indexQuality) {
     vips::SourcePtr source = vips::openFileSource(file);
-    vips::ImagePtr header = vips::openPictureHeader(source.get());
+    vips::ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());

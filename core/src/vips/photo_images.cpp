@@ -107,9 +107,25 @@ std::optional<PixelSize> orientedPixelSize(const std::filesystem::path& file) {
     return size;
 }
 
+Unreadable whyUnreadable(const std::filesystem::path& file) {
+    SourcePtr source = vips::openFileSource(file);
+    if (!source) return {};
+    ImagePtr header(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!header) {
+        vips_error_clear();
+        return {};
+    }
+    Unreadable why;
+    why.size = PixelSize{vips_image_get_width(header.get()), vips_image_get_height(header.get())};
+    if (why.size.width * why.size.height > maximumPixels && !vips::shrinksWhileLoading(header.get())) {
+        why.kind = Unreadable::Kind::tooLarge;
+    }
+    return why;
+}
+
 std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality) {
     SourcePtr source = vips::openFileSource(file);
-    ImagePtr header = vips::openPictureHeader(source.get());
+    ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "jpeg/jpeg_encoder.h"
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/image/photo_images.h"
 
@@ -61,14 +62,39 @@ SourcePtr openFileSource(const std::filesystem::path& file) {
     return source;
 }
 
-ImagePtr openPictureHeader(VipsSource* source) {
+namespace {
+
+std::int64_t pixelsOf(VipsImage* image) {
+    return static_cast<std::int64_t>(vips_image_get_width(image)) * vips_image_get_height(image);
+}
+
+ImagePtr openHeader(VipsSource* source, bool shrinkable) {
     if (source == nullptr) return nullptr;
     ImagePtr image(vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
     if (!image) return failed();
-    const std::int64_t pixels =
-        static_cast<std::int64_t>(vips_image_get_width(image.get())) * vips_image_get_height(image.get());
-    if (pixels <= 0 || pixels > PhotoImages::maximumPixels) return nullptr;
+    const std::int64_t pixels = pixelsOf(image.get());
+    if (pixels <= 0) return nullptr;
+    if (pixels > PhotoImages::maximumPixels && !(shrinkable && shrinksWhileLoading(image.get()))) return nullptr;
     return image;
+}
+
+}  // namespace
+
+ImagePtr openPictureHeader(VipsSource* source) { return openHeader(source, false); }
+
+ImagePtr openShrinkableHeader(VipsSource* source) { return openHeader(source, true); }
+
+bool shrinksWhileLoading(VipsImage* header) {
+    const std::string_view loader = loaderName(header);
+    const bool jpeg = loader.starts_with("jpegload");
+    if (!jpeg && !loader.starts_with("pngload")) return false;
+    // Both loaders mark a progressive JPEG and an interlaced PNG so.
+    int interlaced = 0;
+    if (vips_image_get_typeof(header, "interlaced") != 0 &&
+        (vips_image_get_int(header, "interlaced", &interlaced) != 0 || interlaced != 0)) {
+        return false;
+    }
+    return pixelsOf(header) / (jpeg ? 64 : 1) <= PhotoImages::maximumShrinkingPixels;
 }
 
 std::string_view loaderName(VipsImage* image) {
@@ -104,9 +130,11 @@ bool canGoInWhole(VipsImage* header, int maxPixel) {
 }
 
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {
-    ImagePtr header = openPictureHeader(source);
+    ImagePtr header = openShrinkableHeader(source);
     if (!header) return nullptr;
-    const int size = std::max(maxPixel, 1);
+    const int size = static_cast<int>(std::min<std::int64_t>(
+        std::max(maxPixel, 1),
+        PhotoImages::largestDrawnSide(vips_image_get_width(header.get()), vips_image_get_height(header.get()))));
     VipsImage* out = nullptr;
     int status = 0;
     if (loaderName(header.get()).starts_with("heifload")) {
@@ -174,7 +202,9 @@ std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double qual
     const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
     void* buffer = nullptr;
     std::size_t length = 0;
-    if (vips_jpegsave_buffer(image, &buffer, &length, "Q", q, "strip", TRUE, "optimize_coding", TRUE, nullptr) != 0) {
+    const gboolean optimise =
+        jpeg::optimisesCoding(vips_image_get_width(image), vips_image_get_height(image), quality) ? TRUE : FALSE;
+    if (vips_jpegsave_buffer(image, &buffer, &length, "Q", q, "strip", TRUE, "optimize_coding", optimise, nullptr) != 0) {
         vips_error_clear();
         return std::nullopt;
     }

@@ -20,8 +20,20 @@ using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
 SourcePtr openFileSource(const std::filesystem::path& file);
 
 // The header of the first picture of the source; pixels are decoded only when asked for.
-// None when no allowed loader reads it or it has more pixels than photos may have.
+// None when no allowed loader reads it or it has more pixels than a picture may be
+// decoded to (PhotoImages::maximumPixels).
 ImagePtr openPictureHeader(VipsSource* source);
+
+// The same, for a picture that is only ever made smaller: one with more pixels than a
+// picture may be decoded to is taken too when it shrinks while it loads.
+ImagePtr openShrinkableHeader(VipsSource* source);
+
+// Whether libvips reads the picture a few rows at a time and can shrink it as it goes, so
+// that making it smaller costs little memory however large it is: a JPEG that is not
+// progressive (libjpeg shrinks it while decoding) or a PNG that is not interlaced, with no
+// more than PhotoImages::maximumShrinkingPixels decoded on the way. Progressive JPEGs and
+// interlaced PNGs are decoded whole.
+bool shrinksWhileLoading(VipsImage* header);
 
 // What the header says: the loader's name, the EXIF orientation (1 when none).
 std::string_view loaderName(VipsImage* image);
@@ -35,8 +47,9 @@ bool hasSRGBColours(VipsImage* image);
 bool canGoInWhole(VipsImage* header, int maxPixel);
 
 // A thumbnail at most `maxPixel` (at least 1) on its long side, never enlarged, with the
-// orientation applied. HEIF pictures are decoded whole, so their small embedded previews
-// are never used.
+// orientation applied, and never more than PhotoImages::maximumPixels in all: a larger
+// picture that shrinks while it loads is made smaller still. HEIF pictures are decoded
+// whole, so their small embedded previews are never used.
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel);
 
 // 8-bit sRGB with three bands, or four when the picture has alpha.
@@ -50,7 +63,8 @@ ImagePtr toSRGBOnWhite(VipsImage* image);
 using RowsArrived = std::function<bool(const std::uint8_t* rows, std::ptrdiff_t stride, int count)>;
 bool forEachRows(VipsImage* image, const RowsArrived& rows);
 
-// Baseline JPEG at `quality` (0...1) without metadata.
+// Baseline JPEG at `quality` (0...1) without metadata, with optimised Huffman tables where
+// jpeg::optimisesCoding() allows.
 std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double quality);
 
 }  // namespace lumograph::vips

@@ -127,7 +127,11 @@ TEST(ReportExport, MixedReport) {
     auto f = mixedReport();
     const std::filesystem::path pdf = f->dir / "report.pdf";
     std::vector<std::pair<std::int64_t, std::int64_t>> calls;
-    ASSERT_TRUE(f->job.write(pdf, [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }));
+    std::vector<Uuid> notDrawn;
+    ASSERT_TRUE(f->job.write(
+        pdf, [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }, &notDrawn));
+    // The photo whose file is gone and the one without a file: said so, not only drawn empty.
+    EXPECT_EQ(notDrawn, (std::vector<Uuid>{testID(6), testID(7)}));
 
     const ReportLayout layout = Paginator::layout(f->job.report);
     const auto pages = static_cast<std::int64_t>(layout.pages.size());
@@ -325,8 +329,49 @@ TEST(ReportExport, EstimatedBytes) {
     ASSERT_EQ(layout.pages.size(), 1u);
     EXPECT_EQ(ReportExport::estimatedBytes(layout, r, ImageQuality::standard),
               20000 + 6000 + static_cast<std::int64_t>(0.75 * 731 * 731 * 0.22));
+    // A picture larger than any picture is decoded to counts the pixels it is drawn with;
+    // one known not to draw counts for nothing.
+    r.photos[0].meta.pixelWidth = 30000;
+    r.photos[0].meta.pixelHeight = 30000;
+    EXPECT_EQ(ReportExport::estimatedBytes(layout, r, ImageQuality::full),
+              20000 + 6000 + static_cast<std::int64_t>(1.0 * 15811 * 15811 * 0.34));
+    EXPECT_EQ(ReportExport::estimatedBytes(layout, r, ImageQuality::full, {testID(1)}), 26000);
     r.photos[0].meta = {};
     EXPECT_EQ(ReportExport::estimatedBytes(layout, r, ImageQuality::standard), 26000) << "no size, no bytes";
+}
+
+// Photos far larger than their bytes: one that shrinks while it loads is drawn, one that
+// cannot be drawn leaves an empty frame and is reported, and so is a file that holds no
+// picture at all.
+TEST(ReportExport, PhotosThatCannotBeDrawnAreReported) {
+    TemporaryDirectory dir;
+    ReportExport job;
+    job.report = Report{{}, {testSection(1001, "Rooms")}, {}, {}};
+    job.report.settings.includeCover = false;
+    job.report.settings.includeIndex = false;
+    job.report.settings.perPage = PerPage::one;
+    job.timeZone = "UTC";
+    const struct {
+        int id;
+        const char* name;
+        testing::Bytes bytes;
+    } files[] = {
+        {1, "large.jpg", testing::withClaimedSize(*testing::encodedImage(".jpg", 64, 64), 20000, 20000)},
+        {2, "progressive.jpg", testing::withClaimedSize(*testing::encodedImage(".jpg[interlace]", 64, 64), 65500, 65500)},
+        {3, "notes.jpg", {'h', 'e', 'l', 'l', 'o'}},
+    };
+    for (const auto& file : files) {
+        testing::writeFile(dir / file.name, file.bytes);
+        ReportPhoto photo = testPhoto(file.id, 1001, file.name);
+        job.report.photos.push_back(photo);
+        job.files[photo.id] = dir / file.name;
+    }
+    std::vector<Uuid> notDrawn;
+    ASSERT_TRUE(job.write(dir / "report.pdf", {}, &notDrawn));
+    EXPECT_EQ(notDrawn, (std::vector<Uuid>{testID(2), testID(3)}));
+    const std::vector<ListedImage> images = listImages(dir / "report.pdf");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].page, 1);
 }
 
 }  // namespace

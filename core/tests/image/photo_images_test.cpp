@@ -45,6 +45,11 @@ TEST(PhotoImages, PixelSizeTable) {
              {150, {263, 261}, {10, 8}, 16},
              {200, {300, 225}, {4000, 3000}, 833},
              {300, {540, 636}, {100, 50}, 100},
+             // Never more than a picture is decoded to: 250 million pixels, 32767 a side.
+             {std::nullopt, {263, 261}, {30000, 30000}, 15811},
+             {std::nullopt, {263, 261}, {65500, 65500}, 15811},
+             {std::nullopt, {263, 261}, {40000, 5000}, 32767},
+             {300, {2000, 2000}, {30000, 30000}, 8333},
          }) {
         EXPECT_EQ(PhotoImages::pixelSize(c.dpi, c.box, c.image), c.expected)
             << c.image.width << "x" << c.image.height;
@@ -213,6 +218,49 @@ TEST(PhotoImages, HeicBecomesJpeg) {
     auto size = PhotoImages::orientedPixelSize(dir / "grey.heic");
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, (PixelSize{40, 30}));
+}
+
+// A picture larger than a picture may be decoded to is drawn smaller where it shrinks
+// while it loads (a JPEG that is not progressive, a PNG that is not interlaced, and not
+// too many pixels decoded on the way), and refused before anything is decoded otherwise,
+// with the reason. The pictures here claim their size in their header only.
+TEST(PhotoImages, LargePicturesShrinkOrAreRefused) {
+    using Kind = PhotoImages::Unreadable::Kind;
+    const struct {
+        const char* name;
+        const char* suffix;
+        std::uint32_t width;
+        std::uint32_t height;
+        bool drawn;
+    } rows[] = {
+        {"baseline JPEG", ".jpg", 20000, 20000, true},
+        {"progressive JPEG", ".jpg[interlace]", 65500, 65500, false},
+        {"PNG over the limit", ".png", 16000, 15700, true},
+        {"interlaced PNG", ".png[interlace]", 16000, 16000, false},
+        {"PNG with too many rows to decode", ".png", 40000, 40000, false},
+    };
+    TemporaryDirectory dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<testing::Bytes> small = testing::encodedImage(row.suffix, 64, 64);
+        ASSERT_TRUE(small);
+        const std::filesystem::path file = dir / (std::string("large") + (row.suffix[1] == 'j' ? ".jpg" : ".png"));
+        testing::writeFile(file, testing::withClaimedSize(*small, row.width, row.height));
+        EXPECT_EQ(PhotoImages::orientedPixelSize(file), (PixelSize{row.width, row.height})) << "the header reads";
+        const std::optional<Bitmap> thumbnail = PhotoImages::thumbnail(file, 400);
+        EXPECT_EQ(thumbnail.has_value(), row.drawn);
+        if (thumbnail) {
+            EXPECT_EQ(std::max(thumbnail->width, thumbnail->height), 400);
+        }
+        if (!row.drawn) {
+            EXPECT_FALSE(PhotoImages::pdfImage(file, 400, 0.8));
+            EXPECT_EQ(PhotoImages::whyUnreadable(file),
+                      (PhotoImages::Unreadable{Kind::tooLarge, PixelSize{row.width, row.height}}));
+        }
+    }
+    testing::writeFile(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(PhotoImages::whyUnreadable(dir / "notes.txt"), PhotoImages::Unreadable{});
+    EXPECT_EQ(PhotoImages::whyUnreadable(dir / "missing.jpg"), PhotoImages::Unreadable{});
 }
 
 // A header that promises an enormous picture is refused before anything is decoded.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "lumograph/archive/crc32.h"
 #include "vips/vips_runtime.h"
 
 namespace lumograph::testing {
@@ -26,6 +27,31 @@ std::optional<Bytes> encodedImage(const std::string& suffix, int width, int heig
     Bytes bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
     g_free(buffer);
     return bytes;
+}
+
+Bytes withClaimedSize(Bytes picture, std::uint32_t width, std::uint32_t height) {
+    auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) picture[at + i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+    };
+    if (picture.size() > 33 && picture[0] == 0x89 && picture[1] == 'P') {
+        // IHDR is the first chunk: its width and height, then its CRC again.
+        put(16, width, 4);
+        put(20, height, 4);
+        put(29, CRC32::update(0, picture.data() + 12, 17), 4);
+        return picture;
+    }
+    // A JPEG: the first start-of-frame marker's height and width.
+    for (std::size_t at = 2; at + 9 < picture.size() && picture[at] == 0xFF;) {
+        const std::uint8_t marker = picture[at + 1];
+        const std::size_t length = (std::size_t{picture[at + 2]} << 8) | picture[at + 3];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            put(at + 5, height, 2);
+            put(at + 7, width, 2);
+            return picture;
+        }
+        at += 2 + length;
+    }
+    return {};
 }
 
 Bytes heicFixture() { return readFile(LUMOGRAPH_SOURCE_DIR "/core/tests/metadata/fixtures/grey-40x30.heic"); }

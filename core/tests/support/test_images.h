@@ -22,6 +22,11 @@ std::optional<Bytes> encodedImage(const std::string& suffix, int width, int heig
 // The HEIC fixture: a grey 40 by 30 image saved by libvips, with libvips's own EXIF.
 Bytes heicFixture();
 
+// A JPEG or PNG (as encodedImage() makes them; ".jpg[interlace]" and ".png[interlace]"
+// make progressive and interlaced ones) whose header claims another size, its pixel data
+// left as it was: a picture far larger than its bytes. Empty for any other bytes.
+Bytes withClaimedSize(Bytes picture, std::uint32_t width, std::uint32_t height);
+
 // Whether tests may encode HEIC. libx265, the HEVC encoder behind libvips's HEIC saving,
 // leaves buffers allocated in libvips's worker threads; under the leak checker that is
 // allowed only once tests/lsan.supp names libx265.

@@ -6,14 +6,14 @@
 
 #include <chrono>
 
-// The feed transport over Qt Network: HTTPS verified as the system does it, no cookies,
-// no disk or memory cache, redirects followed only within the same origin, at most a
-// few bytes over the feed's size limit read, and the whole request aborted when it
-// outlasts `totalTimeout`.
+// The feed transport over a bounded HTTP request: HTTPS verified as the system does it,
+// no cookies, no cache, redirects followed only within the same origin, the head counted
+// against a cap of its own and at most a byte over the feed's size limit read, and the
+// whole request ended, its connection closed, when it outlasts `totalTimeout`.
 //
-// Threads: each call makes its own QNetworkAccessManager in the calling thread and runs
-// a local event loop there until the answer is in; call it from a worker thread (the
-// list model does), or from the main thread in tests.
+// Threads: each call makes its request in the calling thread and runs a local event loop
+// there until the answer is in; call it from a worker thread (the list model does), or
+// from the main thread in tests.
 namespace sidelist::NetworkTransport {
 
 struct Options {

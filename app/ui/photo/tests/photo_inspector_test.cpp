@@ -335,6 +335,9 @@ TEST_F(PhotoInspectorTest, MetadataRows) {
     model.editReport([](Report& r) { r.settings.lookUpAddresses = true; });
     EXPECT_TRUE(rowShown(*inspector, address));
     EXPECT_EQ(address->text(), QString("Not looked up yet"));
+    // A lookup that stopped says so here too, not only in the pages' footer.
+    model.setLookupStatus(QStringLiteral("Couldn't reach the map service. Coordinates are shown until it can."));
+    EXPECT_EQ(address->text(), QString("Couldn't reach the map service. Coordinates are shown until it can."));
     model.setAddress(testID(3), "1 Rue <b>Cler</b>");
     EXPECT_EQ(address->text(), QString("1 Rue <b>Cler</b>"));
     EXPECT_EQ(address->textFormat(), Qt::PlainText);

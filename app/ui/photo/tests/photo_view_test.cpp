@@ -248,6 +248,27 @@ TEST_F(PhotoViewTest, DecodesTheStoredCopy) {
     EXPECT_TRUE(model.error() == std::nullopt);
 }
 
+// A photo whose picture cannot be drawn (here its copy is gone) says why in place of the
+// busy bar, rather than waiting for a picture that never comes.
+TEST_F(PhotoViewTest, UnreadablePhotoSaysWhy) {
+    model.focus(testID(1));
+    PhotoView view(model);
+    view.resize(800, 600);
+    view.show();
+    auto* busy = view.findChild<QWidget*>("photoLoading");
+    auto* reason = view.findChild<QLabel*>("photoUnreadable");
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_FALSE(reason->isVisible());
+    model.loadThumbnails(model.report().photos);
+    ASSERT_TRUE(waitUntil([&] { return model.unreadableReason(testID(1)).has_value(); }));
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), QString("This photo's copy is missing from Lumograph's storage folder."));
+    EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+}
+
 // Without a focused photo the view shows nothing and decodes nothing.
 TEST_F(PhotoViewTest, NoFocusedPhotoShowsNothing) {
     PhotoView view(model, nullptr, decoder.decoder());

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 
@@ -142,6 +145,7 @@ TEST(SingleInstanceSocket, LivesInAFolderOnlyTheUserCanWrite) {
     ::chmod(QFile::encodeName(runtime).constData(), 0700);
     ::chmod(QFile::encodeName(open).constData(), 0777);
     const ScopedVariable tempVariable("TMPDIR", temp);
+    const ScopedVariable cacheVariable("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")));
 
     struct Row { const char* what; std::optional<QString> runtime; QString folder; };
     const Row rows[] = {
@@ -161,30 +165,75 @@ TEST(SingleInstanceSocket, LivesInAFolderOnlyTheUserCanWrite) {
         EXPECT_EQ(QFileInfo(*name).absolutePath(), row.folder) << row.what;
     }
 
-    // Our own fallback folder left open is closed again; a link in its place is refused.
+    // Our own fallback folder left open is closed again.
     const ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     ::chmod(QFile::encodeName(ourFallback(temp)).constData(), 0777);
     EXPECT_EQ(SingleInstance::socketFolder(), ourFallback(temp));
     EXPECT_EQ(modeOf(ourFallback(temp)), 0700);
-    QDir(ourFallback(temp)).removeRecursively();
-    ASSERT_TRUE(QFile::link(runtime, ourFallback(temp)));
+}
+
+// The name in the temporary folder taken first by anything but a folder of the user's
+// (anyone may make names there): the socket goes in the user's own cache folder instead,
+// made with mode 0700, so that a second launch still finds the first. Where the cache
+// folder is open to others too, or its name taken, there is no socket at all.
+TEST(SingleInstanceSocket, TakenTemporaryNameFallsBackToTheCache) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString temp = scratch.filePath(QStringLiteral("tmp"));
+    const QString cache = scratch.filePath(QStringLiteral("cache"));
+    const QString elsewhere = scratch.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(temp);
+    QDir().mkpath(elsewhere);
+    const ScopedVariable tempVariable("TMPDIR", temp);
+    const ScopedVariable cacheVariable("XDG_CACHE_HOME", cache);
+    const ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const QString ours = cache + QStringLiteral("/lumograph/Sockets");
+
+    struct Row { const char* what; std::function<bool(const QString&)> take; };
+    const Row rows[] = {
+        {"a link", [&](const QString& name) { return QFile::link(elsewhere, name); }},
+        {"a file", [](const QString& name) {
+             QFile file(name);
+             return file.open(QIODevice::WriteOnly);
+         }},
+        {"a folder of another user", [](const QString& name) {
+             return ::geteuid() == 0 && QDir().mkpath(name) &&
+                    ::chown(QFile::encodeName(name).constData(), nobody, nobody) == 0;
+         }},
+    };
+    for (const Row& row : rows) {
+        QFile::remove(ourFallback(temp));
+        QDir(ourFallback(temp)).removeRecursively();
+        QDir(cache).removeRecursively();
+        if (!row.take(ourFallback(temp))) continue;  // another user's folder needs root
+        EXPECT_EQ(SingleInstance::socketFolder(), ours) << row.what;
+        EXPECT_EQ(modeOf(ours), 0700) << row.what;
+        const std::optional<QString> name = SingleInstance::serverName(QStringLiteral("/home/u/.local/share/Lumograph"));
+        ASSERT_TRUE(name) << row.what;
+        EXPECT_EQ(QFileInfo(*name).absolutePath(), ours) << row.what;
+    }
+
+    // The cache folder open to others, or our name in it taken: nowhere safe.
+    ::chmod(QFile::encodeName(cache).constData(), 0777);
+    EXPECT_EQ(SingleInstance::socketFolder(), std::nullopt);
+    ::chmod(QFile::encodeName(cache).constData(), 0700);
+    QDir(ours).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere, ours));
     EXPECT_EQ(SingleInstance::socketFolder(), std::nullopt);
     EXPECT_EQ(SingleInstance::serverName(QStringLiteral("/x")), std::nullopt);
 }
 
-// The fallback name taken by another user's folder: no socket at all, so every launch
-// opens its own window.
-TEST(SingleInstanceSocket, FallbackFolderOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+// A folder so deep that the socket's path would not fit the kernel's address gives no
+// name, rather than one no copy can listen on.
+TEST(SingleInstanceSocket, NoNameTooLongForASocket) {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    const ScopedVariable tempVariable("TMPDIR", scratch.path());
-    const ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
-    const QString theirs = ourFallback(scratch.path());
-    ASSERT_TRUE(QDir().mkpath(theirs));
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), nobody, nobody), 0);
-    ::chmod(QFile::encodeName(theirs).constData(), 0700);
-    EXPECT_EQ(SingleInstance::socketFolder(), std::nullopt);
+    const QString runtime = scratch.filePath(QString(100, QLatin1Char('r')));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(SingleInstance::socketFolder(), runtime);
+    EXPECT_EQ(SingleInstance::serverName(QStringLiteral("/x")), std::nullopt);
 }
 
 // A launch that meets another user's socket tells it nothing.
@@ -288,6 +337,101 @@ TEST(SingleInstanceSocket, DropsMessagesThatAreNotOurs) {
     send(running.name, valid);
     ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 3000));
     EXPECT_EQ(running.told, std::vector<QStringList>{QStringList{QStringLiteral("/home/u/a.jpg")}});
+}
+
+// The program as a user starts it, with no runtime folder and the temporary folder's name
+// taken: scratch folders for its data, cache and temporary files, and the environment
+// that sends it there (this process's too, so that it computes the same socket).
+class Launch {
+public:
+    Launch()
+        : tempVariable_("TMPDIR", scratch_.filePath(QStringLiteral("tmp"))),
+          cacheVariable_("XDG_CACHE_HOME", scratch_.filePath(QStringLiteral("cache"))),
+          dataVariable_("XDG_DATA_HOME", scratch_.filePath(QStringLiteral("data"))),
+          configVariable_("XDG_CONFIG_HOME", scratch_.filePath(QStringLiteral("config"))),
+          noRuntime_("XDG_RUNTIME_DIR", std::nullopt) {
+        QDir().mkpath(scratch_.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(root());
+        QFile taken(ourFallback(scratch_.filePath(QStringLiteral("tmp"))));
+        EXPECT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+
+    QString root() const { return scratch_.filePath(QStringLiteral("data/Lumograph")); }
+    QString path(const QString& name) const { return scratch_.filePath(name); }
+
+    // Starts the program with `arguments`, on the offscreen platform.
+    void start(QProcess& process, const QStringList& arguments) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(LUMOGRAPH_APP), arguments);
+        EXPECT_TRUE(process.waitForStarted(10000));
+    }
+
+private:
+    QTemporaryDir scratch_;
+    ScopedVariable tempVariable_;
+    ScopedVariable cacheVariable_;
+    ScopedVariable dataVariable_;
+    ScopedVariable configVariable_;
+    ScopedVariable noRuntime_;
+};
+
+// Whether the process catches SIGTERM (its handlers are in place), from /proc.
+bool catchesTerm(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (1ull << (SIGTERM - 1))) != 0;
+    }
+    return false;
+}
+
+// A second launch while another user holds the temporary folder's name: it hands its
+// files to the running copy through the cache folder and leaves, with no alert.
+TEST(SingleInstanceLaunch, HandsOverWhenTheTemporaryNameIsTaken) {
+    Launch launch;
+    const std::optional<QString> name = SingleInstance::serverName(launch.root());
+    ASSERT_TRUE(name);
+    SingleInstance running;
+    ASSERT_TRUE(running.listen(*name));
+    std::vector<QStringList> told;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+    QProcess second;
+    const QString photo = launch.path(QStringLiteral("photo.jpg"));
+    launch.start(second, {photo});
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 3000));
+    EXPECT_EQ(told.front(), QStringList{photo});
+}
+
+// The alert a launch shows before its event loop runs (here: the storage folder is held
+// and nobody answers on the socket) leaves on SIGTERM, and the program ends.
+TEST(SingleInstanceLaunch, AlertBeforeTheLoopLeavesOnSigterm) {
+    Launch launch;
+    QLockFile held(launch.root() + QStringLiteral("/.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    QProcess second;
+    launch.start(second, {});
+    ASSERT_TRUE(waitUntil([&] { return catchesTerm(second.processId()); }, 30000));
+    // The alert comes right after the handlers; it is up well within this.
+    lumograph::testing::spin(1000);
+    ASSERT_EQ(second.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(3000);
+    }
 }
 
 }  // namespace

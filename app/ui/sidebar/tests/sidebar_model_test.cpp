@@ -132,6 +132,21 @@ TEST_F(Follow, HeadersAndRowsHaveTheirAccessibleNames) {
 // Dragging rows 1 and 3 of Kitchen in front of row 1 gives movePhotos({0, 2}, 0): the
 // offsets are the rows within the section, as dragged; the drop reports itself unhandled
 // so the view removes nothing.
+// A photo whose picture cannot be drawn shows why in place of its subtitle and in its
+// tooltip, and waits for no thumbnail.
+TEST_F(Follow, UnreadablePhotosSayWhy) {
+    const QModelIndex first = tree.index(0, 0, tree.index(0, 0));
+    ASSERT_NE(tree.look(first), nullptr);
+    EXPECT_FALSE(tree.look(first)->unreadable);
+    model.loadThumbnails(model.report().photos);
+    ASSERT_TRUE(waitUntil([&] { return tree.look(first)->unreadable.has_value(); }));
+    const QString reason = QStringLiteral("This photo's copy is missing from Lumograph's storage folder.");
+    EXPECT_EQ(tree.look(first)->unreadable, reason);
+    EXPECT_EQ(tree.look(first)->subtitle, reason);
+    EXPECT_EQ(tree.data(first, Qt::ToolTipRole).toString(), reason);
+    EXPECT_TRUE(tree.data(first, Qt::AccessibleTextRole).toString().contains(reason));
+}
+
 TEST_F(Follow, DropWithinTheSectionMovesThePhotos) {
     const QModelIndex kitchen = tree.sectionIndex(testID(1000));
     std::unique_ptr<QMimeData> dragged(tree.mimeData({tree.photoIndex(testID(3)), tree.photoIndex(testID(1))}));

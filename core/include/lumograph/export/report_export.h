@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "lumograph/base/progress.h"
 #include "lumograph/base/uuid.h"
@@ -51,11 +53,17 @@ struct ReportExport {
     // Writes the PDF beside the destination and moves it into place when complete. False
     // when the file or the document could not be written; the destination is then left as
     // it was. Progress: (work done, total work) after every page, the work being the pages
-    // drawn and the photos loaded for them, weighed by the time each takes.
-    bool write(const std::filesystem::path& destination, const Progress& progress = {}) const;
+    // drawn and the photos loaded for them, weighed by the time each takes. A photo whose
+    // picture cannot be made (its copy missing, unreadable or too large to draw) leaves an
+    // empty frame on its pages; `notDrawn`, when given, gets the ids of such photos, each
+    // once, in the order they were first needed.
+    bool write(const std::filesystem::path& destination, const Progress& progress = {},
+               std::vector<Uuid>* notDrawn = nullptr) const;
 
-    // The size in bytes the PDF is expected to have at `quality`.
-    static std::int64_t estimatedBytes(const ReportLayout& layout, const Report& report, ImageQuality quality);
+    // The size in bytes the PDF is expected to have at `quality`, counting the pixels each
+    // photo is drawn with; the photos in `notDrawn` (known not to draw) count for nothing.
+    static std::int64_t estimatedBytes(const ReportLayout& layout, const Report& report, ImageQuality quality,
+                                       const std::unordered_set<Uuid>& notDrawn = {});
 };
 
 }  // namespace lumograph

@@ -13,15 +13,44 @@
 #include "lumograph/render/page_image.h"
 
 // Reading photos from files or bytes and re-encoding them. Photos are outside input:
-// loaders that run foreign code are blocked and pictures beyond a sane pixel count are
-// refused. All functions are synchronous, keep no state and are safe from any thread.
+// loaders that run foreign code are blocked, and no picture is decoded to more than a sane
+// pixel count. A larger picture is drawn smaller, shrunk while it loads, where its format
+// allows that in little memory (a JPEG that is not progressive, a PNG that is not
+// interlaced); any other is refused. All functions are synchronous, keep no state and are
+// safe from any thread.
 namespace lumograph::PhotoImages {
 
 // The long side of the photo thumbnails kept in memory for lists and page previews.
 inline constexpr int previewPixels = 400;
 
-// Pictures with more pixels than this are not decoded.
+// No picture is decoded to more pixels than this.
 inline constexpr std::int64_t maximumPixels = 250'000'000;
+// Nor to a longer side than this (the most a page picture's surface may have).
+inline constexpr int maximumSide = 32767;
+// A larger picture that shrinks while it loads is read a few rows at a time, but every row
+// is still decoded: it is read only when no more pixels than this are decoded on the way
+// (for a JPEG an eighth of each side, libjpeg's smallest scale; for a PNG all of them).
+inline constexpr std::int64_t maximumShrinkingPixels = 1'000'000'000;
+
+// The longest side a picture of `width` x `height` pixels is drawn with at most: its own,
+// unless that leaves more than maximumSide or more than maximumPixels in all.
+std::int64_t largestDrawnSide(std::int64_t width, std::int64_t height);
+
+// Why a photo file that could not be drawn cannot be.
+struct Unreadable {
+    enum class Kind {
+        noPicture,  // nothing in it decodes as a picture
+        tooLarge,   // more pixels than a picture may be decoded to, and it cannot be shrunk while it loads
+    };
+    Kind kind = Kind::noPicture;
+    // The stored size its header gives, when it gives one.
+    PixelSize size;
+
+    friend bool operator==(const Unreadable&, const Unreadable&) = default;
+};
+
+// Why the file cannot be drawn, from its header: too large, or else no picture.
+Unreadable whyUnreadable(const std::filesystem::path& file);
 
 // A picture at most `maxPixel` on its long side (at least 1), never enlarged, made from
 // the full image with the EXIF orientation applied and converted to sRGB.
@@ -73,7 +102,8 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
 std::optional<PixelSize> orientedPixelSize(const std::filesystem::path& file);
 
 // The long side in pixels a photo of oriented size `image` needs when fitted into a box of
-// `box` points at `dpi` (none: its own pixels). Never more than the photo has; at least 16.
+// `box` points at `dpi` (none: its own pixels). Never more than the photo has, nor than
+// largestDrawnSide(); at least 16.
 std::int64_t pixelSize(std::optional<int> dpi, Size box, PixelSize image);
 
 }  // namespace lumograph::PhotoImages

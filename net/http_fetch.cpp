@@ -1,0 +1,441 @@
+#include "net/http_fetch.h"
+
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <charconv>
+
+namespace lumograph::net {
+
+namespace {
+
+// How much of the reply is read from the connection at a time, and the most Qt holds
+// unread before it is taken.
+constexpr qint64 pieceBytes = 64 * 1024;
+// A chunk-size line longer than this is not one.
+constexpr qsizetype longestChunkLine = 1024;
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isHttp(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool isSecure(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+// "HTTP/1.x SSS reason": the status, or none for anything else.
+std::optional<int> statusOf(const QByteArray& line) {
+    if (!line.startsWith("HTTP/1.") || line.size() < 12 || line[8] != ' ') return std::nullopt;
+    int status = 0;
+    const char* begin = line.constData() + 9;
+    const auto [end, error] = std::from_chars(begin, begin + 3, status);
+    if (error != std::errc() || end != begin + 3 || status < 100 || (line.size() > 12 && line[12] != ' ')) {
+        return std::nullopt;
+    }
+    return status;
+}
+
+// A Content-Length value: digits only.
+std::optional<std::int64_t> lengthOf(const QByteArray& value) {
+    const QByteArray digits = value.trimmed();
+    std::int64_t length = 0;
+    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), length);
+    if (digits.isEmpty() || error != std::errc() || end != digits.constData() + digits.size() || length < 0) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+// A chunk-size line: hexadecimal digits, then optional extensions after ";".
+std::optional<std::int64_t> chunkSizeOf(const QByteArray& line) {
+    const qsizetype semicolon = line.indexOf(';');
+    const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
+    std::int64_t size = 0;
+    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), size, 16);
+    if (digits.isEmpty() || error != std::errc() || end != digits.constData() + digits.size() || size < 0) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+// The request's Host value: the host (bracketed when it is an IPv6 address) and the port
+// when it is not the scheme's own.
+QByteArray hostHeader(const QUrl& url) {
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = '[' + host + ']';
+    const int defaultPort = isSecure(url) ? 443 : 80;
+    if (url.port() != -1 && url.port() != defaultPort) host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+bool isOurHeader(const QByteArray& name) {
+    for (const char* own : {"host", "accept-encoding", "connection", "content-length", "transfer-encoding"}) {
+        if (name.compare(own, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QByteArray> HttpFetch::Result::header(const QByteArray& lowerCaseName) const {
+    for (const auto& [name, value] : headers) {
+        if (name == lowerCaseName) return value;
+    }
+    return std::nullopt;
+}
+
+HttpFetch::HttpFetch(QUrl url, Options options, QObject* parent)
+    : QObject(parent), url_(std::move(url)), options_(std::move(options)) {
+    // Coarse timers may fire 5 % late: a deadline is a promise.
+    deadline_.setTimerType(Qt::PreciseTimer);
+    deadline_.setSingleShot(true);
+    idle_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
+    connect(&idle_, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
+}
+
+HttpFetch::~HttpFetch() {
+    *alive_ = false;
+    abort();
+}
+
+void HttpFetch::start() {
+    if (running_) return;
+    running_ = true;
+    redirects_ = 0;
+    result_ = Result{};
+    result_.url = url_;
+    headOnly_ = options_.method == Method::head;
+    deadline_.start(static_cast<int>(std::clamp<std::int64_t>(options_.totalTimeout.count(), 0, INT32_MAX)));
+    if (!isHttp(url_)) {
+        // Reported on the next turn of the event loop, never from inside start().
+        QTimer::singleShot(0, this, [this] {
+            if (running_) fail(Failure::unreachable);
+        });
+        return;
+    }
+    connectTo(url_);
+}
+
+void HttpFetch::abort() {
+    if (!running_) return;
+    running_ = false;
+    deadline_.stop();
+    idle_.stop();
+    closeConnection();
+}
+
+void HttpFetch::connectTo(const QUrl& url) {
+    closeConnection();
+    stage_ = Stage::head;
+    pending_.clear();
+    headBytes_ = 0;
+    replyBytes_ = 0;
+    remaining_ = 0;
+    result_.status = 0;
+    result_.url = url;
+    result_.headers.clear();
+    result_.bodyBytes = 0;
+
+    const bool secure = isSecure(url);
+    if (secure) {
+        auto socket = std::make_unique<QSslSocket>();
+        if (options_.tls) socket->setSslConfiguration(*options_.tls);
+        connect(socket.get(), &QSslSocket::encrypted, this, &HttpFetch::sendRequest);
+        socket_ = std::move(socket);
+    } else {
+        socket_ = std::make_unique<QTcpSocket>();
+        connect(socket_.get(), &QTcpSocket::connected, this, &HttpFetch::sendRequest);
+    }
+    socket_->setReadBufferSize(pieceBytes);
+    connect(socket_.get(), &QTcpSocket::readyRead, this, &HttpFetch::readAvailable);
+    connect(socket_.get(), &QTcpSocket::disconnected, this, &HttpFetch::connectionEnded);
+    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            connectionEnded();
+        } else {
+            fail(Failure::unreachable);
+        }
+    });
+    idle_.start(static_cast<int>(std::clamp<std::int64_t>(options_.idleTimeout.count(), 0, INT32_MAX)));
+    const quint16 port = static_cast<quint16>(url.port(secure ? 443 : 80));
+    if (auto* tls = qobject_cast<QSslSocket*>(socket_.get())) {
+        tls->connectToHostEncrypted(url.host(), port);
+    } else {
+        socket_->connectToHost(url.host(), port);
+    }
+}
+
+void HttpFetch::sendRequest() {
+    if (!running_ || !socket_) return;
+    QString target = result_.url.path(QUrl::FullyEncoded);
+    if (target.isEmpty()) target = QStringLiteral("/");
+    if (result_.url.hasQuery()) target += QLatin1Char('?') + result_.url.query(QUrl::FullyEncoded);
+    QByteArray request = (headOnly_ ? "HEAD " : "GET ") + target.toLatin1() + " HTTP/1.1\r\n";
+    request += "Host: " + hostHeader(result_.url) + "\r\n";
+    for (const auto& [name, value] : options_.headers) {
+        if (!isOurHeader(name)) request += name + ": " + value + "\r\n";
+    }
+    request += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
+    socket_->write(request);
+    idle_.start();
+}
+
+void HttpFetch::readAvailable() {
+    while (running_ && socket_ && socket_->bytesAvailable() > 0) {
+        qint64 room = options_.maxReplyBytes + 1 - replyBytes_;
+        if (stage_ == Stage::head) room = std::min<qint64>(room, options_.maxHeadBytes + 1 - headBytes_);
+        QByteArray data = socket_->read(std::clamp<qint64>(room, 1, pieceBytes));
+        if (data.isEmpty()) break;
+        replyBytes_ += data.size();
+        idle_.start();
+        QTcpSocket* reading = socket_.get();
+        if (!take(std::move(data)) || socket_.get() != reading) return;
+        if (replyBytes_ > options_.maxReplyBytes) {
+            fail(Failure::tooLarge);
+            return;
+        }
+    }
+}
+
+void HttpFetch::connectionEnded() {
+    if (!running_) return;
+    // What came before the end is taken first: a reply may end with the connection.
+    QTcpSocket* ending = socket_.get();
+    const std::shared_ptr<bool> alive = alive_;
+    readAvailable();
+    if (!*alive || !running_ || socket_.get() != ending) return;
+    if (stage_ == Stage::bodyToClose) {
+        succeed();
+    } else {
+        fail(Failure::unreachable);
+    }
+}
+
+bool HttpFetch::take(QByteArray data) {
+    while (running_ && !data.isEmpty()) {
+        bool more = false;
+        switch (stage_) {
+            case Stage::head: more = takeHead(data); break;
+            case Stage::sizedBody:
+            case Stage::bodyToClose: more = takeBody(data); break;
+            case Stage::chunkSize:
+            case Stage::chunkData:
+            case Stage::chunkEnd:
+            case Stage::trailer: more = takeChunked(data); break;
+            case Stage::done: return false;
+        }
+        if (!more) return false;
+    }
+    return running_;
+}
+
+std::optional<QByteArray> HttpFetch::line(QByteArray& data) {
+    const qsizetype end = data.indexOf('\n');
+    if (end < 0) {
+        pending_ += data;
+        data.clear();
+        return std::nullopt;
+    }
+    QByteArray whole = pending_ + data.left(end);
+    pending_.clear();
+    data.remove(0, end + 1);
+    if (whole.endsWith('\r')) whole.chop(1);
+    return whole;
+}
+
+bool HttpFetch::takeHead(QByteArray& data) {
+    while (running_) {
+        const qsizetype before = data.size();
+        const std::optional<QByteArray> next = line(data);
+        headBytes_ += before - data.size();
+        if (headBytes_ > options_.maxHeadBytes) {
+            fail(Failure::tooLarge);
+            return false;
+        }
+        if (!next) return true;
+        if (result_.status == 0) {
+            const std::optional<int> status = statusOf(*next);
+            if (!status) {
+                fail(Failure::malformed);
+                return false;
+            }
+            result_.status = *status;
+            continue;
+        }
+        if (!next->isEmpty()) {
+            const qsizetype colon = next->indexOf(':');
+            // Folded lines and lines without a name are passed over.
+            if (colon > 0 && next->front() != ' ' && next->front() != '\t') {
+                result_.headers.emplace_back(next->left(colon).trimmed().toLower(), next->mid(colon + 1).trimmed());
+            }
+            continue;
+        }
+        // The head is whole.
+        if (result_.status < 200) {
+            // An interim answer ("100 Continue"): the real one follows.
+            result_.status = 0;
+            result_.headers.clear();
+            continue;
+        }
+        const std::optional<QByteArray> location = result_.header("location");
+        if (isRedirect(result_.status) && location) {
+            const QUrl from = result_.url;
+            const QUrl to = from.resolved(QUrl::fromEncoded(location->trimmed()));
+            const bool allowed =
+                isHttp(to) && redirects_ < options_.maxRedirects &&
+                (options_.followRedirect ? options_.followRedirect(from, to) : !(isSecure(from) && !isSecure(to)));
+            if (!allowed) {
+                fail(Failure::redirectRefused);
+                return false;
+            }
+            ++redirects_;
+            connectTo(to);
+            return false;
+        }
+        if (headOnly_ || result_.status == 204 || result_.status == 304) {
+            succeed();
+            return false;
+        }
+        const std::optional<QByteArray> coding = result_.header("transfer-encoding");
+        if (coding && coding->toLower().trimmed().endsWith("chunked")) {
+            stage_ = Stage::chunkSize;
+            return true;
+        }
+        std::optional<std::int64_t> length;
+        for (const auto& [name, value] : result_.headers) {
+            if (name != "content-length") continue;
+            const std::optional<std::int64_t> given = lengthOf(value);
+            if (!given || (length && *length != *given)) {
+                fail(Failure::malformed);
+                return false;
+            }
+            length = given;
+        }
+        if (!length) {
+            stage_ = Stage::bodyToClose;
+            return true;
+        }
+        if (*length == 0) {
+            succeed();
+            return false;
+        }
+        remaining_ = *length;
+        stage_ = Stage::sizedBody;
+        return true;
+    }
+    return false;
+}
+
+bool HttpFetch::takeBody(QByteArray& data) {
+    if (stage_ == Stage::bodyToClose) {
+        const QByteArray piece = std::exchange(data, QByteArray());
+        return deliver(piece);
+    }
+    const qsizetype count = static_cast<qsizetype>(std::min<std::int64_t>(remaining_, data.size()));
+    const QByteArray piece = data.left(count);
+    data.remove(0, count);
+    remaining_ -= count;
+    if (!deliver(piece)) return false;
+    if (remaining_ == 0) {
+        succeed();
+        return false;
+    }
+    return true;
+}
+
+bool HttpFetch::takeChunked(QByteArray& data) {
+    if (stage_ == Stage::chunkData) {
+        const qsizetype count = static_cast<qsizetype>(std::min<std::int64_t>(remaining_, data.size()));
+        const QByteArray piece = data.left(count);
+        data.remove(0, count);
+        remaining_ -= count;
+        if (!deliver(piece)) return false;
+        if (remaining_ == 0) stage_ = Stage::chunkEnd;
+        return true;
+    }
+    const std::optional<QByteArray> next = line(data);
+    if (!next) {
+        if (pending_.size() > longestChunkLine && stage_ != Stage::trailer) {
+            fail(Failure::malformed);
+            return false;
+        }
+        return true;
+    }
+    switch (stage_) {
+        case Stage::chunkSize: {
+            const std::optional<std::int64_t> size = chunkSizeOf(*next);
+            if (!size) {
+                fail(Failure::malformed);
+                return false;
+            }
+            remaining_ = *size;
+            stage_ = *size == 0 ? Stage::trailer : Stage::chunkData;
+            return true;
+        }
+        case Stage::chunkEnd:
+            if (!next->isEmpty()) {
+                fail(Failure::malformed);
+                return false;
+            }
+            stage_ = Stage::chunkSize;
+            return true;
+        default:
+            // Trailer lines are read past; the empty line ends the reply.
+            if (next->isEmpty()) {
+                succeed();
+                return false;
+            }
+            return true;
+    }
+}
+
+bool HttpFetch::deliver(const QByteArray& piece) {
+    if (piece.isEmpty()) return true;
+    result_.bodyBytes += piece.size();
+    const std::shared_ptr<bool> alive = alive_;
+    Q_EMIT received(piece);
+    return *alive && running_;
+}
+
+void HttpFetch::succeed() {
+    if (!running_) return;
+    running_ = false;
+    stage_ = Stage::done;
+    deadline_.stop();
+    idle_.stop();
+    closeConnection();
+    // A copy: the slot may destroy the request, and the result with it.
+    const Result result = result_;
+    Q_EMIT finished(result);
+}
+
+void HttpFetch::fail(Failure failure) {
+    if (!running_) return;
+    running_ = false;
+    result_.failure = failure;
+    deadline_.stop();
+    idle_.stop();
+    closeConnection();
+    // A copy: the slot may destroy the request, and the result with it.
+    const Result result = result_;
+    Q_EMIT finished(result);
+}
+
+void HttpFetch::closeConnection() {
+    pending_.clear();
+    pending_.squeeze();
+    if (!socket_) return;
+    // Its signals are cut first: aborting emits some at once.
+    socket_->disconnect(this);
+    socket_->abort();
+    // It may be inside one of its own signals: deleted once that has returned.
+    socket_.release()->deleteLater();
+}
+
+}  // namespace lumograph::net
