@@ -9,6 +9,7 @@
 #include "app_model.h"
 #include "desktop.h"
 #include "panel_folders.h"
+#include "stored_file.h"
 #include "lumograph/archive/originals_archive.h"
 #include "lumograph/export/report_export.h"
 
@@ -89,23 +90,29 @@ void AppModel::exportPDF() {
     ++runningExports_;
     // Listed until it ends, so that a launch after a crash removes its partial file.
     recordExport(destination);
-    // Whether the PDF was written, and the photos it could not draw.
-    using Written = std::pair<bool, std::vector<Uuid>>;
+    // Whether the PDF was written, the photos it could not draw, and why it could not be
+    // written.
+    struct Written {
+        bool written = false;
+        std::vector<Uuid> notDrawn;
+        std::error_code failure;
+    };
     runInBackground<Written>(
         [this, job, destination] {
             Written written;
-            written.first = job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(),
-                                       &written.second);
+            written.written = job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(),
+                                         &written.notDrawn, &written.failure);
             return written;
         },
         [this, destination, job](Written written) {
             setExportProgress(std::nullopt);
-            if (!written.first) {
-                setError(QStringLiteral("Couldn't write the PDF there."));
-            } else if (!written.second.empty()) {
+            if (!written.written) {
+                setError(written.failure ? "Couldn't write the PDF there: " + describe(written.failure) + "."
+                                         : QStringLiteral("Couldn't write the PDF there."));
+            } else if (!written.notDrawn.empty()) {
                 setExportedURL(destination);
                 announce(QStringLiteral("PDF saved without some photos"));
-                setError(notDrawnMessage(job->report, written.second));
+                setError(notDrawnMessage(job->report, written.notDrawn));
             } else {
                 setExportedURL(destination);
                 announce(QStringLiteral("PDF saved"));

@@ -78,7 +78,9 @@ bool write(const fs::path& folder, const fs::path& copy, const StoredImage& imag
     // the kept name. A cache needs no flush to the disk; its checksum refuses what a crash
     // damaged.
     const fs::path kept = fileFor(folder, copy);
-    const fs::path partial = folder / ("." + kept.filename().string() + "." + Uuid::random().toString() + ".part");
+    std::string hidden(".");
+    hidden.append(kept.filename().string()).append(".").append(Uuid::random().toString()).append(".part");
+    const fs::path partial = folder / hidden;
     if (files::writeNewFile(partial, image.packed)) return false;
     fs::rename(partial, kept, error);
     if (!error) return true;

@@ -36,8 +36,10 @@ public:
     std::optional<QString> chooseToSave(const SavePanel& panel) override {
         savePanels.push_back(panel);
         if (saveAnswers.empty()) return std::nullopt;
-        std::optional<QString> answer = saveAnswers.front();
+        const bool given = saveAnswers.front().has_value();
+        QString answer = saveAnswers.front().value_or(QString());
         saveAnswers.pop_front();
+        if (!given) return std::nullopt;
         return answer;
     }
     void announce(const QString& message) override { announcements << message; }

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 
 #include "model_fixture.h"
+#include "qt/file_size_limit.h"
+#include "stored_file.h"
 #include "support/test_images.h"
 #include "support/photo_fixtures.h"
 #include "support/programs.h"
@@ -96,8 +98,9 @@ TEST(Export, ACancelledPanelChangesNothing) {
     EXPECT_FALSE(fixture.model->exporting());
 }
 
-// A destination that cannot be written ends in the error sentence, with nothing left
-// there and an earlier file untouched.
+// A destination that cannot be written ends in the error sentence with the system's
+// reason, with nothing left there and an earlier file untouched: a folder that is gone, and
+// a full disk (the file size limit stands in for it).
 TEST(Export, AnUnwritableDestinationFailsWithItsSentence) {
     ModelFixture fixture;
     fillReport(fixture, 1);
@@ -105,9 +108,26 @@ TEST(Export, AnUnwritableDestinationFailsWithItsSentence) {
     fixture.desktop->saveAnswers.push_back(QString::fromStdString(missingFolder.string()));
     fixture.model->exportPDF();
     ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
-    EXPECT_EQ(fixture.model->error(), QString("Couldn't write the PDF there."));
+    EXPECT_EQ(fixture.model->error(), "Couldn't write the PDF there: " +
+                                          describe(std::make_error_code(std::errc::no_such_file_or_directory)) + ".");
     EXPECT_FALSE(fixture.model->exportedURL());
     EXPECT_FALSE(fixture.model->exportProgress());
+
+    fixture.model->setError(std::nullopt);
+    const auto full = fixture.scratch / "full.pdf";
+    writeFile(full, "earlier");
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(full.string()));
+    {
+        FileSizeLimit fullDisk(4096);
+        fixture.model->exportPDF();
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    }
+    EXPECT_EQ(fixture.model->error(),
+              "Couldn't write the PDF there: " + describe(std::make_error_code(std::errc::file_too_large)) + ".");
+    EXPECT_EQ(readText(full), "earlier");
+    for (const auto& entry : std::filesystem::directory_iterator(fixture.scratch.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".full.pdf.")) << entry.path();
+    }
 
     fixture.model->setError(std::nullopt);
     std::filesystem::create_directories(fixture.scratch / "blocked.zip");

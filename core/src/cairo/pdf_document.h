@@ -31,6 +31,8 @@ public:
     // Whether writing to the file has failed: nothing more reaches it, and finish() will
     // report the failure.
     bool failed() const { return static_cast<bool>(writeError_); }
+    // The system's reason writing to the file failed; empty while it has not.
+    std::error_code writeError() const { return writeError_; }
     // Writes the rest of the document. False when cairo or the file reported an error.
     bool finish();
 

@@ -1,5 +1,7 @@
 #include "lumograph/export/report_export.h"
 
+#include <cerrno>
+
 #include <sched.h>
 
 #include <algorithm>
@@ -204,7 +206,13 @@ ReportExport ReportExport::make(Report report, CompanyProfile company,
 }
 
 bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress,
-                         std::vector<Uuid>* notDrawn) const {
+                         std::vector<Uuid>* notDrawn, std::error_code* failure) const {
+    // Ends the export with the system's reason, when there is one.
+    auto failed = [failure](std::error_code error) {
+        if (failure != nullptr) *failure = error;
+        return false;
+    };
+    auto lastError = [] { return errno != 0 ? std::error_code(errno, std::system_category()) : std::error_code(); };
     const ReportLayout layout = Paginator::layout(report);
 
     std::vector<PhotoLoad> loads;
@@ -214,8 +222,9 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     const int workers = threads > 0 ? threads : processors();
     const std::vector<std::int64_t> work = workThroughPages(loads, uses, workers);
 
+    errno = 0;
     std::optional<ReplacementFile> file = ReplacementFile::create(destination);
-    if (!file) return false;
+    if (!file) return failed(lastError());
     // The photos start loading at once, while the document and its content are set up.
     ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers);
 
@@ -255,14 +264,16 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         }
         document->endPage();
         current.clear();
-        if (document->failed()) return false;
+        if (document->failed()) return failed(document->writeError());
         if (progress) progress(work[i], work.back());
     }
 
-    if (!document->finish()) return false;
+    if (!document->finish()) return failed(document->writeError());
     document.reset();
-    if (file->finish()) return false;
-    return file->replaceDestination();
+    if (const std::error_code error = file->finish()) return failed(error);
+    errno = 0;
+    if (!file->replaceDestination()) return failed(lastError());
+    return true;
 }
 
 std::int64_t ReportExport::estimatedBytes(const ReportLayout& layout, const Report& report, ImageQuality quality,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -56,9 +57,11 @@ struct ReportExport {
     // drawn and the photos loaded for them, weighed by the time each takes. A photo whose
     // picture cannot be made (its copy missing, unreadable or too large to draw) leaves an
     // empty frame on its pages; `notDrawn`, when given, gets the ids of such photos, each
-    // once, in the order they were first needed.
+    // once, in the order they were first needed. `failure`, when given, gets the system's
+    // reason when the file could not be written (a full disk, a folder that is gone); it
+    // stays empty when there is none to tell.
     bool write(const std::filesystem::path& destination, const Progress& progress = {},
-               std::vector<Uuid>* notDrawn = nullptr) const;
+               std::vector<Uuid>* notDrawn = nullptr, std::error_code* failure = nullptr) const;
 
     // The size in bytes the PDF is expected to have at `quality`, counting the pixels each
     // photo is drawn with; the photos in `notDrawn` (known not to draw) count for nothing.
