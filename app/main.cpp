@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
 
     // A copy is running already: it takes the files and comes forward.
     const std::optional<QString> name = ui::SingleInstance::serverName(root);
-    if (name && ui::SingleInstance::forward(*name, paths)) return 0;
+    for (const QString& running : ui::SingleInstance::serverNames(root)) {
+        if (ui::SingleInstance::forward(running, paths)) return 0;
+    }
 
     ui::LumographApp::Options options;
     options.storageRoot = root;

@@ -149,8 +149,9 @@ int runServersBench(int argc, char** argv) {
         }
     }
     if (wanted("probe")) {
-        QObject context;
         for (const Mode mode : {Mode::endlessHeaders, Mode::trickledHeaders}) {
+            // Each case's probe goes with its case: none outlives what it reports into.
+            QObject context;
             measure("probe", mode, [&context](const QUrl& url, std::function<void(QString)> shown) {
                 Updater::probeFeed(&context, url, Updater::probeTimeoutMs, [shown](Updater::ProbeOutcome outcome) {
                     shown(outcome ? QStringLiteral("answered") : QStringLiteral("Couldn't check for updates"));

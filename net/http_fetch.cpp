@@ -73,6 +73,9 @@ QByteArray hostHeader(const QUrl& url) {
     return host;
 }
 
+// A header line a caller gave that would break the request's own lines.
+bool breaksLines(const QByteArray& text) { return text.contains('\r') || text.contains('\n') || text.contains('\0'); }
+
 bool isOurHeader(const QByteArray& name) {
     for (const char* own : {"host", "accept-encoding", "connection", "content-length", "transfer-encoding"}) {
         if (name.compare(own, Qt::CaseInsensitive) == 0) return true;
@@ -135,7 +138,7 @@ void HttpFetch::connectTo(const QUrl& url) {
     stage_ = Stage::head;
     pending_.clear();
     headBytes_ = 0;
-    replyBytes_ = 0;
+    trailerBytes_ = 0;
     remaining_ = 0;
     result_.status = 0;
     result_.url = url;
@@ -156,6 +159,12 @@ void HttpFetch::connectTo(const QUrl& url) {
     connect(socket_.get(), &QTcpSocket::readyRead, this, &HttpFetch::readAvailable);
     connect(socket_.get(), &QTcpSocket::disconnected, this, &HttpFetch::connectionEnded);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (starting_) {
+            QTimer::singleShot(0, this, [this, failing = socket_.get()] {
+                if (running_ && socket_.get() == failing) fail(Failure::unreachable);
+            });
+            return;
+        }
         if (error == QAbstractSocket::RemoteHostClosedError) {
             connectionEnded();
         } else {
@@ -164,11 +173,15 @@ void HttpFetch::connectTo(const QUrl& url) {
     });
     idle_.start(static_cast<int>(std::clamp<std::int64_t>(options_.idleTimeout.count(), 0, INT32_MAX)));
     const quint16 port = static_cast<quint16>(url.port(secure ? 443 : 80));
+    // A connection that fails at once (no route, no TLS library) says so from inside
+    // these calls: its failure is told on the next turn of the event loop instead.
+    starting_ = true;
     if (auto* tls = qobject_cast<QSslSocket*>(socket_.get())) {
         tls->connectToHostEncrypted(url.host(), port);
     } else {
         socket_->connectToHost(url.host(), port);
     }
+    starting_ = false;
 }
 
 void HttpFetch::sendRequest() {
@@ -178,9 +191,15 @@ void HttpFetch::sendRequest() {
     if (result_.url.hasQuery()) target += QLatin1Char('?') + result_.url.query(QUrl::FullyEncoded);
     QByteArray request = (headOnly_ ? "HEAD " : "GET ") + target.toLatin1() + " HTTP/1.1\r\n";
     request += "Host: " + hostHeader(result_.url) + "\r\n";
+    bool userAgent = false;
     for (const auto& [name, value] : options_.headers) {
-        if (!isOurHeader(name)) request += name + ": " + value + "\r\n";
+        if (isOurHeader(name) || breaksLines(name) || breaksLines(value)) continue;
+        request += name + ": " + value + "\r\n";
+        userAgent = userAgent || name.compare("user-agent", Qt::CaseInsensitive) == 0;
     }
+    // Servers and their firewalls may refuse a request that names no agent; this is what
+    // Qt's network access sent.
+    if (!userAgent) request += "User-Agent: Mozilla/5.0\r\n";
     request += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
     socket_->write(request);
     idle_.start();
@@ -188,18 +207,15 @@ void HttpFetch::sendRequest() {
 
 void HttpFetch::readAvailable() {
     while (running_ && socket_ && socket_->bytesAvailable() > 0) {
-        qint64 room = options_.maxReplyBytes + 1 - replyBytes_;
+        // The caps are checked as the bytes are taken; the head is read no further than
+        // its own.
+        qint64 room = pieceBytes;
         if (stage_ == Stage::head) room = std::min<qint64>(room, options_.maxHeadBytes + 1 - headBytes_);
         QByteArray data = socket_->read(std::clamp<qint64>(room, 1, pieceBytes));
         if (data.isEmpty()) break;
-        replyBytes_ += data.size();
         idle_.start();
         QTcpSocket* reading = socket_.get();
         if (!take(std::move(data)) || socket_.get() != reading) return;
-        if (replyBytes_ > options_.maxReplyBytes) {
-            fail(Failure::tooLarge);
-            return;
-        }
     }
 }
 
@@ -359,7 +375,16 @@ bool HttpFetch::takeChunked(QByteArray& data) {
         if (remaining_ == 0) stage_ = Stage::chunkEnd;
         return true;
     }
+    const qsizetype before = data.size();
     const std::optional<QByteArray> next = line(data);
+    if (stage_ == Stage::trailer) {
+        // Trailer lines are a head of their own, held to the same cap.
+        trailerBytes_ += before - data.size();
+        if (trailerBytes_ > options_.maxHeadBytes) {
+            fail(Failure::tooLarge);
+            return false;
+        }
+    }
     if (!next) {
         if (pending_.size() > longestChunkLine && stage_ != Stage::trailer) {
             fail(Failure::malformed);
@@ -397,6 +422,12 @@ bool HttpFetch::takeChunked(QByteArray& data) {
 
 bool HttpFetch::deliver(const QByteArray& piece) {
     if (piece.isEmpty()) return true;
+    // The head and the body count against the reply's cap; a chunked body's framing does
+    // not (its lines have limits of their own).
+    if (headBytes_ + result_.bodyBytes + piece.size() > options_.maxReplyBytes) {
+        fail(Failure::tooLarge);
+        return false;
+    }
     result_.bodyBytes += piece.size();
     const std::shared_ptr<bool> alive = alive_;
     Q_EMIT received(piece);

@@ -27,7 +27,8 @@ namespace lumograph::net {
 // - the request ends within `totalTimeout` of start(), connecting, TLS and redirects
 //   included, and when nothing arrives for `idleTimeout`;
 // - the status line and header lines count against `maxHeadBytes`, and together with the
-//   body (as it comes over the connection) against `maxReplyBytes`;
+//   body against `maxReplyBytes` (a chunked body's framing lines, and its trailer lines,
+//   have caps of their own);
 // - at most one piece of the reply is read from the connection ahead of the caller.
 //
 // Whenever the request ends (finished, failed, aborted or destroyed) its connection is
@@ -50,7 +51,8 @@ public:
 
     struct Options {
         Method method = Method::get;
-        // Sent besides Host, Accept-Encoding and Connection, which are our own.
+        // Sent besides Host, Accept-Encoding and Connection, which are our own; a header
+        // with a line break in it is left out. Without a User-Agent, Qt's own is sent.
         Headers headers;
         std::chrono::milliseconds totalTimeout{30000};
         std::chrono::milliseconds idleTimeout{15000};
@@ -137,7 +139,9 @@ private:
     bool headOnly_ = false;
     QByteArray pending_;
     std::int64_t headBytes_ = 0;
-    std::int64_t replyBytes_ = 0;
+    std::int64_t trailerBytes_ = 0;
+    // Inside the calls that start a connection.
+    bool starting_ = false;
     std::int64_t remaining_ = 0;
     Result result_;
     // False once destroyed: a slot of the signals may destroy the request.

@@ -134,12 +134,23 @@ void AppModel::prepareNext() {
         if (preparing_.count(image.get()) != 0 || pictures_->ready(image)) continue;
         preparing_.insert(image.get());
         runInBackground<bool>([image, pictures = pictures_] { return pictures->picture(image).has_value(); },
-                              [this, image](bool) {
+                              [this, image](bool drawn) {
                                   preparing_.erase(image.get());
+                                  if (!drawn) explainFailedPicture(image);
                                   Q_EMIT picturesPrepared();
                                   prepareNext();
                               });
     }
+}
+
+void AppModel::explainFailedPicture(const ImageRef& image) {
+    // A picture that fails only now (its kept file and its copy both went bad while the
+    // application ran) gets its reason too, so that no view waits for it.
+    std::vector<Uuid> ids;
+    for (const auto& [id, thumb] : thumbs_) {
+        if (thumb == image && !unreadable_.contains(id)) ids.push_back(id);
+    }
+    if (!ids.empty()) noteUnreadable(ids);
 }
 
 void AppModel::setLogo(ImageRef logo) {

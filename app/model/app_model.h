@@ -265,6 +265,8 @@ public:
     // Finds, in the background, why these photos' pictures could not be made, and notes
     // them in `unreadable`.
     void noteUnreadable(const std::vector<Uuid>& photoIDs);
+    // Notes why the photos showing this thumbnail cannot be drawn, once its picture failed.
+    void explainFailedPicture(const ImageRef& image);
 
     // ---- Photo and selection commands ---------------------------------------------------
 
@@ -416,8 +418,11 @@ private:
     void forgetCopies(bool reportStored, const std::vector<Uuid>& ids = {});
     void recordExport(const QString& destination);
     void forgetExport(const QString& destination);
-    // Deletes stored copies now, or when the last running export ends.
-    void deleteCopies(const std::vector<std::filesystem::path>& files);
+    // Deletes stored copies now, or when the last running export ends. Unless
+    // `reportStored` (report.json holds the report that no longer names them): then they
+    // stay, listed in the journal, for a launch to remove once a report read whole does
+    // not name them.
+    void deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored = true);
     // Removes one copy and its kept thumbnail.
     void removeCopy(const std::filesystem::path& file) const;
     // Removes the kept thumbnails whose copy no longer exists.

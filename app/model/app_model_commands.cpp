@@ -209,8 +209,7 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     setReport(std::move(copy));
     // The report that no longer names the copies is stored before they go, so that no
     // moment leaves a stored report pointing at deleted files.
-    saveReport();
-    deleteCopies(copies);
+    deleteCopies(copies, saveReport());
 
     Thumbs thumbs = thumbs_;
     for (const Uuid& id : ids) thumbs.erase(id);

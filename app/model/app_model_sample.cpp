@@ -25,8 +25,7 @@ void AppModel::newReport() {
     settings.coverPhoto.reset();
     setReport(Report::make(std::move(settings)));
     // The report that no longer names the copies is stored before they go.
-    saveReport();
-    deleteCopies(copies);
+    deleteCopies(copies, saveReport());
     setThumbs({});
     setSelection({});
     setFocusID(std::nullopt);
@@ -73,8 +72,7 @@ void AppModel::loadSample(bool now) {
             if (report_ == *asked) {
                 const std::vector<std::filesystem::path> copies = copiesOf(report_.photos);
                 setReport(made->sample.report);
-                saveReport();
-                deleteCopies(copies);
+                deleteCopies(copies, saveReport());
                 if (company_.name.empty()) setCompany(made->sample.company);
                 Thumbs thumbs;
                 for (const auto& [id, image] : made->thumbs) {

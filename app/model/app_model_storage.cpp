@@ -34,6 +34,17 @@ constexpr std::uint64_t storedDocumentLimit = 256ull << 20;
 
 std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+// The identifier part of a copy's file name, in upper case.
+std::string copyStem(std::string_view file) { return upper(file.substr(0, std::min<std::size_t>(file.size(), 36))); }
+
 }  // namespace
 
 // ---- Storage --------------------------------------------------------------------------------
@@ -100,7 +111,18 @@ void AppModel::deleteCopy(const ReportPhoto& photo) {
     if (auto file = copyFile(photo)) deleteCopies({*file});
 }
 
-void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files) {
+void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored) {
+    if (!reportStored || exporting()) {
+        // Until they are gone the journal lists them: a launch after a crash removes them
+        // once a report read whole no longer names them, and keeps them while it does.
+        for (const std::filesystem::path& file : files) {
+            const std::string name = file.filename().string();
+            if (isCopyName(name)) journal_.copies.insert(copyStem(name));
+        }
+        storeJournal();
+    }
+    // The stored report may still name them.
+    if (!reportStored) return;
     if (exporting()) {
         pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
         return;
@@ -232,17 +254,6 @@ namespace {
 constexpr const char* journalName = "journal.json";
 // Far more than any journal of ours holds.
 constexpr std::uint64_t journalLimit = 64ull << 20;
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
-
-// The identifier part of a copy's file name, in upper case.
-std::string copyStem(std::string_view file) { return upper(file.substr(0, std::min<std::size_t>(file.size(), 36))); }
 
 }  // namespace
 
@@ -470,9 +481,14 @@ void AppModel::tidyAfterCrash(const Report* report) {
     journal_ = *found;
     journalStored_ = *found;
 
-    // Partial files of exports cut short, wherever they went.
-    for (const std::string& destination : journal_.exports) files::removeLeftovers(fs::path(destination));
-    journal_.exports.clear();
+    // Partial files of exports cut short, wherever they went; one whose folder is not
+    // there now (a drive that is not plugged in) waits for a later launch.
+    std::erase_if(journal_.exports, [](const std::string& destination) {
+        std::error_code missing;
+        if (!fs::is_directory(fs::path(destination).parent_path(), missing)) return false;
+        files::removeLeftovers(fs::path(destination));
+        return true;
+    });
 
     std::optional<std::string> mentioned = report ? setAsideReports(toPath(reportFolder())) : std::nullopt;
     if (mentioned) {

@@ -179,6 +179,15 @@ TEST(HttpFetch, RequestHead) {
     EXPECT_TRUE(head.contains("\r\nAccept-Encoding: identity"));
     EXPECT_TRUE(head.contains("\r\nConnection: close"));
     EXPECT_FALSE(head.contains("keep-alive"));
+
+    // No agent given: Qt's own goes, as before; a header that would break the request's
+    // lines does not go at all.
+    options.headers = {{"X-Bad", "a\r\nInjected: 1"}, {"X-Good", "b"}};
+    ASSERT_TRUE(fetch(server.url("/path"), options));
+    ASSERT_EQ(server.heads.size(), 2u);
+    EXPECT_TRUE(server.heads[1].contains("\r\nUser-Agent: Mozilla/5.0")) << server.heads[1].toStdString();
+    EXPECT_TRUE(server.heads[1].contains("\r\nX-Good: b"));
+    EXPECT_FALSE(server.heads[1].contains("Injected"));
 }
 
 // Redirects follow the caller's rule (by default never from https down to http), and
@@ -220,6 +229,20 @@ TEST(HttpFetch, CapsOnHeadAndReply) {
     const std::optional<Outcome> chunkLine = fetch(server.url("/long-chunk-line"), options);
     ASSERT_TRUE(chunkLine);
     EXPECT_EQ(chunkLine->result.failure, Failure::malformed);
+
+    // A chunked body within the cap is whole, however much framing it comes in; trailer
+    // lines without end are held to the head's cap.
+    QByteArray chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 39; ++i) chunks += "64\r\n" + QByteArray(100, 'd') + "\r\n";
+    server.set("/many-chunks", {{chunks + "0\r\n\r\n"}});
+    server.set("/long-trailer", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: " + QByteArray(3000, 't')}, true});
+    const std::optional<Outcome> many = fetch(server.url("/many-chunks"), options);
+    ASSERT_TRUE(many);
+    EXPECT_FALSE(many->result.failure);
+    EXPECT_EQ(many->body, QByteArray(3900, 'd'));
+    const std::optional<Outcome> trailer = fetch(server.url("/long-trailer"), options);
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(trailer->result.failure, Failure::tooLarge);
 }
 
 // No server, an address that is not HTTP, and a server that never answers.
@@ -234,6 +257,11 @@ TEST(HttpFetch, NoAnswer) {
     const std::optional<Outcome> notHttp = fetch(QUrl("ftp://127.0.0.1/"), quick());
     ASSERT_TRUE(notHttp);
     EXPECT_EQ(notHttp->result.failure, Failure::unreachable);
+    // An address the system refuses at once: the end still comes after start() returned
+    // (fetch() checks), where a caller waiting for it can hear it.
+    const std::optional<Outcome> refused = fetch(QUrl("http://255.255.255.255/"), quick());
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->result.failure);
 
     RawServer server;
     server.set("/silent", {{}, true});

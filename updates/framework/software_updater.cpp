@@ -165,13 +165,23 @@ void SoftwareUpdater::beginCheck(bool userInitiated) {
     net::HttpFetch::Options options;
     options.totalTimeout = config_.feedTimeout;
     options.idleTimeout = std::min(feedIdleTimeout, config_.feedTimeout);
-    // The size cap holds before anything is parsed, the head counted with the body: a
-    // longer feed is cut off as it comes.
-    options.maxReplyBytes = UpdateFeedValidator::maxBytes;
+    // The size cap holds before anything is parsed: the body is cut off past it (below),
+    // and the head has room of its own beside it.
+    options.maxReplyBytes = UpdateFeedValidator::maxBytes + options.maxHeadBytes;
     auto* request = new net::HttpFetch(*feed, options, this);
     request_ = request;
     auto body = std::make_shared<QByteArray>();
-    connect(request, &net::HttpFetch::received, this, [body](const QByteArray& piece) { body->append(piece); });
+    connect(request, &net::HttpFetch::received, this, [this, session, request, body](const QByteArray& piece) {
+        if (body->size() + piece.size() <= UpdateFeedValidator::maxBytes) {
+            body->append(piece);
+            return;
+        }
+        // A feed longer than any is cut off as it comes, as a failed transfer.
+        request->abort();
+        request->deleteLater();
+        body->clear();
+        feedArrived(session, 0, true, {});
+    });
     connect(request, &net::HttpFetch::finished, this, [this, session, request, body](const net::HttpFetch::Result& result) {
         request->deleteLater();
         const QByteArray bytes = std::exchange(*body, QByteArray());

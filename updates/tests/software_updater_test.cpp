@@ -375,7 +375,8 @@ TEST_F(SoftwareUpdaterTest, DownloadDeadlineGrowsWithItsLength) {
     RecordingUserDriver recording;
     recording.answerFound = UpdateChoice::install;
     SoftwareUpdater::Config slow = config();
-    slow.downloadTimeout = std::chrono::milliseconds(500);
+    // Long enough that a stall of the loaded test machine is no idle timeout.
+    slow.downloadTimeout = std::chrono::milliseconds(1500);
     slow.downloadPace = 65536;  // one more second for the 64 KiB announced
     SoftwareUpdater updater(recording, slow);
     QString error;
@@ -384,8 +385,8 @@ TEST_F(SoftwareUpdaterTest, DownloadDeadlineGrowsWithItsLength) {
     clock.start();
     updater.checkForUpdates();
     ASSERT_TRUE(waitUntil([&] { return recording.calls.contains("error"); }, 10000));
-    EXPECT_GE(clock.elapsed(), 1400);
-    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_GE(clock.elapsed(), 2400);
+    EXPECT_LT(clock.elapsed(), 4500);
     EXPECT_EQ(recording.errors.back().kind, UpdateError::Kind::network);
 }
 

@@ -41,7 +41,7 @@ std::optional<FeedResponse> send(const Options& options, const FeedRequest& feed
     });
     QObject::connect(&request, &HttpFetch::finished, &loop, &QEventLoop::quit);
     request.start();
-    loop.exec();
+    if (request.isRunning()) loop.exec();
 
     const HttpFetch::Result& result = request.result();
     // A failed transfer (no connection, refused certificate or redirect, the deadline)

@@ -769,20 +769,30 @@ TEST(Storage, EveryCopyOutlivesALostReport) {
     }
 }
 
-// An import killed at any moment leaves copies no saved report names; the next launch
-// removes them (the journal lists them) and keeps every copy the report names: after an
-// earlier import, and when the killed import was the first one into the folder.
+// An import killed part-way leaves copies no saved report names; the next launch removes
+// them (the journal lists them) and keeps every copy the report names: killed as soon as
+// the journal lists the import's copies, and once some are written, after an earlier
+// import and when the killed import was the first one into the folder.
 TEST(Storage, ALaunchRemovesTheCopiesOfAnImportKilledPartWay) {
-    for (const bool earlierImport : {true, false}) {
-        SCOPED_TRACE(earlierImport ? "after an earlier import" : "the first import");
+    struct Case {
+        const char* what;
+        bool earlierImport;
+        bool copiesWritten;  // killed once some copies exist, else once the journal lists them
+    };
+    const std::vector<Case> cases = {
+        {"after an earlier import, some copies written", true, true},
+        {"the first import, some copies written", false, true},
+        {"after an earlier import, the copies just listed", true, false},
+    };
+    TemporaryDirectory first;
+    TemporaryDirectory second;
+    for (int i = 1; i <= 2; ++i) ASSERT_TRUE(writePhoto(first.path() / ("A" + std::to_string(i) + ".jpg"), {}));
+    for (int i = 1; i <= 40; ++i) ASSERT_TRUE(writePhoto(second.path() / ("B" + std::to_string(i) + ".jpg"), {}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ModelFixture fixture;
-        TemporaryDirectory first;
-        TemporaryDirectory second;
-        for (int i = 1; i <= 2; ++i) ASSERT_TRUE(writePhoto(first.path() / ("A" + std::to_string(i) + ".jpg"), {}));
-        for (int i = 1; i <= 40; ++i) ASSERT_TRUE(writePhoto(second.path() / ("B" + std::to_string(i) + ".jpg"), {}));
-        const auto folderOf = [](const TemporaryDirectory& d) { return QString::fromStdString(d.path().string()); };
-        if (earlierImport) {
-            fixture.model->importURLs({folderOf(first)});
+        if (c.earlierImport) {
+            fixture.model->importURLs({QString::fromStdString(first.path().string())});
             ASSERT_TRUE(waitUntil([&] { return fixture.model->report().photos.size() == 2 && fixture.model->importing() == 0; }));
             ASSERT_TRUE(fixture.model->saveReport());
         }
@@ -800,27 +810,71 @@ TEST(Storage, ALaunchRemovesTheCopiesOfAnImportKilledPartWay) {
             for (const ReportPhoto& photo : fixture.storedReport().value_or(Report{}).photos) names.insert(photo.file);
             return names;
         };
+        const auto listed = [&] {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(fixture.path("journal.json"), error)) return std::size_t{0};
+            return StorageJournal::decode(readText(fixture.path("journal.json"))).value_or(StorageJournal{}).copies.size();
+        };
 
         const pid_t child = startModelChild({"import", fixture.root().toStdString(), second.path().string()});
         ASSERT_GE(child, 0);
-        // Killed once some of the new copies exist, before the report that names them is saved.
-        const bool copying = waitUntil([&] { return copies().size() >= named().size() + 3; }, 60000);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ASSERT_TRUE(copying);
+        const bool reached = waitUntil(
+            [&] { return c.copiesWritten ? copies().size() >= named().size() + 3 : listed() >= 40; }, 60000);
+        // Stopped before anything is looked at, so that nothing moves meanwhile; then killed.
+        ::kill(child, SIGSTOP);
         std::set<std::string> orphans;
         std::ranges::set_difference(copies(), named(), std::inserter(orphans, orphans.end()));
-        ASSERT_FALSE(orphans.empty());
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(reached);
+        if (c.copiesWritten) {
+            ASSERT_FALSE(orphans.empty());
+        }
 
         std::unique_ptr<AppModel> launched = fixture.makeModel();
         launched->load();
         std::set<std::string> kept;
         for (const ReportPhoto& photo : launched->report().photos) kept.insert(photo.file);
         EXPECT_EQ(copies(), kept);
-        if (earlierImport) {
+        if (c.earlierImport) {
             EXPECT_GE(kept.size(), 2u);
         }
         EXPECT_TRUE(waitUntil([&] { return launched->importing() == 0; }));
+    }
+}
+
+// Removing photos, or a new report, whose save fails keeps the copies the stored report
+// still names (listed in the journal): a launch on that report keeps them, and a removal
+// that is stored deletes them.
+TEST(Storage, CopiesStayWhileTheStoredReportNamesThem) {
+    for (const bool newReport : {false, true}) {
+        SCOPED_TRACE(newReport ? "a new report" : "removed photos");
+        ModelFixture fixture;
+        fillReport(fixture, 2);
+        ASSERT_TRUE(fixture.model->saveReport());
+        const Report stored = fixture.model->report();
+        const std::filesystem::path copy = fixture.originals() / stored.photos[0].file;
+        {
+            FileSizeLimit fullDisk(0);
+            if (newReport) {
+                fixture.model->newReport();
+            } else {
+                fixture.model->removePhotos({stored.photos[0].id});
+            }
+        }
+        ASSERT_TRUE(fixture.model->error());
+        EXPECT_TRUE(std::filesystem::exists(copy));
+        EXPECT_EQ(fixture.storedReport(), stored);
+
+        // Launched on the report that still names it: kept.
+        fixture.model = fixture.makeModel();
+        fixture.model->load();
+        EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        EXPECT_TRUE(std::filesystem::exists(copy));
+        // Removed again, stored this time, and launched: gone.
+        fixture.model->removePhotos({stored.photos[0].id});
+        ASSERT_FALSE(fixture.model->error());
+        EXPECT_FALSE(std::filesystem::exists(copy));
     }
 }
 

@@ -27,8 +27,9 @@ using namespace PagePreviewRules;
 
 namespace {
 
-// The bytes of page pictures kept beyond those of the pages on screen and a screen around:
-// a few screens of pages at the largest size.
+// The bytes of page pictures kept, those of the pages on screen and a screen around
+// included: a few screens of pages at the largest size. Only pictures away from the view
+// are let go for it.
 constexpr std::size_t defaultPictureBudget = 48 * 1024 * 1024;
 
 // The address lookup's symbol: the desktop theme's location icon, else our own drawing,

@@ -201,6 +201,10 @@ void PhotoView::showPicture() {
         thumbPicture_ = large ? model_.readyPicture(thumb) : model_.thumbPicture(photo_->id);
     }
     thumb_ = std::move(thumb);
+    // A thumbnail that failed only now is explained by the model, asked until it is.
+    if (thumb_ && !thumbPicture_ && !large && model_.pictureFailed(thumb_) && !model_.unreadableReason(photo_->id)) {
+        model_.explainFailedPicture(thumb_);
+    }
     box_->setUnreadable(photo_ ? model_.unreadableReason(photo_->id) : std::nullopt);
     box_->setPicture(picture(), photo_ ? photo_->turns() : 0);
 }

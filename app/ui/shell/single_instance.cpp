@@ -102,15 +102,15 @@ std::optional<QStringList> decode(const QByteArray& message) {
 
 }  // namespace
 
-std::optional<QString> SingleInstance::socketFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (isPrivateFolder(runtime)) return QDir::cleanPath(runtime);
-    if (std::optional<QString> temporary =
-            ownFolder(QDir::tempPath() + QStringLiteral("/lumograph-") + QString::number(::geteuid()))) {
-        return temporary;
-    }
-    // Anyone may make that name in the temporary folder, and another user did: the user's
-    // own cache folder, where nobody else can.
+namespace {
+
+// "lumograph-<uid>" in the temporary folder, when it is a folder of the user's.
+std::optional<QString> temporaryFolder() {
+    return ownFolder(QDir::tempPath() + QStringLiteral("/lumograph-") + QString::number(::geteuid()));
+}
+
+// "lumograph/Sockets" in the user's own cache folder, where nobody else can make it.
+std::optional<QString> cacheFolder() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty()) return std::nullopt;
     ::mkdir(QFile::encodeName(cache).constData(), 0700);
@@ -120,15 +120,41 @@ std::optional<QString> SingleInstance::socketFolder() {
     return ownFolder(ours + QStringLiteral("/Sockets"));
 }
 
+// The socket's path in `folder`; none when it would not fit the kernel's address.
+std::optional<QString> nameIn(const QString& folder, const QString& storageRoot) {
+    const QByteArray hash =
+        QCryptographicHash::hash(QDir::cleanPath(storageRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QString name = folder + QStringLiteral("/lumograph-") + QString::fromLatin1(hash);
+    // The ending zero included.
+    if (QFile::encodeName(name).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+std::optional<QString> SingleInstance::socketFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime)) return QDir::cleanPath(runtime);
+    if (std::optional<QString> temporary = temporaryFolder()) return temporary;
+    // Anyone may make that name in the temporary folder, and another user did: the user's
+    // own cache folder, where nobody else can.
+    return cacheFolder();
+}
+
 std::optional<QString> SingleInstance::serverName(const QString& storageRoot) {
     const std::optional<QString> folder = socketFolder();
     if (!folder) return std::nullopt;
-    const QByteArray hash =
-        QCryptographicHash::hash(QDir::cleanPath(storageRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    const QString name = *folder + QStringLiteral("/lumograph-") + QString::fromLatin1(hash);
-    // A socket's path has to fit the kernel's address, ending zero included.
-    if (QFile::encodeName(name).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) return std::nullopt;
-    return name;
+    return nameIn(*folder, storageRoot);
+}
+
+QStringList SingleInstance::serverNames(const QString& storageRoot) {
+    QStringList names;
+    if (std::optional<QString> name = serverName(storageRoot)) names << *name;
+    if (isPrivateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"))) return names;
+    if (std::optional<QString> folder = cacheFolder()) {
+        if (std::optional<QString> name = nameIn(*folder, storageRoot); name && !names.contains(*name)) names << *name;
+    }
+    return names;
 }
 
 bool SingleInstance::forward(const QString& name, const QStringList& paths, int timeoutMs) {

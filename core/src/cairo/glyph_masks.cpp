@@ -23,6 +23,9 @@ struct Mask {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> coverage;  // width x height, row after row
+    // A glyph too large to keep as a mask, or one cairo could not fill: its run is drawn
+    // by cairo instead.
+    bool failed = false;
 };
 
 struct Key {
@@ -64,6 +67,12 @@ Cache& threadCache() {
     return cache;
 }
 
+Mask failedMask() {
+    Mask mask;
+    mask.failed = true;
+    return mask;
+}
+
 // The glyph filled from its outline, its origin `phase` eighths of a pixel right of a
 // pixel's corner. `font` is in device pixels: its transformation only scales.
 Mask render(cairo_scaled_font_t* font, unsigned long glyph, int phase) {
@@ -82,7 +91,7 @@ Mask render(cairo_scaled_font_t* font, unsigned long glyph, int phase) {
     mask.top = static_cast<int>(std::floor(top)) - 1;
     mask.width = static_cast<int>(std::ceil(left + extents.width * scale.xx)) + 2 - mask.left;
     mask.height = static_cast<int>(std::ceil(top + extents.height * scale.yy)) + 1 - mask.top;
-    if (mask.width <= 0 || mask.height <= 0 || mask.width > 4096 || mask.height > 4096) return {};
+    if (mask.width <= 0 || mask.height <= 0 || mask.width > 4096 || mask.height > 4096) return failedMask();
 
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height));
     ContextPtr context(cairo_create(surface.get()));
@@ -93,7 +102,7 @@ Mask render(cairo_scaled_font_t* font, unsigned long glyph, int phase) {
     cairo_fill(context.get());
     context.reset();
     cairo_surface_flush(surface.get());
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return failedMask();
     const std::uint8_t* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     mask.coverage.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height));
@@ -169,6 +178,10 @@ bool paint(cairo_t* cr, PangoFont* font, const PangoGlyphString* glyphs, double 
         const long pixelX = static_cast<long>(std::floor(static_cast<double>(eighths) / phases));
         const int phase = static_cast<int>(eighths - pixelX * phases);
         const Mask& mask = lookup(cache, scaled, info.glyph, phase);
+        if (mask.failed) {
+            cairo_restore(cr);
+            return false;
+        }
         if (mask.coverage.empty()) continue;
         const Placed glyph{&mask, pixelX + mask.left, std::lround(deviceY) + mask.top};
         if (placed.empty()) {

@@ -10,7 +10,7 @@
 // into one mask and painted in one go. Lines stay on whole pixels down: every glyph of a
 // line shares its baseline, so that spaces no letter.
 //
-// Threads: each thread keeps masks of its own (about 4 MB at most), for the fonts it drew
+// Threads: each thread keeps masks of its own (about 4 MB, and those of one run past it), for the fonts it drew
 // with; any thread may paint.
 namespace lumograph::cairo::GlyphMasks {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <unordered_set>
 
 #include "base/replacement_file.h"
 #include "cairo/canvas.h"
@@ -245,6 +246,8 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
             return it != current.end() ? it->second : std::nullopt;
         });
 
+    // The photos already listed as not drawn.
+    std::unordered_set<Uuid> listed;
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
         std::optional<PageImages> images = pipeline.take(i);
         if (!images) return false;
@@ -253,9 +256,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
             for (const Uuid& id : photosDrawnOn(layout.pages[i], report, layout)) {
                 const auto picture = current.find(id);
                 const bool drawn = picture != current.end() && picture->second.has_value();
-                if (!drawn && std::find(notDrawn->begin(), notDrawn->end(), id) == notDrawn->end()) {
-                    notDrawn->push_back(id);
-                }
+                if (!drawn && listed.insert(id).second) notDrawn->push_back(id);
             }
         }
         {

@@ -124,9 +124,13 @@ bool hasSRGBColours(VipsImage* image) {
 }
 
 bool canGoInWhole(VipsImage* header, int maxPixel) {
+    // The size asked comes from the stored report, which may not match the file: the file's
+    // own size must be one a picture may have too.
     return loaderName(header).starts_with("jpegload") && orientation(header) == 1 &&
            vips_image_get_bands(header) == 3 && hasSRGBColours(header) &&
-           maxPixel >= std::max(vips_image_get_width(header), vips_image_get_height(header));
+           maxPixel >= std::max(vips_image_get_width(header), vips_image_get_height(header)) &&
+           pixelsOf(header) <= PhotoImages::maximumPixels &&
+           std::max(vips_image_get_width(header), vips_image_get_height(header)) <= PhotoImages::maximumSide;
 }
 
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {
@@ -137,8 +141,28 @@ ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {
         PhotoImages::largestDrawnSide(vips_image_get_width(header.get()), vips_image_get_height(header.get()))));
     VipsImage* out = nullptr;
     int status = 0;
+    const std::int64_t pixels = pixelsOf(header.get());
     if (loaderName(header.get()).starts_with("heifload")) {
         status = vips_thumbnail_image(header.get(), &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
+    } else if (loaderName(header.get()).starts_with("jpegload") && pixels > PhotoImages::maximumPixels) {
+        // libvips' thumbnail leaves a factor of two for its last step, and so may decode a
+        // giant JPEG at half or even full size. It is loaded at the smallest eighth,
+        // quarter or half that still holds the size asked (and no more than the pixels a
+        // shrinking load may decode), then made smaller.
+        const std::int64_t longSide =
+            std::max(vips_image_get_width(header.get()), vips_image_get_height(header.get()));
+        int shrink = 8;
+        while (shrink > 1 && longSide / shrink < size) shrink /= 2;
+        while (shrink < 8 && pixels / (std::int64_t{shrink} * shrink) > PhotoImages::maximumShrinkingPixels) {
+            shrink *= 2;
+        }
+        header.reset();
+        VipsImage* loaded = nullptr;
+        if (vips_jpegload_source(source, &loaded, "shrink", shrink, "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0) {
+            return failed();
+        }
+        ImagePtr shrunk(loaded);
+        status = vips_thumbnail_image(shrunk.get(), &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
     } else {
         header.reset();
         status = vips_thumbnail_source(source, &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSettings>
 #include <QDialog>
 #include <QMenuBar>
 
@@ -43,6 +44,8 @@ struct ShellFixture {
         app.reset();
         for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
         spin(1);
+        // The next test's window opens as a first one, not where this one's quit left it.
+        QSettings().remove(QString::fromLatin1(MainWindow::placementKey));
     }
 
     QString root() const { return QString::fromStdString((scratch.path() / "Lumograph").string()); }

@@ -358,6 +358,8 @@ public:
 
     QString root() const { return scratch_.filePath(QStringLiteral("data/Lumograph")); }
     QString path(const QString& name) const { return scratch_.filePath(name); }
+    // The other user lets the temporary folder's name go again.
+    void freeTemporaryName() const { QFile::remove(ourFallback(scratch_.filePath(QStringLiteral("tmp")))); }
 
     // Starts the program with `arguments`, on the offscreen platform.
     void start(QProcess& process, const QStringList& arguments) const {
@@ -392,24 +394,29 @@ bool catchesTerm(qint64 pid) {
     return false;
 }
 
-// A second launch while another user holds the temporary folder's name: it hands its
-// files to the running copy through the cache folder and leaves, with no alert.
+// A second launch while another user holds the temporary folder's name, or after they
+// let it go again: it hands its files to the running copy in the cache folder and leaves,
+// with no alert.
 TEST(SingleInstanceLaunch, HandsOverWhenTheTemporaryNameIsTaken) {
-    Launch launch;
-    const std::optional<QString> name = SingleInstance::serverName(launch.root());
-    ASSERT_TRUE(name);
-    SingleInstance running;
-    ASSERT_TRUE(running.listen(*name));
-    std::vector<QStringList> told;
-    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
-    QProcess second;
-    const QString photo = launch.path(QStringLiteral("photo.jpg"));
-    launch.start(second, {photo});
-    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 3000));
-    EXPECT_EQ(told.front(), QStringList{photo});
+    for (const bool freedAgain : {false, true}) {
+        SCOPED_TRACE(freedAgain ? "freed again before the second launch" : "still taken");
+        Launch launch;
+        const std::optional<QString> name = SingleInstance::serverName(launch.root());
+        ASSERT_TRUE(name);
+        SingleInstance running;
+        ASSERT_TRUE(running.listen(*name));
+        if (freedAgain) launch.freeTemporaryName();
+        std::vector<QStringList> told;
+        QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+        QProcess second;
+        const QString photo = launch.path(QStringLiteral("photo.jpg"));
+        launch.start(second, {photo});
+        ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 3000));
+        EXPECT_EQ(told.front(), QStringList{photo});
+    }
 }
 
 // The alert a launch shows before its event loop runs (here: the storage folder is held

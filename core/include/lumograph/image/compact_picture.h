@@ -37,7 +37,8 @@ std::optional<PixelSize> check(std::span<const std::uint8_t> packed);
 std::optional<PixelSize> framedSize(std::span<const std::uint8_t> start, std::uint64_t total);
 
 // The picture exactly as it was packed; none for bytes that fail check() or decode to
-// another size.
+// another size. It takes the memory of the size check() gives: the caller bounds that
+// size for bytes it did not pack itself.
 std::optional<Bitmap> unpack(std::span<const std::uint8_t> packed);
 
 }  // namespace lumograph::CompactPicture
