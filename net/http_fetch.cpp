@@ -423,15 +423,20 @@ bool HttpFetch::takeChunked(QByteArray& data) {
 bool HttpFetch::deliver(const QByteArray& piece) {
     if (piece.isEmpty()) return true;
     // The head and the body count against the reply's cap; a chunked body's framing does
-    // not (its lines have limits of their own).
-    if (headBytes_ + result_.bodyBytes + piece.size() > options_.maxReplyBytes) {
+    // not (its lines have limits of their own). A body over the cap is handed on up to one
+    // byte past it, so that a caller with a limit of its own sees it passed, and then ends.
+    const std::int64_t room = std::max<std::int64_t>(0, options_.maxReplyBytes + 1 - headBytes_ - result_.bodyBytes);
+    const bool over = piece.size() >= room;
+    const QByteArray given = over ? piece.left(static_cast<qsizetype>(room)) : piece;
+    result_.bodyBytes += given.size();
+    const std::shared_ptr<bool> alive = alive_;
+    if (!given.isEmpty()) Q_EMIT received(given);
+    if (!*alive || !running_) return false;
+    if (over) {
         fail(Failure::tooLarge);
         return false;
     }
-    result_.bodyBytes += piece.size();
-    const std::shared_ptr<bool> alive = alive_;
-    Q_EMIT received(piece);
-    return *alive && running_;
+    return true;
 }
 
 void HttpFetch::succeed() {
