@@ -342,19 +342,22 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     const std::string wheel = fmt::format("{} wheel notches in {:.1f} s", settings.notches, settings.notches / settings.speed);
     const std::string shortWheel =
         fmt::format("{} wheel notches in {:.2f} s", settings.notches / 8, settings.notches / 8 / settings.speed);
-    const auto sidebarDrawn = [&] { return rowsDrawn(*sidebar, model); };
-    QWidget* rows = sidebar->list()->viewport();
-    QScrollBar* rowsBar = sidebar->list()->verticalScrollBar();
-    turnWheel(rows, settings.notches, settings.speed);
-    measure("sidebar: " + wheel + " down", sidebarDrawn, rowsBar);
-    turnWheel(rows, -settings.notches, settings.speed);
-    measure("sidebar: " + wheel + " up", sidebarDrawn, rowsBar);
-    dragBar(rowsBar, 1.0, 1.0);
-    measure("sidebar: scrollbar dragged to the end in 1 s", sidebarDrawn, rowsBar);
-    dragBar(rowsBar, 0.5, 1.0);
-    measure("sidebar: scrollbar dragged to the middle in 1 s", sidebarDrawn, rowsBar);
-    turnWheel(rows, settings.notches / 8, settings.speed);
-    measure("sidebar: " + shortWheel + " down from there", sidebarDrawn, rowsBar);
+    // The same scrolls of a list or a grid, each measured once it stops.
+    const auto scrollThrough = [&](const std::string& view, QWidget* viewport, QScrollBar* bar,
+                                   const std::function<bool()>& drawn) {
+        turnWheel(viewport, settings.notches, settings.speed);
+        measure(view + ": " + wheel + " down", drawn, bar);
+        turnWheel(viewport, -settings.notches, settings.speed);
+        measure(view + ": " + wheel + " up", drawn, bar);
+        dragBar(bar, 1.0, 1.0);
+        measure(view + ": scrollbar dragged to the end in 1 s", drawn, bar);
+        dragBar(bar, 0.5, 1.0);
+        measure(view + ": scrollbar dragged to the middle in 1 s", drawn, bar);
+        turnWheel(viewport, settings.notches / 8, settings.speed);
+        measure(view + ": " + shortWheel + " down from there", drawn, bar);
+    };
+    scrollThrough("sidebar", sidebar->list()->viewport(), sidebar->list()->verticalScrollBar(),
+                  [&] { return rowsDrawn(*sidebar, model); });
 
     model.setMode(app::ViewMode::pages);
     auto* preview = window.findChild<app::PagesPreview*>();
@@ -363,19 +366,9 @@ int runMeasured(const fs::path& root, const Settings& settings) {
         return 1;
     }
     const auto gridDrawn = [&] { return pagesDrawn(*preview); };
-    QWidget* grid = preview->scrollArea()->viewport();
     QScrollBar* gridBar = preview->scrollArea()->verticalScrollBar();
     measure("pages: shown", gridDrawn, gridBar);
-    turnWheel(grid, settings.notches, settings.speed);
-    measure("pages: " + wheel + " down", gridDrawn, gridBar);
-    turnWheel(grid, -settings.notches, settings.speed);
-    measure("pages: " + wheel + " up", gridDrawn, gridBar);
-    dragBar(gridBar, 1.0, 1.0);
-    measure("pages: scrollbar dragged to the end in 1 s", gridDrawn, gridBar);
-    dragBar(gridBar, 0.5, 1.0);
-    measure("pages: scrollbar dragged to the middle in 1 s", gridDrawn, gridBar);
-    turnWheel(grid, settings.notches / 8, settings.speed);
-    measure("pages: " + shortWheel + " down from there", gridDrawn, gridBar);
+    scrollThrough("pages", preview->scrollArea()->viewport(), gridBar, gridDrawn);
 
     model.setMode(app::ViewMode::photo);
     idle(2.0);

@@ -119,6 +119,22 @@ updates::SoftwareUpdater::Config updaterConfig(const QTemporaryDir& scratch, con
     return config;
 }
 
+// An updater made with `config` that checks at once, as the user asks it to; the error it
+// shows goes to `shown`.
+std::unique_ptr<updates::SoftwareUpdater> startChecking(ErrorDriver& driver, const updates::SoftwareUpdater::Config& config,
+                                                       const std::function<void(QString)>& shown) {
+    auto updater = std::make_unique<updates::SoftwareUpdater>(driver, config);
+    QString error;
+    updater->start(error);
+    updater->checkForUpdates();
+    auto* poll = new QTimer(updater.get());
+    QObject::connect(poll, &QTimer::timeout, [&driver, shown] {
+        if (driver.error) shown(*driver.error);
+    });
+    poll->start(20);
+    return updater;
+}
+
 }  // namespace
 
 int runServersBench(int argc, char** argv) {
@@ -165,15 +181,7 @@ int runServersBench(int argc, char** argv) {
             ErrorDriver driver;
             std::unique_ptr<updates::SoftwareUpdater> updater;
             measure("feed", mode, [&](const QUrl& url, std::function<void(QString)> shown) {
-                updater = std::make_unique<updates::SoftwareUpdater>(driver, updaterConfig(scratch, url));
-                QString error;
-                updater->start(error);
-                updater->checkForUpdates();
-                auto* poll = new QTimer(updater.get());
-                QObject::connect(poll, &QTimer::timeout, [&driver, shown] {
-                    if (driver.error) shown(*driver.error);
-                });
-                poll->start(20);
+                updater = startChecking(driver, updaterConfig(scratch, url), shown);
             });
         }
     }
@@ -214,15 +222,7 @@ int runServersBench(int argc, char** argv) {
                 updates::SoftwareUpdater::Config config = updaterConfig(
                     scratch, QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(feedServer.serverPort())));
                 config.publicKey = QByteArray(32, '\0');
-                updater = std::make_unique<updates::SoftwareUpdater>(driver, config);
-                QString error;
-                updater->start(error);
-                updater->checkForUpdates();
-                auto* poll = new QTimer(updater.get());
-                QObject::connect(poll, &QTimer::timeout, [&driver, shown] {
-                    if (driver.error) shown(*driver.error);
-                });
-                poll->start(20);
+                updater = startChecking(driver, config, shown);
             });
         }
     }

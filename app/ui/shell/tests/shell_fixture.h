@@ -51,8 +51,9 @@ struct ShellFixture {
     QString root() const { return QString::fromStdString((scratch.path() / "Lumograph").string()); }
     std::filesystem::path path(const std::string& name) const { return scratch.path() / "Lumograph" / name; }
 
-    void start(const QStringList& paths = {}) {
-        app.reset();
+    // The application's options in a test: the scratch storage folder, the recording
+    // desktop, and quits, update calls and the other-apps window counted.
+    LumographApp::Options appOptions() {
         LumographApp::Options options;
         options.storageRoot = root();
         options.views = views;
@@ -62,7 +63,12 @@ struct ShellFixture {
         options.startUpdates = [this] { ++updateStarts; };
         options.checkForUpdates = [this] { ++updateChecks; };
         options.views.moreAppsWindow = [this] { ++moreApps; };
-        app = std::make_unique<LumographApp>(options);
+        return options;
+    }
+
+    void start(const QStringList& paths = {}) {
+        app.reset();
+        app = std::make_unique<LumographApp>(appOptions());
         app->start(paths);
         waitUntil([this] { return app->loaded(); });
     }

@@ -41,13 +41,7 @@ struct AppOn : ShellFixture {
     // Starts the application (again), its window made on the screen.
     void open() {
         app.reset();
-        LumographApp::Options options;
-        options.storageRoot = root();
-        options.views = views;
-        options.desktop = desktop;
-        options.handleSignals = false;
-        options.quit = [this] { ++quits; };
-        app = std::make_unique<LumographApp>(options);
+        app = std::make_unique<LumographApp>(appOptions());
         window().setScreen(onScreen);
         app->start({});
         ASSERT_TRUE(waitUntil([this] { return app->loaded(); }));
