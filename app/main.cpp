@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
 
     // A copy is running already: it takes the files and comes forward.
     const std::optional<QString> name = ui::SingleInstance::serverName(root);
-    for (const QString& running : ui::SingleInstance::serverNames(root)) {
+    for (const QString& running : ui::SingleInstance::serverNames(name, root)) {
         if (ui::SingleInstance::forward(running, paths)) return 0;
     }
 

@@ -92,10 +92,14 @@ void AppModel::editCompany(const std::function<void(CompanyProfile&)>& change) {
 }
 
 bool AppModel::setUserTemplates(std::vector<ReportTemplate> templates) {
+    showTemplates(std::move(templates));
+    return saveTemplates();
+}
+
+void AppModel::showTemplates(std::vector<ReportTemplate> templates) {
     const bool changed = !(templates == userTemplates_);
     userTemplates_ = std::move(templates);
     if (changed) Q_EMIT userTemplatesChanged();
-    return saveTemplates();
 }
 
 void AppModel::setThumbs(Thumbs thumbs) {

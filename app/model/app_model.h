@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -402,17 +403,20 @@ private:
     // Writes report.json, changed or not; the failure's description, or none.
     std::optional<QString> writeReport();
     std::optional<QString> writeTemplates();
+    // Shows these templates as the user's, telling the views when they changed.
+    void showTemplates(std::vector<ReportTemplate> templates);
 
     // The journal (storage_journal.h). At launch: reads it and removes what it lists that
     // a crash left: the partial files of exports, and the copies that `report` (the stored
     // report, read whole; null otherwise) does not name. Then keeps what is left to do.
     void tidyAfterCrash(const Report* report);
-    // Writes the journal when it differs from what its file holds; whether the file holds
-    // it now.
-    bool storeJournal();
-    // Lists the copies of these identifiers before they are written. False when the
-    // journal could not be written (then nothing may be copied); the reason in `failure`.
-    bool recordCopies(const std::vector<Uuid>& ids, QString& failure);
+    // Writes the journal when it differs from what its file holds; the failure's
+    // description, or none when the file holds it now.
+    std::optional<QString> storeJournal();
+    // Picks `count` new copy identifiers and lists them before any copy is written. None
+    // when the journal could not be written (then nothing may be copied); the reason in
+    // `failure`.
+    std::optional<std::vector<Uuid>> recordNewCopies(std::size_t count, QString& failure);
     // Drops the listed copies the report names when `reportStored` (report.json holds the
     // open report), and those of `ids` that no longer exist and are not in the report.
     void forgetCopies(bool reportStored, const std::vector<Uuid>& ids = {});
@@ -449,6 +453,8 @@ private:
     std::deque<ImageRef> toPrepare_;
     void prepareNext();
     std::unordered_map<Uuid, QString> unreadable_;
+    // Photos whose reason is being found now.
+    std::unordered_set<Uuid> explaining_;
     ImageRef logo_;
     std::int64_t revision_ = 0;
     PhotoIDs selection_;

@@ -337,12 +337,10 @@ bool AppModel::saveTemplate(const QString& name) {
         templates.push_back(std::move(made));
     }
     std::vector<ReportTemplate> earlier = userTemplates_;
-    const bool changed = !(templates == userTemplates_);
-    userTemplates_ = std::move(templates);
-    if (changed) Q_EMIT userTemplatesChanged();
+    showTemplates(std::move(templates));
     if (std::optional<QString> failure = writeTemplates()) {
         // The list shows what is stored: a template that could not be saved leaves it.
-        setUserTemplates(std::move(earlier));
+        showTemplates(std::move(earlier));
         setError(QStringLiteral("Couldn't save the template: ") + *failure);
         return false;
     }

@@ -125,14 +125,13 @@ void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesyste
     auto sorted = std::make_shared<const std::vector<ImportJob>>(std::move(ordered));
     // Every copy's identifier is chosen now and listed in the journal before any copy is
     // written, so that the copies of an import cut short are known at the next launch.
-    auto ids = std::make_shared<std::vector<Uuid>>();
-    ids->reserve(sorted->size());
-    for (std::size_t i = 0; i < sorted->size(); ++i) ids->push_back(Uuid::random());
     QString journalFailure;
-    if (!recordCopies(*ids, journalFailure)) {
+    std::optional<std::vector<Uuid>> recorded = recordNewCopies(sorted->size(), journalFailure);
+    if (!recorded) {
         refuseImport(sorted->size(), journalFailure);
         return;
     }
+    auto ids = std::make_shared<const std::vector<Uuid>>(std::move(*recorded));
     auto progress = std::make_shared<ImportFailures>();
     auto sliceStart = std::make_shared<std::size_t>(0);
     // A job's position, its result, and the reason its copy could not be written.

@@ -48,10 +48,9 @@ void AppModel::loadSample(bool now) {
     const std::filesystem::path kept(thumbnailsFolder().toStdString());
     // The copies are listed in the journal before they are written, as an import's are;
     // when that cannot be done, the sample gets ids of its own and nothing is listed.
-    auto ids = std::make_shared<std::vector<Uuid>>();
-    for (std::size_t i = 0; i < SampleReport::shots().size(); ++i) ids->push_back(Uuid::random());
     QString journalFailure;
-    if (!recordCopies(*ids, journalFailure)) ids->clear();
+    auto ids = std::make_shared<const std::vector<Uuid>>(
+        recordNewCopies(SampleReport::shots().size(), journalFailure).value_or(std::vector<Uuid>{}));
     beginBackgroundLoad();
     // The sample replaces only the report that was open when it was asked for: work the
     // user did meanwhile is never thrown away for it.

@@ -112,22 +112,20 @@ void AppModel::deleteCopy(const ReportPhoto& photo) {
 }
 
 void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored) {
-    if (!reportStored || exporting()) {
-        // Until they are gone the journal lists them: a launch after a crash removes them
-        // once a report read whole no longer names them, and keeps them while it does.
-        for (const std::filesystem::path& file : files) {
-            const std::string name = file.filename().string();
-            if (isCopyName(name)) journal_.copies.insert(copyStem(name));
-        }
-        storeJournal();
-    }
-    // The stored report may still name them.
-    if (!reportStored) return;
-    if (exporting()) {
-        pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
+    if (reportStored && !exporting()) {
+        for (const std::filesystem::path& file : files) removeCopy(file);
         return;
     }
-    for (const std::filesystem::path& file : files) removeCopy(file);
+    // Until they are gone the journal lists them: a launch after a crash removes them once
+    // a report read whole no longer names them, and keeps them while it does.
+    for (const std::filesystem::path& file : files) {
+        const std::string name = file.filename().string();
+        if (isCopyName(name)) journal_.copies.insert(copyStem(name));
+    }
+    storeJournal();
+    // The stored report still names them.
+    if (!reportStored) return;
+    pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
 }
 
 void AppModel::removeCopy(const std::filesystem::path& file) const {
@@ -255,18 +253,41 @@ constexpr const char* journalName = "journal.json";
 // Far more than any journal of ours holds.
 constexpr std::uint64_t journalLimit = 64ull << 20;
 
-}  // namespace
-
-bool AppModel::storeJournal() {
-    if (!options_.persist) return true;
-    if (journalStored_ && *journalStored_ == journal_) return true;
-    if (writeStoredFile(storagePath(journalName), StorageJournal::encode(journal_))) return false;
-    journalStored_ = journal_;
-    return true;
+// The plain files in the copies' folder that have a copy's name, by identifier; none when
+// the folder cannot be listed whole.
+using CopyFiles = std::map<std::string, std::vector<std::filesystem::path>>;
+std::optional<CopyFiles> copyFilesIn(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    CopyFiles present;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statusError;
+        if (isCopyName(name) && fs::is_regular_file(fs::symlink_status(it->path(), statusError))) {
+            present[copyStem(name)].push_back(it->path());
+        }
+    }
+    if (error) return std::nullopt;
+    return present;
 }
 
-bool AppModel::recordCopies(const std::vector<Uuid>& ids, QString& failure) {
-    if (!options_.persist || ids.empty()) return true;
+}  // namespace
+
+std::optional<QString> AppModel::storeJournal() {
+    if (!options_.persist) return std::nullopt;
+    if (journalStored_ && *journalStored_ == journal_) return std::nullopt;
+    if (std::optional<QString> problem = writeStoredFile(storagePath(journalName), StorageJournal::encode(journal_))) {
+        return problem;
+    }
+    journalStored_ = journal_;
+    return std::nullopt;
+}
+
+std::optional<std::vector<Uuid>> AppModel::recordNewCopies(std::size_t count, QString& failure) {
+    std::vector<Uuid> ids;
+    ids.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(Uuid::random());
+    if (!options_.persist || ids.empty()) return ids;
     // A journal entry is acted on only beside a report that was read whole: the first
     // import into a folder with no report stores the (empty) report before any copy.
     std::error_code error;
@@ -275,19 +296,17 @@ bool AppModel::recordCopies(const std::vector<Uuid>& ids, QString& failure) {
         storedReport_ = {};
         if (std::optional<QString> problem = writeReport()) {
             failure = *problem;
-            return false;
+            return std::nullopt;
         }
     }
     for (const Uuid& id : ids) journal_.copies.insert(id.toString());
-    if (std::optional<QString> problem =
-            writeStoredFile(storagePath(journalName), StorageJournal::encode(journal_))) {
+    if (std::optional<QString> problem = storeJournal()) {
         // Nothing of these copies is written: they leave the journal again.
         for (const Uuid& id : ids) journal_.copies.erase(id.toString());
         failure = *problem;
-        return false;
+        return std::nullopt;
     }
-    journalStored_ = journal_;
-    return true;
+    return ids;
 }
 
 void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
@@ -299,17 +318,10 @@ void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
     }
     if (!ids.empty()) {
         // Copies of a finished import that failed were removed by the import itself.
-        std::set<std::string> present;
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(toPath(originalsFolder()), error), end; !error && it != end;
-             it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            if (isCopyName(name)) present.insert(copyStem(name));
-        }
-        if (!error) {
+        if (std::optional<CopyFiles> present = copyFilesIn(toPath(originalsFolder()))) {
             for (const Uuid& id : ids) {
                 const std::string entry = id.toString();
-                if (!present.contains(entry) && !named.contains(entry)) journal_.copies.erase(entry);
+                if (!present->contains(entry) && !named.contains(entry)) journal_.copies.erase(entry);
             }
         }
     }
@@ -490,25 +502,17 @@ void AppModel::tidyAfterCrash(const Report* report) {
         return true;
     });
 
-    std::optional<std::string> mentioned = report ? setAsideReports(toPath(reportFolder())) : std::nullopt;
+    // Only listed copies are ever removed: with none listed, nothing needs reading.
+    std::optional<std::string> mentioned =
+        report && !journal_.copies.empty() ? setAsideReports(toPath(reportFolder())) : std::nullopt;
     if (mentioned) {
         std::set<std::string> named;
         for (const ReportPhoto& photo : report->photos) named.insert(copyStem(photo.file));
-        // The copies in the folder, by identifier.
-        std::map<std::string, std::vector<fs::path>> present;
-        const fs::path folder = toPath(originalsFolder());
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            std::error_code statusError;
-            if (isCopyName(name) && fs::is_regular_file(fs::symlink_status(it->path(), statusError))) {
-                present[copyStem(name)].push_back(it->path());
-            }
-        }
-        if (!error) {
+        if (std::optional<CopyFiles> present = copyFilesIn(toPath(originalsFolder()))) {
             std::erase_if(journal_.copies, [&](const std::string& id) {
                 if (named.contains(id)) return true;  // saved after all
-                auto copies = present.find(id);
-                if (copies == present.end()) return true;  // never written, or gone
+                auto copies = present->find(id);
+                if (copies == present->end()) return true;  // never written, or gone
                 if (mentioned->find(id) != std::string::npos) return false;
                 for (const fs::path& copy : copies->second) removeCopy(copy);
                 return true;

@@ -37,7 +37,8 @@ void AppModel::noteUnreadable(const std::vector<Uuid>& photoIDs) {
     using Found = std::vector<std::pair<Uuid, QString>>;
     auto copies = std::make_shared<std::vector<std::pair<Uuid, std::optional<std::filesystem::path>>>>();
     for (const Uuid& id : photoIDs) {
-        if (const ReportPhoto* photo = report_.photo(id)) copies->emplace_back(id, copyFile(*photo));
+        const ReportPhoto* photo = report_.photo(id);
+        if (photo && explaining_.insert(id).second) copies->emplace_back(id, copyFile(*photo));
     }
     if (copies->empty()) return;
     // Each reason reads a header at most: quick, but never on the main thread.
@@ -47,7 +48,8 @@ void AppModel::noteUnreadable(const std::vector<Uuid>& photoIDs) {
             for (const auto& [id, copy] : *copies) found.emplace_back(id, reasonFor(copy));
             return found;
         },
-        [this](Found found) {
+        [this, copies](Found found) {
+            for (const auto& [id, copy] : *copies) explaining_.erase(id);
             for (auto& [id, reason] : found) unreadable_[id] = std::move(reason);
             Q_EMIT unreadableChanged();
         });

@@ -224,7 +224,7 @@ std::optional<ProcessedJob> processJob(const ImportJob& job, const fs::path& fol
                                        std::optional<Uuid> given) {
     std::optional<QByteArray> head;
     if (job.data && !(head = pictureHead(*job.data))) return std::nullopt;
-    const Uuid id = given.value_or(Uuid::random());
+    const Uuid id = given ? *given : Uuid::random();
     const std::string extension = copyExtension(job, head);
     const std::string file = id.toString() + "." + extension;
     if (!isPlainFileName(file)) return std::nullopt;

@@ -94,11 +94,6 @@ ImageRef make(const fs::path& folder, const fs::path& copy) {
     return StoredImage::kept(copy, image->width(), image->height());
 }
 
-ImageRef load(const fs::path& folder, const fs::path& copy) {
-    if (ImageRef kept = find(folder, copy)) return kept;
-    return make(folder, copy);
-}
-
 void remove(const fs::path& folder, const fs::path& copy) { removePlainFile(fileFor(folder, copy)); }
 
 std::size_t sweep(const fs::path& folder, const fs::path& originals) {

@@ -46,9 +46,6 @@ bool write(const std::filesystem::path& folder, const std::filesystem::path& cop
 // when the copy holds no picture. A thumbnail that cannot be kept is returned held packed.
 ImageRef make(const std::filesystem::path& folder, const std::filesystem::path& copy);
 
-// The kept thumbnail by reference (find()), or a new one made and kept when there is none.
-ImageRef load(const std::filesystem::path& folder, const std::filesystem::path& copy);
-
 // Removes the kept thumbnail of a copy; failures are ignored.
 void remove(const std::filesystem::path& folder, const std::filesystem::path& copy);
 

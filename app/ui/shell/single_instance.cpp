@@ -147,9 +147,9 @@ std::optional<QString> SingleInstance::serverName(const QString& storageRoot) {
     return nameIn(*folder, storageRoot);
 }
 
-QStringList SingleInstance::serverNames(const QString& storageRoot) {
+QStringList SingleInstance::serverNames(const std::optional<QString>& ownName, const QString& storageRoot) {
     QStringList names;
-    if (std::optional<QString> name = serverName(storageRoot)) names << *name;
+    if (ownName) names << *ownName;
     if (isPrivateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"))) return names;
     if (std::optional<QString> folder = cacheFolder()) {
         if (std::optional<QString> name = nameIn(*folder, storageRoot); name && !names.contains(*name)) names << *name;

@@ -37,11 +37,11 @@ public:
     // other user can make it first; none when that is not closed to others either.
     static std::optional<QString> socketFolder();
 
-    // Every name a running copy may listen on for this storage folder, socketFolder()'s
-    // first. Without a runtime folder the temporary folder's name may be taken or freed by
-    // another user between two launches, so a second launch asks the copy in the cache
-    // folder too.
-    static QStringList serverNames(const QString& storageRoot);
+    // Every name a running copy may listen on for this storage folder: `ownName` (what
+    // serverName() gave this launch) first. Without a runtime folder the temporary folder's
+    // name may be taken or freed by another user between two launches, so a second launch
+    // asks the copy in the cache folder too.
+    static QStringList serverNames(const std::optional<QString>& ownName, const QString& storageRoot);
 
     // Sends `paths` to the copy listening on `name`; false when none answers.
     static bool forward(const QString& name, const QStringList& paths, int timeoutMs = 3000);
