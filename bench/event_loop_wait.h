@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
-#include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,18 +15,40 @@
 // until a condition holds, and reading this process's memory figures.
 namespace lumograph::bench {
 
-// Runs the event loop until `done` holds; false when `seconds` passed first.
+// How often a wait looks at its condition.
+enum class Looks {
+    // When an event has come, or 50 ms went by: the waiting thread takes no processor from
+    // the work it waits for.
+    onEvents,
+    // Every few hundred microseconds, events or not: the moment the condition holds is timed
+    // closely.
+    often,
+};
+
+// Seconds until `done` holds, with the event loop running; none when `seconds` passed first.
 template <class Done>
-bool runUntil(Done done, int seconds) {
-    QDeadlineTimer deadline{std::chrono::seconds{seconds}};
+std::optional<double> timeUntil(Done done, double seconds, Looks looks = Looks::onEvents) {
+    QElapsedTimer clock;
+    clock.start();
     // Wakes the waiting loop now and then; the model's posted calls wake it too.
     QTimer wake;
-    wake.start(50);
+    if (looks == Looks::onEvents) wake.start(50);
     while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (clock.nsecsElapsed() > static_cast<qint64>(seconds * 1e9)) return std::nullopt;
+        if (looks == Looks::onEvents) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            QThread::usleep(200);
+        }
     }
-    return true;
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+// Runs the event loop until `done` holds; false when `seconds` passed first.
+template <class Done>
+bool runUntil(Done done, double seconds, Looks looks = Looks::onEvents) {
+    return timeUntil(done, seconds, looks).has_value();
 }
 
 // A figure of /proc/self/status in MiB ("VmRSS:" resident now, "VmHWM:" its peak).

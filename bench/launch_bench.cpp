@@ -14,10 +14,6 @@
 
 #include <fmt/format.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +28,8 @@
 #include "bench_flags.h"
 #include "event_loop_wait.h"
 #include "process_memory.h"
+#include "separate_runs.h"
 #include "synthetic_photos.h"
-
-extern char** environ;
 
 using namespace lumograph;
 using bench::runUntil;
@@ -109,16 +104,10 @@ int runStep(std::string_view step, const QString& root, const fs::path& photosDi
 std::optional<Step> spawnStep(const char* self, std::string_view step, const fs::path& root, const fs::path& photosDir,
                               int photos) {
     const fs::path out = root / ("step-" + std::string(step) + ".txt");
-    std::vector<std::string> args{self, "launch-step", std::string(step), root.string() + "/Lumograph",
-                                  photosDir.string(), std::to_string(photos), out.string()};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::sync();
-    pid_t child = 0;
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (bench::runSelf({self, "launch-step", std::string(step), root.string() + "/Lumograph", photosDir.string(),
+                        std::to_string(photos), out.string()}) != 0) {
+        return std::nullopt;
+    }
     Step figures;
     std::ifstream in(out);
     if (!(in >> figures.seconds >> figures.residentMiB >> figures.peakMiB >> figures.thumbnailsMiB)) return std::nullopt;
@@ -144,12 +133,12 @@ int runLaunchBench(int argc, char** argv) {
         std::fputs("could not make the photos\n", stderr);
         return 1;
     }
-    std::string pattern = (dir / "launch-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    const std::optional<fs::path> folder = bench::newFolder(dir, "launch-");
+    if (!folder) {
         std::fputs("could not make the storage folder\n", stderr);
         return 1;
     }
-    const fs::path root = pattern;
+    const fs::path& root = *folder;
 
     std::optional<Step> imported = spawnStep(argv[0], "import", root, photosDir, photos);
     std::error_code error;

@@ -182,9 +182,9 @@ int runExport(int argc, char** argv) {
         photo.file = files[static_cast<std::size_t>(i)].filename().string();
         photo.originalName = photo.file;
         photo.sectionID = report.sections[0].id;
-        const bool turned = i % 5 == 4;
-        photo.meta.pixelWidth = turned ? 3024 : 4032;
-        photo.meta.pixelHeight = turned ? 4032 : 3024;
+        const PixelSize shown = bench::syntheticShownSize(static_cast<std::size_t>(i));
+        photo.meta.pixelWidth = shown.width;
+        photo.meta.pixelHeight = shown.height;
         paths[photo.id] = files[static_cast<std::size_t>(i)];
         report.photos.push_back(photo);
     }

@@ -6,7 +6,6 @@
 // thread while 50 caption edits are made 20 ms apart with the preview grid shown on the
 // offscreen platform.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,20 +21,13 @@
 #include <string_view>
 
 #include "app_model.h"
+#include "event_loop_wait.h"
 #include "pages_preview.h"
 
 using namespace lumograph;
 using namespace lumograph::app;
 
 namespace {
-
-void spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-}
 
 // The sample report's photos repeated up to `count`, in six sections, every copy with its
 // own id and the thumbnail of the photo it repeats.
@@ -76,7 +68,7 @@ double pagesPerSecond(AppModel& model, int threads) {
         requests.push_back({page, content, width * 2, {model.revision(), 0, page.number, width}});
     }
     queue.want(std::move(requests));
-    spinUntil([&] { return queue.pending() == 0; }, 600000);
+    bench::runUntil([&] { return queue.pending() == 0; }, 600, bench::Looks::often);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     return static_cast<double>(delivered) / seconds;
 }
@@ -108,7 +100,7 @@ int runPreviewBench(int argc, char** argv) {
     PagesPreview preview(model);
     preview.resize(1030, 780);
     preview.show();
-    spinUntil([&] { return preview.renderQueue().pending() == 0; }, 60000);
+    bench::runUntil([&] { return preview.renderQueue().pending() == 0; }, 60, bench::Looks::often);
 
     // The main thread's pulse: a 1 ms timer; the longest gap between two of its ticks,
     // less the period, is the longest time the thread could not answer.
@@ -140,8 +132,8 @@ int runPreviewBench(int argc, char** argv) {
     last = clock.nsecsElapsed();
     pulse.start();
     typing.start();
-    spinUntil([&] { return edits == 50; }, 60000);
-    spinUntil([&] { return preview.renderQueue().pending() == 0; }, 60000);
+    bench::runUntil([&] { return edits == 50; }, 60, bench::Looks::often);
+    bench::runUntil([&] { return preview.renderQueue().pending() == 0; }, 60, bench::Looks::often);
     pulse.stop();
 
     fmt::print("photos {}  pages {}\n", photos, pages);

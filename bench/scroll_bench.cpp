@@ -20,16 +20,12 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyleFactory>
-#include <QThread>
 #include <QTreeView>
 #include <QWheelEvent>
 
 #include <fmt/format.h>
 
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -54,15 +50,16 @@
 #include "main_window.h"
 #include "pages_preview.h"
 #include "process_memory.h"
+#include "separate_runs.h"
 #include "sidebar_model.h"
 #include "sidebar_view.h"
 #include "synthetic_photos.h"
 #include "view_factory.h"
 
-extern char** environ;
-
 using namespace lumograph;
+using bench::Looks;
 using bench::statusMiB;
+using bench::timeUntil;
 
 namespace {
 
@@ -124,9 +121,9 @@ bool makeStorage(const fs::path& root, const std::vector<fs::path>& photos, cons
         photo.file = photo.id.toString() + ".jpg";
         photo.originalName = fmt::format("IMG_{:05}.jpg", i + 1);
         photo.sectionID = sections[static_cast<std::size_t>(i * 4 / settings.photos)].id;
-        const bool turned = i % photos.size() % 5 == 4;
-        photo.meta.pixelWidth = turned ? 3024 : 4032;
-        photo.meta.pixelHeight = turned ? 4032 : 3024;
+        const PixelSize shown = bench::syntheticShownSize(static_cast<std::size_t>(i) % photos.size());
+        photo.meta.pixelWidth = shown.width;
+        photo.meta.pixelHeight = shown.height;
         photo.meta.captured = DateTime{start + 37.0 * i};
         report.photos.push_back(photo);
     }
@@ -180,26 +177,7 @@ int mallocArenas() {
 }
 
 // Runs the event loop for `seconds`.
-void idle(double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.nsecsElapsed() < static_cast<qint64>(seconds * 1e9)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-}
-
-// Seconds until `done` holds, with the event loop running; none after `seconds`.
-std::optional<double> timeUntil(const std::function<bool()>& done, double seconds = patience) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.nsecsElapsed() > static_cast<qint64>(seconds * 1e9)) return std::nullopt;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(200);
-    }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
+void idle(double seconds) { bench::runUntil([] { return false; }, seconds, Looks::often); }
 
 // Whether every photo row on the sidebar's screen has its picture at hand to draw.
 bool rowsDrawn(app::SidebarView& sidebar, const app::AppModel& model) {
@@ -308,16 +286,18 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     // The window as it opens on a screen with room for it; the offscreen screen has less.
     window.setMinimumSize(0, 0);
     window.resize(windowWidth, windowHeight);
-    const std::optional<double> loaded = timeUntil([&] {
-        return lumograph.loaded() && model.importing() == 0 && !model.report().photos.empty() &&
-               window.findChild<app::SidebarView*>() != nullptr;
-    }, launchPatience);
+    const std::optional<double> loaded = timeUntil(
+        [&] {
+            return lumograph.loaded() && model.importing() == 0 && !model.report().photos.empty() &&
+                   window.findChild<app::SidebarView*>() != nullptr;
+        },
+        launchPatience, Looks::often);
     auto* sidebar = window.findChild<app::SidebarView*>();
     if (!loaded || sidebar == nullptr) {
         std::fputs("the report did not load\n", stderr);
         return 1;
     }
-    const std::optional<double> rowsIn = timeUntil([&] { return rowsDrawn(*sidebar, model); });
+    const std::optional<double> rowsIn = timeUntil([&] { return rowsDrawn(*sidebar, model); }, patience, Looks::often);
     const double launchSeconds = static_cast<double>(launchClock.nsecsElapsed()) / 1e9;
     idle(1.0);
     fmt::print("photos {}  pages {}  window {} x {}\n", model.report().photos.size(), model.layout().pages.size(),
@@ -334,7 +314,7 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     bool allDrawn = true;
     const auto measure = [&](const std::string& what, const std::function<bool()>& drawn, const QScrollBar* bar) {
         Row row{what, std::nullopt, 0, positionOf(bar)};
-        row.seconds = timeUntil(drawn);
+        row.seconds = timeUntil(drawn, patience, Looks::often);
         row.residentMiB = statusMiB("VmRSS:");
         allDrawn = allDrawn && row.seconds.has_value();
         printRow(row);
@@ -426,26 +406,17 @@ int runScrollBench(int argc, char** argv) {
         std::fputs("could not make the photos\n", stderr);
         return 1;
     }
-    std::string pattern = (settings->dir / "scroll-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    const std::optional<fs::path> folder = bench::newFolder(settings->dir, "scroll-");
+    if (!folder) {
         std::fputs("could not make the storage folder\n", stderr);
         return 1;
     }
-    const fs::path root = pattern;
+    const fs::path& root = *folder;
     int status = 1;
     if (makeStorage(root, photos, *settings)) {
         std::vector<std::string> args{argv[0], "scroll-run", root.string()};
         for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
-        std::vector<char*> childArgv;
-        for (std::string& arg : args) childArgv.push_back(arg.data());
-        childArgv.push_back(nullptr);
-        ::sync();
-        std::fflush(stdout);
-        pid_t child = 0;
-        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv.data(), environ) == 0 &&
-            waitpid(child, &status, 0) == child) {
-            status = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-        }
+        status = bench::runSelf(std::move(args));
     } else {
         std::fputs("could not write the storage folder\n", stderr);
     }

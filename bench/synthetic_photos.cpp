@@ -9,6 +9,12 @@
 namespace lumograph::bench {
 namespace {
 
+constexpr int photoWidth = 4032;
+constexpr int photoHeight = 3024;
+
+// Every fifth photo is turned a quarter by its orientation tag.
+bool turned(std::size_t index) { return index % 5 == 4; }
+
 struct Unref {
     void operator()(VipsImage* image) const {
         if (image != nullptr) g_object_unref(image);
@@ -18,8 +24,8 @@ using Image = std::unique_ptr<VipsImage, Unref>;
 
 // A 4032 x 3024 picture: a coloured gradient with a sine texture and grain, different per seed.
 Image makePhoto(int seed) {
-    const int width = 4032;
-    const int height = 3024;
+    const int width = photoWidth;
+    const int height = photoHeight;
     VipsImage* out = nullptr;
     if (vips_xyz(&out, width, height, nullptr) != 0) return nullptr;
     Image xy(out);
@@ -94,13 +100,17 @@ std::vector<std::filesystem::path> syntheticPhotos(const std::filesystem::path& 
         if (std::filesystem::exists(path)) continue;
         Image photo = makePhoto(i);
         if (!photo) return {};
-        if (i % 5 == 4) vips_image_set_int(photo.get(), VIPS_META_ORIENTATION, 6);
+        if (turned(static_cast<std::size_t>(i))) vips_image_set_int(photo.get(), VIPS_META_ORIENTATION, 6);
         const std::string temporary = path.string() + ".part";
         if (vips_jpegsave(photo.get(), temporary.c_str(), "Q", 90, nullptr) != 0) return {};
         std::filesystem::rename(temporary, path, error);
         if (error) return {};
     }
     return paths;
+}
+
+PixelSize syntheticShownSize(std::size_t index) {
+    return turned(index) ? PixelSize{photoHeight, photoWidth} : PixelSize{photoWidth, photoHeight};
 }
 
 }  // namespace lumograph::bench

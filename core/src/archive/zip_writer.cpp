@@ -265,7 +265,7 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
     appendEndRecords(items.size(), directoryOffset, directorySize, directory);
     if (std::error_code error = out->append(directory.data(), directory.size())) return systemFailure(error);
     if (std::error_code error = out->finish()) return systemFailure(error);
-    if (!out->replaceDestination()) return Failure{cannotMake};
+    if (out->replaceDestination()) return Failure{cannotMake};
     return std::nullopt;
 }
 

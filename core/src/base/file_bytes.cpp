@@ -105,18 +105,17 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::span<con
     struct stat existing {};
     const bool exists =
         (follow ? ::stat(file.c_str(), &existing) : ::lstat(file.c_str(), &existing)) == 0 && S_ISREG(existing.st_mode);
-    errno = 0;
-    std::optional<ReplacementFile> replacement =
-        ReplacementFile::create(file, follow ? ReplacementFile::Links::follow : ReplacementFile::Links::replace);
-    if (!replacement) return lastError();
+    std::error_code failure;
+    std::optional<ReplacementFile> replacement = ReplacementFile::create(
+        file, follow ? ReplacementFile::Links::follow : ReplacementFile::Links::replace, &failure);
+    // A failure the system gives no reason for is still one.
+    if (!replacement) return failure ? failure : std::error_code(EIO, std::system_category());
     if (exists) {
         if (std::error_code error = replacement->setPermissions(existing.st_mode & 07777)) return error;
     }
     if (std::error_code error = replacement->append(bytes.data(), bytes.size())) return error;
     if (std::error_code error = replacement->finish()) return error;
-    errno = 0;
-    if (!replacement->replaceDestination()) return lastError();
-    return {};
+    return replacement->replaceDestination();
 }
 
 std::size_t removeLeftovers(const std::filesystem::path& destination) {

@@ -45,12 +45,12 @@ bool isTemporaryName(std::string_view name, std::string_view stem) {
 }
 
 // The file a destination names, through any symbolic links (a link's relative text is
-// read from the link's folder); the last one need not exist. None for a loop.
-std::optional<std::filesystem::path> resolvedLinks(std::filesystem::path path) {
+// read from the link's folder); the last one need not exist. None for a loop, or for a
+// link that cannot be read (`error` then holds why).
+std::optional<std::filesystem::path> resolvedLinks(std::filesystem::path path, std::error_code& error) {
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::error_code error;
         std::filesystem::path text = std::filesystem::read_symlink(path, error);
         if (error) return std::nullopt;
         path = text.is_absolute() ? text : path.parent_path() / text;
@@ -88,20 +88,28 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::path& destination, Links links) {
+std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::path& destination, Links links,
+                                                       std::error_code* failure) {
+    auto failed = [failure](std::error_code error) -> std::optional<ReplacementFile> {
+        if (failure != nullptr) *failure = error;
+        return std::nullopt;
+    };
     // Through a symbolic link the file it names is replaced, not the link, unless asked.
+    std::error_code linkError;
     const std::optional<std::filesystem::path> target =
-        links == Links::follow ? resolvedLinks(destination) : std::optional(destination);
-    if (!target) return std::nullopt;
+        links == Links::follow ? resolvedLinks(destination, linkError) : std::optional(destination);
+    if (!target) return failed(linkError);
     const std::filesystem::path folder = folderOf(*target);
     removeStaleFiles(folder, temporaryStem(*target));
     // A clash with another writer's temporary name is astronomically unlikely; a few
     // tries cover it anyway.
+    std::error_code clash;
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::filesystem::path temporary = folder / temporaryName(*target);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno != EEXIST) return std::nullopt;
+            if (errno != EEXIST) return failed(lastError());
+            clash = lastError();
             continue;
         }
         // Locked for the life of the writer. Another writer's clean-up may have removed
@@ -112,9 +120,10 @@ std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::pa
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0) {
+            const std::error_code error = lastError();
             ::close(fd);
             ::unlink(temporary.c_str());
-            return std::nullopt;
+            return failed(error);
         }
         if (info.st_nlink == 0) {
             ::close(fd);
@@ -122,11 +131,12 @@ std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::pa
         }
         return ReplacementFile(fd, std::move(temporary), *target);
     }
-    return std::nullopt;
+    return failed(clash);
 }
 
 std::size_t ReplacementFile::removeLeftovers(const std::filesystem::path& destination) {
-    const std::optional<std::filesystem::path> target = resolvedLinks(destination);
+    std::error_code error;
+    const std::optional<std::filesystem::path> target = resolvedLinks(destination, error);
     if (!target) return 0;
     return removeStaleFiles(folderOf(*target), temporaryStem(*target));
 }
@@ -191,14 +201,20 @@ std::error_code ReplacementFile::finish() {
     return {};
 }
 
-bool ReplacementFile::replaceDestination() {
-    if (!finished_ || temporary_.empty() || std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+std::error_code ReplacementFile::replaceDestination() {
+    if (!finished_ || temporary_.empty()) {
         discard();
-        return false;
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+        // Read before the clean-up, which may set errno again.
+        const std::error_code error = lastError();
+        discard();
+        return error;
     }
     temporary_.clear();
     discard();
-    return true;
+    return {};
 }
 
 }  // namespace lumograph

@@ -33,9 +33,10 @@ public:
     // link itself.
     enum class Links { follow, replace };
 
-    // None when no file can be created in the destination's folder.
+    // None when no file can be created in the destination's folder; `failure`, when given,
+    // then holds the system's reason, or nothing when there is none (a loop of links).
     static std::optional<ReplacementFile> create(const std::filesystem::path& destination,
-                                                 Links links = Links::follow);
+                                                 Links links = Links::follow, std::error_code* failure = nullptr);
     // Removes the temporary files that writers of this destination (following its links)
     // left when they were killed, those that no living writer holds. Returns how many went.
     static std::size_t removeLeftovers(const std::filesystem::path& destination);
@@ -61,7 +62,7 @@ public:
     std::error_code finish();
     // Moves the finished file over the destination. On failure the temporary file is
     // removed and the destination keeps what it held.
-    bool replaceDestination();
+    std::error_code replaceDestination();
 
 private:
     ReplacementFile(int fd, std::filesystem::path temporary, std::filesystem::path destination)

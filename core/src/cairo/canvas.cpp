@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "cairo/glyph_masks.h"
 #include "cairo/page_image_impl.h"
@@ -58,15 +60,51 @@ PangoContext* threadContext() {
     return context.get();
 }
 
+// What hasPlainOutlines() found for each font face a thread drew with: finding it locks
+// the face, which every thread shares, and would otherwise happen for every run drawn. It
+// holds a reference on every face it keeps, so that no other face takes a kept face's
+// address. One per thread.
+class PlainOutlines {
+public:
+    PlainOutlines() = default;
+    PlainOutlines(const PlainOutlines&) = delete;
+    PlainOutlines& operator=(const PlainOutlines&) = delete;
+    ~PlainOutlines() { clear(); }
+
+    std::optional<bool> find(cairo_font_face_t* face) const {
+        const auto found = answers_.find(face);
+        return found != answers_.end() ? std::optional(found->second) : std::nullopt;
+    }
+
+    void keep(cairo_font_face_t* face, bool plain) {
+        // A thread meets a few faces a family; one that met very many starts afresh.
+        if (answers_.size() >= 64) clear();
+        answers_.emplace(cairo_font_face_reference(face), plain);
+    }
+
+private:
+    void clear() {
+        for (const auto& [face, plain] : answers_) cairo_font_face_destroy(face);
+        answers_.clear();
+    }
+
+    std::unordered_map<cairo_font_face_t*, bool> answers_;
+};
+
 // Whether the font's glyphs are outlines of one colour, which can be filled as paths.
 // Colour glyphs (emoji) and bitmap fonts are not.
 bool hasPlainOutlines(PangoFont* font) {
     cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
     if (scaled == nullptr || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return false;
+    thread_local PlainOutlines known;
+    cairo_font_face_t* fontFace = cairo_scaled_font_get_font_face(scaled);
+    if (const std::optional<bool> plain = known.find(fontFace)) return *plain;
     FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    // Not kept: a font that failed says nothing of its face.
     if (face == nullptr) return false;
     const bool plain = FT_IS_SCALABLE(face) && !FT_HAS_COLOR(face);
     cairo_ft_scaled_font_unlock_face(scaled);
+    known.keep(fontFace, plain);
     return plain;
 }
 

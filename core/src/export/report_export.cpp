@@ -1,7 +1,5 @@
 #include "lumograph/export/report_export.h"
 
-#include <cerrno>
-
 #include <sched.h>
 
 #include <algorithm>
@@ -213,7 +211,6 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         if (failure != nullptr) *failure = error;
         return false;
     };
-    auto lastError = [] { return errno != 0 ? std::error_code(errno, std::system_category()) : std::error_code(); };
     const ReportLayout layout = Paginator::layout(report);
 
     std::vector<PhotoLoad> loads;
@@ -223,9 +220,10 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     const int workers = threads > 0 ? threads : processors();
     const std::vector<std::int64_t> work = workThroughPages(loads, uses, workers);
 
-    errno = 0;
-    std::optional<ReplacementFile> file = ReplacementFile::create(destination);
-    if (!file) return failed(lastError());
+    std::error_code createFailure;
+    std::optional<ReplacementFile> file =
+        ReplacementFile::create(destination, ReplacementFile::Links::follow, &createFailure);
+    if (!file) return failed(createFailure);
     // The photos start loading at once, while the document and its content are set up.
     ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers);
 
@@ -272,8 +270,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     if (!document->finish()) return failed(document->writeError());
     document.reset();
     if (const std::error_code error = file->finish()) return failed(error);
-    errno = 0;
-    if (!file->replaceDestination()) return failed(lastError());
+    if (const std::error_code error = file->replaceDestination()) return failed(error);
     return true;
 }
 

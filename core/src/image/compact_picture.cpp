@@ -48,23 +48,32 @@ std::optional<PixelSize> framedSize(std::span<const std::uint8_t> start, std::ui
     return PixelSize{width, height};
 }
 
-std::optional<PixelSize> check(std::span<const std::uint8_t> packed) {
+namespace {
+
+// The frame's size when the frame is whole and its checksum holds.
+std::optional<PixelSize> intactSize(std::span<const std::uint8_t> packed) {
     std::optional<PixelSize> size = framedSize(packed, packed.size());
     if (!size) return std::nullopt;
     const std::uint32_t crc = CRC32::update(CRC32::update(0, packed.subspan(8, 12)), packed.subspan(headerSize));
     if (crc != wordAt(packed, 20)) return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
+std::optional<PixelSize> check(std::span<const std::uint8_t> packed) {
+    std::optional<PixelSize> size = intactSize(packed);
     // The picture's own header must say what the frame says, so that the frame's size is
     // all a decode can ever take.
-    if (PhotoImages::losslessSize(packed.subspan(headerSize)) != size) return std::nullopt;
+    if (!size || PhotoImages::losslessSize(packed.subspan(headerSize)) != size) return std::nullopt;
     return size;
 }
 
 std::optional<Bitmap> unpack(std::span<const std::uint8_t> packed) {
-    std::optional<PixelSize> size = check(packed);
+    std::optional<PixelSize> size = intactSize(packed);
     if (!size) return std::nullopt;
-    std::optional<Bitmap> picture = PhotoImages::losslessImage(packed.subspan(headerSize), *size);
-    if (!picture || picture->width != size->width || picture->height != size->height) return std::nullopt;
-    return picture;
+    // Refuses a picture whose own header says another size than the frame, as check() does.
+    return PhotoImages::losslessImage(packed.subspan(headerSize), *size);
 }
 
 }  // namespace lumograph::CompactPicture

@@ -52,7 +52,7 @@ std::string originalNameStem(std::size_t shot) {
 bool writeNewFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
     std::optional<ReplacementFile> out = ReplacementFile::create(file);
     if (!out || out->append(bytes.data(), bytes.size()) || out->finish()) return false;
-    return out->replaceDestination();
+    return !out->replaceDestination();
 }
 
 // One picture to make: where it goes and what it carries.

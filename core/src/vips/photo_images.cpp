@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "image/premultiplied.h"
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/metadata/photo_metadata.h"
 #include "vips/image_header.h"
@@ -43,10 +44,7 @@ std::optional<Bitmap> toBitmap(VipsImage* in) {
         const std::uint8_t* from = pixels.get() + static_cast<std::size_t>(y) * width * bands;
         auto* to = reinterpret_cast<std::uint32_t*>(bitmap->pixels.get() + y * bitmap->stride);
         for (int x = 0; x < width; ++x, from += bands) {
-            const std::uint32_t a = bands == 4 ? from[3] : 255;
-            // Premultiplied, rounded: c * a / 255.
-            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            to[x] = (a << 24) | (pre(from[0]) << 16) | (pre(from[1]) << 8) | pre(from[2]);
+            to[x] = premultipliedPixel(bands == 4 ? from[3] : 255, from[0], from[1], from[2]);
         }
     }
     return bitmap;
@@ -109,17 +107,11 @@ std::optional<PixelSize> orientedPixelSize(const std::filesystem::path& file) {
 
 Unreadable whyUnreadable(const std::filesystem::path& file) {
     SourcePtr source = vips::openFileSource(file);
-    if (!source) return {};
-    ImagePtr header(vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (!header) {
-        vips_error_clear();
-        return {};
-    }
+    ImagePtr header = vips::openAnyHeader(source.get());
+    if (!header) return {};
     Unreadable why;
     why.size = PixelSize{vips_image_get_width(header.get()), vips_image_get_height(header.get())};
-    if (why.size.width * why.size.height > maximumPixels && !vips::shrinksWhileLoading(header.get())) {
-        why.kind = Unreadable::Kind::tooLarge;
-    }
+    if (vips::tooLargeToDraw(header.get())) why.kind = Unreadable::Kind::tooLarge;
     return why;
 }
 

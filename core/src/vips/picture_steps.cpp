@@ -69,20 +69,30 @@ std::int64_t pixelsOf(VipsImage* image) {
 }
 
 ImagePtr openHeader(VipsSource* source, bool shrinkable) {
-    if (source == nullptr) return nullptr;
-    ImagePtr image(vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (!image) return failed();
+    ImagePtr image = openAnyHeader(source);
+    if (!image) return nullptr;
     const std::int64_t pixels = pixelsOf(image.get());
     if (pixels <= 0) return nullptr;
-    if (pixels > PhotoImages::maximumPixels && !(shrinkable && shrinksWhileLoading(image.get()))) return nullptr;
+    if (shrinkable ? tooLargeToDraw(image.get()) : pixels > PhotoImages::maximumPixels) return nullptr;
     return image;
 }
 
 }  // namespace
 
+ImagePtr openAnyHeader(VipsSource* source) {
+    if (source == nullptr) return nullptr;
+    ImagePtr image(vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!image) return failed();
+    return image;
+}
+
 ImagePtr openPictureHeader(VipsSource* source) { return openHeader(source, false); }
 
 ImagePtr openShrinkableHeader(VipsSource* source) { return openHeader(source, true); }
+
+bool tooLargeToDraw(VipsImage* header) {
+    return pixelsOf(header) > PhotoImages::maximumPixels && !shrinksWhileLoading(header);
+}
 
 bool shrinksWhileLoading(VipsImage* header) {
     const std::string_view loader = loaderName(header);
@@ -124,13 +134,13 @@ bool hasSRGBColours(VipsImage* image) {
 }
 
 bool canGoInWhole(VipsImage* header, int maxPixel) {
+    const int width = vips_image_get_width(header);
+    const int height = vips_image_get_height(header);
     // The size asked comes from the stored report, which may not match the file: the file's
-    // own size must be one a picture may have too.
+    // own size must be one a picture may be drawn at too.
     return loaderName(header).starts_with("jpegload") && orientation(header) == 1 &&
            vips_image_get_bands(header) == 3 && hasSRGBColours(header) &&
-           maxPixel >= std::max(vips_image_get_width(header), vips_image_get_height(header)) &&
-           pixelsOf(header) <= PhotoImages::maximumPixels &&
-           std::max(vips_image_get_width(header), vips_image_get_height(header)) <= PhotoImages::maximumSide;
+           std::max(width, height) <= std::min<std::int64_t>(maxPixel, PhotoImages::largestDrawnSide(width, height));
 }
 
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {

@@ -19,14 +19,21 @@ using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
 // A source on the file that takes its name as it is (never as load options).
 SourcePtr openFileSource(const std::filesystem::path& file);
 
-// The header of the first picture of the source; pixels are decoded only when asked for.
-// None when no allowed loader reads it or it has more pixels than a picture may be
-// decoded to (PhotoImages::maximumPixels).
+// The header of the first picture of the source, whatever size it gives; pixels are
+// decoded only when asked for. None when no allowed loader reads it.
+ImagePtr openAnyHeader(VipsSource* source);
+
+// The header of the first picture of the source, as openAnyHeader(); also none when it
+// has more pixels than a picture may be decoded to (PhotoImages::maximumPixels).
 ImagePtr openPictureHeader(VipsSource* source);
 
 // The same, for a picture that is only ever made smaller: one with more pixels than a
-// picture may be decoded to is taken too when it shrinks while it loads.
+// picture may be decoded to is taken too unless tooLargeToDraw().
 ImagePtr openShrinkableHeader(VipsSource* source);
+
+// Whether the picture has more pixels than a picture may be decoded to and does not
+// shrink while it loads: such a picture is never drawn, at any size.
+bool tooLargeToDraw(VipsImage* header);
 
 // Whether libvips reads the picture a few rows at a time and can shrink it as it goes, so
 // that making it smaller costs little memory however large it is: a JPEG that is not

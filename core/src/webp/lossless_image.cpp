@@ -8,6 +8,8 @@
 
 #include <bit>
 
+#include "image/premultiplied.h"
+
 namespace lumograph::PhotoImages {
 
 namespace {
@@ -39,15 +41,14 @@ std::optional<Bitmap> losslessImage(std::span<const std::uint8_t> data, PixelSiz
     if (decode(data.data(), data.size(), bitmap->pixels.get(), bytes, static_cast<int>(bitmap->stride)) == nullptr) {
         return std::nullopt;
     }
-    // Straight colour as stored, premultiplied and rounded as every picture is: c * a / 255.
+    // Straight colour as stored, premultiplied and rounded as every picture is.
     for (int y = 0; y < bitmap->height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(bitmap->pixels.get() + y * bitmap->stride);
         for (int x = 0; x < bitmap->width; ++x) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = p >> 24;
             if (a == 0xFF) continue;
-            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
+            row[x] = premultipliedPixel(a, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
         }
     }
     return bitmap;

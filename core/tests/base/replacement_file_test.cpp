@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 bool writeWhole(const fs::path& destination, std::string_view text) {
     std::optional<ReplacementFile> file = ReplacementFile::create(destination);
-    return file && !file->append(text.data(), text.size()) && !file->finish() && file->replaceDestination();
+    return file && !file->append(text.data(), text.size()) && !file->finish() && !file->replaceDestination();
 }
 
 std::size_t partFiles(const TemporaryDirectory& folder) {
@@ -104,9 +104,31 @@ TEST(ReplacementFile, NextWriteRemovesFilesOfKilledWriters) {
     EXPECT_TRUE(fs::exists(folder / ".other.pdf.0123abcd.part"));
 
     ASSERT_FALSE(working->finish());
-    ASSERT_TRUE(working->replaceDestination());
+    ASSERT_FALSE(working->replaceDestination());
     EXPECT_EQ(readText(destination), "second");
     EXPECT_EQ(partFiles(folder), 2U);
+}
+
+// A writer that cannot be made, or cannot move its file, says the system's reason (read
+// before its clean-up); a loop of links has none to give.
+TEST(ReplacementFile, FailuresSayTheSystemsReason) {
+    TemporaryDirectory folder;
+    std::error_code failure;
+    EXPECT_FALSE(ReplacementFile::create(folder / "missing" / "a.pdf", ReplacementFile::Links::follow, &failure));
+    EXPECT_EQ(failure, std::errc::no_such_file_or_directory);
+
+    fs::create_symlink("loop.pdf", folder / "loop.pdf");
+    failure = std::make_error_code(std::errc::io_error);
+    EXPECT_FALSE(ReplacementFile::create(folder / "loop.pdf", ReplacementFile::Links::follow, &failure));
+    EXPECT_FALSE(failure);
+
+    fs::create_directory(folder / "taken.pdf");
+    writeFile(folder / "taken.pdf" / "inside", "x");
+    std::optional<ReplacementFile> file = ReplacementFile::create(folder / "taken.pdf");
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(file->finish());
+    EXPECT_EQ(file->replaceDestination(), std::errc::is_a_directory);
+    EXPECT_EQ(partFiles(folder), 0U);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ std::string printedText(const ReportContent& content) {
         EXPECT_TRUE(document->finish());
     }
     EXPECT_FALSE(file->finish());
-    EXPECT_TRUE(file->replaceDestination());
+    EXPECT_FALSE(file->replaceDestination());
     return testing::runProgram({"pdftotext", "-enc", "UTF-8", (dir / "report.pdf").string(), "-"}).value_or("");
 }
 

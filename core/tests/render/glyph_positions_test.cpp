@@ -88,7 +88,7 @@ Columns pdfColumns(int dpi) {
         document->endPage();
         if (!document->finish()) return {};
     }
-    if (file->finish() || !file->replaceDestination()) return {};
+    if (file->finish() || file->replaceDestination()) return {};
     const std::optional<std::string> pgm =
         testing::runProgram({"pdftoppm", "-gray", "-r", std::to_string(dpi), (dir / "line.pdf").string()});
     if (!pgm) return {};
