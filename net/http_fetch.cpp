@@ -293,8 +293,12 @@ bool HttpFetch::takeHead(QByteArray& data) {
         if (isRedirect(result_.status) && location) {
             const QUrl from = result_.url;
             const QUrl to = from.resolved(QUrl::fromEncoded(location->trimmed()));
+            if (redirects_ >= options_.maxRedirects) {
+                finish(Failure::tooManyRedirects);
+                return false;
+            }
             const bool allowed =
-                isHttp(to) && redirects_ < options_.maxRedirects &&
+                isHttp(to) &&
                 (options_.followRedirect ? options_.followRedirect(from, to) : !(isSecure(from) && !isSecure(to)));
             if (!allowed) {
                 finish(Failure::redirectRefused);

@@ -73,6 +73,7 @@ public:
         timedOut,     // the total deadline passed, or nothing came for the idle time
         tooLarge,     // the head, the body or the whole reply went over its cap
         redirectRefused,
+        tooManyRedirects,  // one more redirect than `maxRedirects`
         malformed,    // not an HTTP/1.x reply we can read
     };
 

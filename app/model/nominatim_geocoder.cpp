@@ -161,7 +161,8 @@ Geocoder::Answer answerFor(const net::HttpFetch::Result& result, const QByteArra
                     QStringLiteral("The map service sent the request on to an address that is not secure."));
             case Failure::malformed: return Answer::failed(malformedReply());
             case Failure::unreachable:
-            case Failure::timedOut: return Answer::unreachable();
+            case Failure::timedOut:
+            case Failure::tooManyRedirects: return Answer::unreachable();
         }
     }
     if (result.status != 200) {

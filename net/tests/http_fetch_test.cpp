@@ -191,7 +191,7 @@ TEST(HttpFetch, RequestHead) {
 }
 
 // Redirects follow the caller's rule (by default never from https down to http), and
-// end after the most allowed.
+// end after the most allowed, as a failure of their own.
 TEST(HttpFetch, Redirects) {
     RawServer server;
     server.set("/loop", {{"HTTP/1.1 301 Moved\r\nLocation: /loop\r\n\r\n"}});
@@ -200,10 +200,18 @@ TEST(HttpFetch, Redirects) {
     HttpFetch::Options options = quick();
     options.maxRedirects = 3;
     options.followRedirect = [](const QUrl&, const QUrl& to) { return to.host() == QLatin1String("127.0.0.1"); };
-    for (const char* path : {"/loop", "/away", "/ftp"}) {
-        const std::optional<Outcome> outcome = fetch(server.url(path), options);
-        ASSERT_TRUE(outcome) << path;
-        EXPECT_EQ(outcome->result.failure, Failure::redirectRefused) << path;
+    const struct {
+        const char* path;
+        Failure failure;
+    } rows[] = {
+        {"/loop", Failure::tooManyRedirects},
+        {"/away", Failure::redirectRefused},
+        {"/ftp", Failure::redirectRefused},
+    };
+    for (const auto& row : rows) {
+        const std::optional<Outcome> outcome = fetch(server.url(row.path), options);
+        ASSERT_TRUE(outcome) << row.path;
+        EXPECT_EQ(outcome->result.failure, row.failure) << row.path;
     }
     EXPECT_EQ(std::count_if(server.heads.begin(), server.heads.end(),
                             [](const QByteArray& head) { return head.startsWith("GET /loop "); }),
