@@ -10,9 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,7 +29,9 @@
 #include "qt/endless_http_server.h"
 #include "qt/heap_peak.h"
 #include "qt/open_sockets.h"
+#include "recording_user_driver.h"
 #include "sidelist/loader/network_transport.h"
+#include "test_http_server.h"
 #include "updates/framework/software_updater.h"
 #include "updates/updater.h"
 
@@ -52,34 +51,6 @@ const char* modeName(Mode mode) {
     return "";
 }
 
-// An update driver that answers a found update with "install" and notes the error.
-class ErrorDriver : public updates::UserDriver {
-public:
-    std::optional<QString> error;
-
-    void showUpdatePermissionRequest(const updates::UpdatePermissionRequest&,
-                                     updates::PermissionReply) override {}
-    void showUserInitiatedUpdateCheck(updates::CancelFunction) override {}
-    void showUpdateFound(const updates::UpdateItem&, const updates::UserUpdateState&,
-                         updates::UpdateReply reply) override {
-        reply(updates::UpdateChoice::install);
-    }
-    void showUpdateReleaseNotes(const QByteArray&) override {}
-    void showUpdateReleaseNotesFailedToDownload(const updates::UpdateError&) override {}
-    void showUpdateNotFound(const updates::UpdateError& e, updates::AcknowledgeFunction) override { error = e.description; }
-    void showUpdaterError(const updates::UpdateError& e, updates::AcknowledgeFunction) override { error = e.description; }
-    void showDownloadInitiated(updates::CancelFunction) override {}
-    void showDownloadDidReceiveExpectedContentLength(qint64) override {}
-    void showDownloadDidReceiveData(qint64) override {}
-    void showDownloadDidStartExtractingUpdate() override {}
-    void showExtractionReceivedProgress(double) override {}
-    void showReadyToInstallAndRelaunch(updates::UpdateReply) override {}
-    void showInstallingUpdate(bool, updates::RetryFunction) override {}
-    void showUpdateInstalledAndRelaunched(bool, updates::AcknowledgeFunction) override {}
-    void showUpdateInFocus() override {}
-    void dismissUpdateInstallation() override {}
-};
-
 // Starts one request against `url` and calls back with what the user is shown.
 using Case = std::function<void(const QUrl& url, std::function<void(QString)> shown)>;
 
@@ -88,13 +59,13 @@ void measure(const char* what, Mode mode, const Case& start, int waitSeconds = 6
     const int sockets = testing::openSockets();
     const std::int64_t before = testing::heapBytes();
     std::optional<QString> shown;
-    std::optional<testing::HeapPeak> heap(std::in_place);
+    testing::HeapPeak heap;
     QElapsedTimer clock;
     clock.start();
     start(server.url(QStringLiteral("/feed.json")), [&](QString text) { shown = std::move(text); });
     const bool ended = bench::runUntil([&] { return shown.has_value(); }, waitSeconds);
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    const std::int64_t peak = heap->peakGrowth();
+    const std::int64_t peak = heap.peakGrowth();
     bench::runUntil([] { return false; }, 2);
     const std::int64_t after = testing::heapBytes() - before;
     fmt::print("{:<11} {:<22} {:>8} {:>10.1f} MB {:>8.1f} MB {:>8}   {}\n", what, modeName(mode),
@@ -119,20 +90,31 @@ updates::SoftwareUpdater::Config updaterConfig(const QTemporaryDir& scratch, con
     return config;
 }
 
-// An updater made with `config` that checks at once, as the user asks it to; the error it
-// shows goes to `shown`.
-std::unique_ptr<updates::SoftwareUpdater> startChecking(ErrorDriver& driver, const updates::SoftwareUpdater::Config& config,
+// An updater made with `config` that checks at once, as the user asks it to, and installs
+// what it finds; the error it shows goes to `shown`.
+std::unique_ptr<updates::SoftwareUpdater> startChecking(testing::RecordingUserDriver& driver,
+                                                       const updates::SoftwareUpdater::Config& config,
                                                        const std::function<void(QString)>& shown) {
+    driver.answerFound = updates::UpdateChoice::install;
     auto updater = std::make_unique<updates::SoftwareUpdater>(driver, config);
     QString error;
     updater->start(error);
     updater->checkForUpdates();
     auto* poll = new QTimer(updater.get());
     QObject::connect(poll, &QTimer::timeout, [&driver, shown] {
-        if (driver.error) shown(*driver.error);
+        if (!driver.errors.empty()) shown(driver.errors.back().description);
     });
     poll->start(20);
     return updater;
+}
+
+// An update feed whose one item downloads from `download`.
+QByteArray feedNaming(const QUrl& download) {
+    return R"({"schema":1,"items":[{"version":"2.0","displayVersion":"2.0",)"
+           R"("releaseNotes":{"format":"plain","text":"Notes."},"downloadPage":"https://example.org/",)"
+           R"("download":{"url":")" +
+           download.toString().toUtf8() + R"(","length":65536,"signature":")" + QByteArray(64, '\0').toBase64() +
+           R"("}}]})";
 }
 
 }  // namespace
@@ -178,7 +160,7 @@ int runServersBench(int argc, char** argv) {
     if (wanted("feed")) {
         for (const Mode mode : {Mode::endlessHeaders, Mode::endlessBody, Mode::trickledBody}) {
             QTemporaryDir scratch;
-            ErrorDriver driver;
+            testing::RecordingUserDriver driver;
             std::unique_ptr<updates::SoftwareUpdater> updater;
             measure("feed", mode, [&](const QUrl& url, std::function<void(QString)> shown) {
                 updater = startChecking(driver, updaterConfig(scratch, url), shown);
@@ -190,37 +172,18 @@ int runServersBench(int argc, char** argv) {
             // The feed comes from a well-behaved server of our own (listening before the
             // measure starts) and names the misbehaving download.
             QTemporaryDir scratch;
-            ErrorDriver driver;
+            testing::RecordingUserDriver driver;
             std::unique_ptr<updates::SoftwareUpdater> updater;
-            QTcpServer feedServer;
-            feedServer.listen(QHostAddress::LocalHost);
-            QUrl download;
-            QObject::connect(&feedServer, &QTcpServer::newConnection, [&feedServer, &download] {
-                const QByteArray feed =
-                    R"({"schema":1,"items":[{"version":"2.0","displayVersion":"2.0",)"
-                    R"("releaseNotes":{"format":"plain","text":"Notes."},"downloadPage":"https://example.org/",)"
-                    R"("download":{"url":")" +
-                    download.toString().toUtf8() + R"(","length":65536,"signature":")" +
-                    QByteArray(64, '\0').toBase64() + R"("}}]})";
-                while (QTcpSocket* socket = feedServer.nextPendingConnection()) {
-                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, feed] {
-                        socket->readAll();
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(feed.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + feed);
-                        socket->disconnectFromHost();
-                    });
-                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                }
-            });
+            testing::TestHttpServer feedServer;
             QDir().mkpath(scratch.filePath(QStringLiteral("bin")));
             for (const QString& name : {updates::PortableInstall::markerName, QStringLiteral("bin/lumograph")}) {
                 QFile file(scratch.filePath(name));
                 file.open(QIODevice::WriteOnly);
             }
             measure("download", mode, [&](const QUrl& url, std::function<void(QString)> shown) {
-                download = url;
-                updates::SoftwareUpdater::Config config = updaterConfig(
-                    scratch, QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(feedServer.serverPort())));
+                feedServer.set(QStringLiteral("/feed.json"), {200, feedNaming(url)});
+                updates::SoftwareUpdater::Config config =
+                    updaterConfig(scratch, feedServer.url(QStringLiteral("/feed.json")));
                 config.publicKey = QByteArray(32, '\0');
                 updater = startChecking(driver, config, shown);
             });

@@ -98,14 +98,11 @@ HttpFetch::HttpFetch(QUrl url, Options options, QObject* parent)
     deadline_.setTimerType(Qt::PreciseTimer);
     deadline_.setSingleShot(true);
     idle_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
-    connect(&idle_, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
+    connect(&deadline_, &QTimer::timeout, this, [this] { finish(Failure::timedOut); });
+    connect(&idle_, &QTimer::timeout, this, [this] { finish(Failure::timedOut); });
 }
 
-HttpFetch::~HttpFetch() {
-    *alive_ = false;
-    abort();
-}
+HttpFetch::~HttpFetch() { stop(); }
 
 void HttpFetch::start() {
     if (running_) return;
@@ -113,25 +110,18 @@ void HttpFetch::start() {
     redirects_ = 0;
     result_ = Result{};
     result_.url = url_;
-    headOnly_ = options_.method == Method::head;
     deadline_.start(static_cast<int>(std::clamp<std::int64_t>(options_.totalTimeout.count(), 0, INT32_MAX)));
     if (!isHttp(url_)) {
         // Reported on the next turn of the event loop, never from inside start().
         QTimer::singleShot(0, this, [this] {
-            if (running_) fail(Failure::unreachable);
+            if (running_) finish(Failure::unreachable);
         });
         return;
     }
     connectTo(url_);
 }
 
-void HttpFetch::abort() {
-    if (!running_) return;
-    running_ = false;
-    deadline_.stop();
-    idle_.stop();
-    closeConnection();
-}
+void HttpFetch::abort() { stop(); }
 
 void HttpFetch::connectTo(const QUrl& url) {
     closeConnection();
@@ -161,14 +151,14 @@ void HttpFetch::connectTo(const QUrl& url) {
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (starting_) {
             QTimer::singleShot(0, this, [this, failing = socket_.get()] {
-                if (running_ && socket_.get() == failing) fail(Failure::unreachable);
+                if (running_ && socket_.get() == failing) finish(Failure::unreachable);
             });
             return;
         }
         if (error == QAbstractSocket::RemoteHostClosedError) {
             connectionEnded();
         } else {
-            fail(Failure::unreachable);
+            finish(Failure::unreachable);
         }
     });
     idle_.start(static_cast<int>(std::clamp<std::int64_t>(options_.idleTimeout.count(), 0, INT32_MAX)));
@@ -189,7 +179,7 @@ void HttpFetch::sendRequest() {
     QString target = result_.url.path(QUrl::FullyEncoded);
     if (target.isEmpty()) target = QStringLiteral("/");
     if (result_.url.hasQuery()) target += QLatin1Char('?') + result_.url.query(QUrl::FullyEncoded);
-    QByteArray request = (headOnly_ ? "HEAD " : "GET ") + target.toLatin1() + " HTTP/1.1\r\n";
+    QByteArray request = (options_.method == Method::head ? "HEAD " : "GET ") + target.toLatin1() + " HTTP/1.1\r\n";
     request += "Host: " + hostHeader(result_.url) + "\r\n";
     bool userAgent = false;
     for (const auto& [name, value] : options_.headers) {
@@ -223,13 +213,13 @@ void HttpFetch::connectionEnded() {
     if (!running_) return;
     // What came before the end is taken first: a reply may end with the connection.
     QTcpSocket* ending = socket_.get();
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<HttpFetch> self(this);
     readAvailable();
-    if (!*alive || !running_ || socket_.get() != ending) return;
+    if (!self || !running_ || socket_.get() != ending) return;
     if (stage_ == Stage::bodyToClose) {
-        succeed();
+        finish(std::nullopt);
     } else {
-        fail(Failure::unreachable);
+        finish(Failure::unreachable);
     }
 }
 
@@ -271,14 +261,14 @@ bool HttpFetch::takeHead(QByteArray& data) {
         const std::optional<QByteArray> next = line(data);
         headBytes_ += before - data.size();
         if (headBytes_ > options_.maxHeadBytes) {
-            fail(Failure::tooLarge);
+            finish(Failure::tooLarge);
             return false;
         }
         if (!next) return true;
         if (result_.status == 0) {
             const std::optional<int> status = statusOf(*next);
             if (!status) {
-                fail(Failure::malformed);
+                finish(Failure::malformed);
                 return false;
             }
             result_.status = *status;
@@ -303,19 +293,23 @@ bool HttpFetch::takeHead(QByteArray& data) {
         if (isRedirect(result_.status) && location) {
             const QUrl from = result_.url;
             const QUrl to = from.resolved(QUrl::fromEncoded(location->trimmed()));
+            if (redirects_ >= options_.maxRedirects) {
+                finish(Failure::tooManyRedirects);
+                return false;
+            }
             const bool allowed =
-                isHttp(to) && redirects_ < options_.maxRedirects &&
+                isHttp(to) &&
                 (options_.followRedirect ? options_.followRedirect(from, to) : !(isSecure(from) && !isSecure(to)));
             if (!allowed) {
-                fail(Failure::redirectRefused);
+                finish(Failure::redirectRefused);
                 return false;
             }
             ++redirects_;
             connectTo(to);
             return false;
         }
-        if (headOnly_ || result_.status == 204 || result_.status == 304) {
-            succeed();
+        if (options_.method == Method::head || result_.status == 204 || result_.status == 304) {
+            finish(std::nullopt);
             return false;
         }
         const std::optional<QByteArray> coding = result_.header("transfer-encoding");
@@ -328,7 +322,7 @@ bool HttpFetch::takeHead(QByteArray& data) {
             if (name != "content-length") continue;
             const std::optional<std::int64_t> given = lengthOf(value);
             if (!given || (length && *length != *given)) {
-                fail(Failure::malformed);
+                finish(Failure::malformed);
                 return false;
             }
             length = given;
@@ -338,7 +332,7 @@ bool HttpFetch::takeHead(QByteArray& data) {
             return true;
         }
         if (*length == 0) {
-            succeed();
+            finish(std::nullopt);
             return false;
         }
         remaining_ = *length;
@@ -353,13 +347,9 @@ bool HttpFetch::takeBody(QByteArray& data) {
         const QByteArray piece = std::exchange(data, QByteArray());
         return deliver(piece);
     }
-    const qsizetype count = static_cast<qsizetype>(std::min<std::int64_t>(remaining_, data.size()));
-    const QByteArray piece = data.left(count);
-    data.remove(0, count);
-    remaining_ -= count;
-    if (!deliver(piece)) return false;
+    if (!deliverCounted(data)) return false;
     if (remaining_ == 0) {
-        succeed();
+        finish(std::nullopt);
         return false;
     }
     return true;
@@ -367,11 +357,7 @@ bool HttpFetch::takeBody(QByteArray& data) {
 
 bool HttpFetch::takeChunked(QByteArray& data) {
     if (stage_ == Stage::chunkData) {
-        const qsizetype count = static_cast<qsizetype>(std::min<std::int64_t>(remaining_, data.size()));
-        const QByteArray piece = data.left(count);
-        data.remove(0, count);
-        remaining_ -= count;
-        if (!deliver(piece)) return false;
+        if (!deliverCounted(data)) return false;
         if (remaining_ == 0) stage_ = Stage::chunkEnd;
         return true;
     }
@@ -381,13 +367,13 @@ bool HttpFetch::takeChunked(QByteArray& data) {
         // Trailer lines are a head of their own, held to the same cap.
         trailerBytes_ += before - data.size();
         if (trailerBytes_ > options_.maxHeadBytes) {
-            fail(Failure::tooLarge);
+            finish(Failure::tooLarge);
             return false;
         }
     }
     if (!next) {
         if (pending_.size() > longestChunkLine && stage_ != Stage::trailer) {
-            fail(Failure::malformed);
+            finish(Failure::malformed);
             return false;
         }
         return true;
@@ -396,7 +382,7 @@ bool HttpFetch::takeChunked(QByteArray& data) {
         case Stage::chunkSize: {
             const std::optional<std::int64_t> size = chunkSizeOf(*next);
             if (!size) {
-                fail(Failure::malformed);
+                finish(Failure::malformed);
                 return false;
             }
             remaining_ = *size;
@@ -405,7 +391,7 @@ bool HttpFetch::takeChunked(QByteArray& data) {
         }
         case Stage::chunkEnd:
             if (!next->isEmpty()) {
-                fail(Failure::malformed);
+                finish(Failure::malformed);
                 return false;
             }
             stage_ = Stage::chunkSize;
@@ -413,7 +399,7 @@ bool HttpFetch::takeChunked(QByteArray& data) {
         default:
             // Trailer lines are read past; the empty line ends the reply.
             if (next->isEmpty()) {
-                succeed();
+                finish(std::nullopt);
                 return false;
             }
             return true;
@@ -422,45 +408,49 @@ bool HttpFetch::takeChunked(QByteArray& data) {
 
 bool HttpFetch::deliver(const QByteArray& piece) {
     if (piece.isEmpty()) return true;
-    // The head and the body count against the reply's cap; a chunked body's framing does
-    // not (its lines have limits of their own). A body over the cap is handed on up to one
-    // byte past it, so that a caller with a limit of its own sees it passed, and then ends.
-    const std::int64_t room = std::max<std::int64_t>(0, options_.maxReplyBytes + 1 - headBytes_ - result_.bodyBytes);
+    // Room up to one byte past the body's cap, and the whole reply's when it has one: the
+    // caller sees it passed before the request ends. A chunked body's framing counts against
+    // neither (its lines have limits of their own).
+    std::int64_t room = options_.maxBodyBytes + 1 - result_.bodyBytes;
+    if (options_.maxReplyBytes) room = std::min(room, *options_.maxReplyBytes + 1 - headBytes_ - result_.bodyBytes);
+    room = std::max<std::int64_t>(room, 0);
     const bool over = piece.size() >= room;
     const QByteArray given = over ? piece.left(static_cast<qsizetype>(room)) : piece;
     result_.bodyBytes += given.size();
-    const std::shared_ptr<bool> alive = alive_;
+    const QPointer<HttpFetch> self(this);
     if (!given.isEmpty()) Q_EMIT received(given);
-    if (!*alive || !running_) return false;
+    if (!self || !running_) return false;
     if (over) {
-        fail(Failure::tooLarge);
+        finish(Failure::tooLarge);
         return false;
     }
     return true;
 }
 
-void HttpFetch::succeed() {
-    if (!running_) return;
-    running_ = false;
-    stage_ = Stage::done;
-    deadline_.stop();
-    idle_.stop();
-    closeConnection();
+bool HttpFetch::deliverCounted(QByteArray& data) {
+    const qsizetype count = static_cast<qsizetype>(std::min<std::int64_t>(remaining_, data.size()));
+    const QByteArray piece = data.left(count);
+    data.remove(0, count);
+    remaining_ -= count;
+    return deliver(piece);
+}
+
+void HttpFetch::finish(std::optional<Failure> failure) {
+    if (!stop()) return;
+    result_.failure = failure;
     // A copy: the slot may destroy the request, and the result with it.
     const Result result = result_;
     Q_EMIT finished(result);
 }
 
-void HttpFetch::fail(Failure failure) {
-    if (!running_) return;
+bool HttpFetch::stop() {
+    if (!running_) return false;
     running_ = false;
-    result_.failure = failure;
+    stage_ = Stage::done;
     deadline_.stop();
     idle_.stop();
     closeConnection();
-    // A copy: the slot may destroy the request, and the result with it.
-    const Result result = result_;
-    Q_EMIT finished(result);
+    return true;
 }
 
 void HttpFetch::closeConnection() {

@@ -26,9 +26,11 @@ namespace lumograph::net {
 //
 // - the request ends within `totalTimeout` of start(), connecting, TLS and redirects
 //   included, and when nothing arrives for `idleTimeout`;
-// - the status line and header lines count against `maxHeadBytes`, and together with the
-//   body against `maxReplyBytes` (a chunked body's framing lines, and its trailer lines,
-//   have caps of their own);
+// - the status line and header lines count against `maxHeadBytes`, the body against
+//   `maxBodyBytes`, and both together against `maxReplyBytes` when it is set (a chunked
+//   body's framing lines, and its trailer lines, have caps of their own); a body over its
+//   cap is handed on up to one byte past it, so that a caller with a limit of its own
+//   sees it passed, and the request then fails as too large;
 // - at most one piece of the reply is read from the connection ahead of the caller.
 //
 // Whenever the request ends (finished, failed, aborted or destroyed) its connection is
@@ -57,7 +59,9 @@ public:
         std::chrono::milliseconds totalTimeout{30000};
         std::chrono::milliseconds idleTimeout{15000};
         std::int64_t maxHeadBytes = 64 * 1024;
-        std::int64_t maxReplyBytes = 1024 * 1024;
+        std::int64_t maxBodyBytes = 1024 * 1024;
+        // For a caller whose limit is on the whole reply, head and body together.
+        std::optional<std::int64_t> maxReplyBytes;
         int maxRedirects = 10;
         // Whether a redirect to `to` is followed; unset: any, except from https to http.
         std::function<bool(const QUrl& from, const QUrl& to)> followRedirect;
@@ -67,8 +71,9 @@ public:
     enum class Failure {
         unreachable,  // no connection, no TLS, or the connection broke before the reply was whole
         timedOut,     // the total deadline passed, or nothing came for the idle time
-        tooLarge,     // the head or the whole reply went over its cap
+        tooLarge,     // the head, the body or the whole reply went over its cap
         redirectRefused,
+        tooManyRedirects,  // one more redirect than `maxRedirects`
         malformed,    // not an HTTP/1.x reply we can read
     };
 
@@ -124,8 +129,13 @@ private:
     std::optional<QByteArray> line(QByteArray& data);
     // Hands body bytes on; false when the request ended or was destroyed meanwhile.
     bool deliver(const QByteArray& piece);
-    void succeed();
-    void fail(Failure failure);
+    // Hands on the body bytes at the front of `data` that `remaining_` still counts.
+    bool deliverCounted(QByteArray& data);
+    // Ends the request and emits finished(); does nothing once it has ended.
+    void finish(std::optional<Failure> failure);
+    // Ends the request without a word: its timers stop and its connection closes. False
+    // when it had ended already.
+    bool stop();
     void closeConnection();
 
     QUrl url_;
@@ -136,7 +146,6 @@ private:
     QTimer idle_;
     std::unique_ptr<QTcpSocket> socket_;
     Stage stage_ = Stage::head;
-    bool headOnly_ = false;
     QByteArray pending_;
     std::int64_t headBytes_ = 0;
     std::int64_t trailerBytes_ = 0;
@@ -144,8 +153,6 @@ private:
     bool starting_ = false;
     std::int64_t remaining_ = 0;
     Result result_;
-    // False once destroyed: a slot of the signals may destroy the request.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lumograph::net

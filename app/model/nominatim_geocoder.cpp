@@ -47,9 +47,6 @@ QByteArray headerToken(const QString& text, const char* extra) {
     return token;
 }
 
-// The most a reply's head may bring, when the reply's cap leaves room for it.
-constexpr std::int64_t largestHead = 64 * 1024;
-
 QString malformedReply() { return QStringLiteral("The map service sent an answer that could not be read."); }
 
 // One field of the reply: absent, a text, or (any other type) a malformed reply.
@@ -164,7 +161,8 @@ Geocoder::Answer answerFor(const net::HttpFetch::Result& result, const QByteArra
                     QStringLiteral("The map service sent the request on to an address that is not secure."));
             case Failure::malformed: return Answer::failed(malformedReply());
             case Failure::unreachable:
-            case Failure::timedOut: return Answer::unreachable();
+            case Failure::timedOut:
+            case Failure::tooManyRedirects: return Answer::unreachable();
         }
     }
     if (result.status != 200) {
@@ -202,8 +200,10 @@ void NominatimGeocoder::reverse(double latitude, double longitude, Reply reply) 
     };
     fetch.idleTimeout = options_.timeout;
     fetch.totalTimeout = options_.totalTimeout;
+    // The cap is on head and body together; neither has a larger one of its own.
     fetch.maxReplyBytes = options_.maxReplyBytes;
-    fetch.maxHeadBytes = std::min(largestHead, options_.maxReplyBytes);
+    fetch.maxBodyBytes = options_.maxReplyBytes;
+    fetch.maxHeadBytes = std::min(fetch.maxHeadBytes, options_.maxReplyBytes);
     fetch.followRedirect = [](const QUrl&, const QUrl& to) { return allowedURL(to); };
     auto* request = new net::HttpFetch(*url, std::move(fetch), context_.get());
     auto body = std::make_shared<QByteArray>();

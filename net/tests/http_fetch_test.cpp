@@ -191,7 +191,7 @@ TEST(HttpFetch, RequestHead) {
 }
 
 // Redirects follow the caller's rule (by default never from https down to http), and
-// end after the most allowed.
+// end after the most allowed, as a failure of their own.
 TEST(HttpFetch, Redirects) {
     RawServer server;
     server.set("/loop", {{"HTTP/1.1 301 Moved\r\nLocation: /loop\r\n\r\n"}});
@@ -200,10 +200,18 @@ TEST(HttpFetch, Redirects) {
     HttpFetch::Options options = quick();
     options.maxRedirects = 3;
     options.followRedirect = [](const QUrl&, const QUrl& to) { return to.host() == QLatin1String("127.0.0.1"); };
-    for (const char* path : {"/loop", "/away", "/ftp"}) {
-        const std::optional<Outcome> outcome = fetch(server.url(path), options);
-        ASSERT_TRUE(outcome) << path;
-        EXPECT_EQ(outcome->result.failure, Failure::redirectRefused) << path;
+    const struct {
+        const char* path;
+        Failure failure;
+    } rows[] = {
+        {"/loop", Failure::tooManyRedirects},
+        {"/away", Failure::redirectRefused},
+        {"/ftp", Failure::redirectRefused},
+    };
+    for (const auto& row : rows) {
+        const std::optional<Outcome> outcome = fetch(server.url(row.path), options);
+        ASSERT_TRUE(outcome) << row.path;
+        EXPECT_EQ(outcome->result.failure, row.failure) << row.path;
     }
     EXPECT_EQ(std::count_if(server.heads.begin(), server.heads.end(),
                             [](const QByteArray& head) { return head.startsWith("GET /loop "); }),
@@ -224,7 +232,7 @@ TEST(HttpFetch, CapsOnHeadAndReply) {
         const std::optional<Outcome> outcome = fetch(server.url(path), options);
         ASSERT_TRUE(outcome) << path;
         EXPECT_EQ(outcome->result.failure, Failure::tooLarge) << path;
-        EXPECT_LE(outcome->body.size(), options.maxReplyBytes) << path;
+        EXPECT_LE(outcome->body.size(), *options.maxReplyBytes) << path;
     }
     const std::optional<Outcome> chunkLine = fetch(server.url("/long-chunk-line"), options);
     ASSERT_TRUE(chunkLine);
@@ -243,6 +251,38 @@ TEST(HttpFetch, CapsOnHeadAndReply) {
     const std::optional<Outcome> trailer = fetch(server.url("/long-trailer"), options);
     ASSERT_TRUE(trailer);
     EXPECT_EQ(trailer->result.failure, Failure::tooLarge);
+}
+
+// The body's own cap counts the body alone, however long the head, and hands on one byte
+// past it before the request ends, whatever the framing.
+TEST(HttpFetch, CapOnTheBodyAlone) {
+    RawServer server;
+    const QByteArray longHead = "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(900, 'a') + "\r\n";
+    server.set("/whole", {{longHead + "Content-Length: 4000\r\n\r\n" + QByteArray(4000, 'b')}});
+    server.set("/sized", {{longHead + "Content-Length: 5000\r\n\r\n" + QByteArray(5000, 'b')}, true});
+    server.set("/chunked", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n", QByteArray(5000, 'c')}, true});
+    server.set("/to-close", {{"HTTP/1.0 200 OK\r\n\r\n" + QByteArray(3000, 'd'), QByteArray(3000, 'd')}, true});
+    HttpFetch::Options options = quick();
+    options.maxHeadBytes = 1000;
+    options.maxBodyBytes = 4000;
+    const struct {
+        const char* path;
+        std::optional<Failure> failure;
+        qsizetype body;
+    } rows[] = {
+        {"/whole", std::nullopt, 4000},
+        {"/sized", Failure::tooLarge, 4001},
+        {"/chunked", Failure::tooLarge, 4001},
+        {"/to-close", Failure::tooLarge, 4001},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::optional<Outcome> outcome = fetch(server.url(row.path), options);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->result.failure, row.failure);
+        EXPECT_EQ(outcome->body.size(), row.body);
+        EXPECT_EQ(outcome->result.bodyBytes, row.body);
+    }
 }
 
 // No server, an address that is not HTTP, and a server that never answers.
@@ -301,7 +341,7 @@ TEST(HttpFetch, EndlessRepliesEndInTimeAndCloseTheirConnection) {
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->result.failure, row.failure);
         EXPECT_LT(outcome->milliseconds, 3000);
-        EXPECT_LT(heap.peakGrowth(), options.maxReplyBytes + lumograph::testing::replyMargin);
+        EXPECT_LT(heap.peakGrowth(), *options.maxReplyBytes + lumograph::testing::replyMargin);
         EXPECT_TRUE(waitUntil([&] { return server.open() == 0; }, 3000));
         EXPECT_TRUE(waitUntil([&] { return lumograph::testing::openSockets() == sockets; }, 3000));
         EXPECT_LT(lumograph::testing::heapBytes() - before, 1 << 20);

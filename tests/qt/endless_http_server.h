@@ -78,11 +78,10 @@ public:
 private:
     bool running() const { return !stop_ && std::chrono::steady_clock::now() < deadline_; }
 
-    // Waits up to `wait` for `events` on `fd` a little at a time, so that a stop is seen
-    // soon; false when they did not come or the connection broke.
-    bool await(int fd, short events, std::chrono::milliseconds wait = std::chrono::hours(1)) const {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (running() && std::chrono::steady_clock::now() < until) {
+    // Waits for `events` on `fd` a little at a time, so that a stop is seen soon; false
+    // when the server stopped or its lifetime ran out first, or the connection broke.
+    bool await(int fd, short events) const {
+        while (running()) {
             pollfd entry{fd, static_cast<short>(events | POLLRDHUP), 0};
             const int ready = ::poll(&entry, 1, 20);
             if (ready > 0) return (entry.revents & (POLLERR | POLLHUP | POLLRDHUP)) == 0;

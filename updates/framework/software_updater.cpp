@@ -165,23 +165,13 @@ void SoftwareUpdater::beginCheck(bool userInitiated) {
     net::HttpFetch::Options options;
     options.totalTimeout = config_.feedTimeout;
     options.idleTimeout = std::min(feedIdleTimeout, config_.feedTimeout);
-    // The size cap holds before anything is parsed: the body is cut off past it (below),
-    // and the head has room of its own beside it.
-    options.maxReplyBytes = UpdateFeedValidator::maxBytes + options.maxHeadBytes;
+    // The size cap holds before anything is parsed: a feed longer than any is cut off as
+    // it comes, as a failed transfer.
+    options.maxBodyBytes = UpdateFeedValidator::maxBytes;
     auto* request = new net::HttpFetch(*feed, options, this);
     request_ = request;
     auto body = std::make_shared<QByteArray>();
-    connect(request, &net::HttpFetch::received, this, [this, session, request, body](const QByteArray& piece) {
-        if (body->size() + piece.size() <= UpdateFeedValidator::maxBytes) {
-            body->append(piece);
-            return;
-        }
-        // A feed longer than any is cut off as it comes, as a failed transfer.
-        request->abort();
-        request->deleteLater();
-        body->clear();
-        feedArrived(session, 0, true, {});
-    });
+    connect(request, &net::HttpFetch::received, this, [body](const QByteArray& piece) { body->append(piece); });
     connect(request, &net::HttpFetch::finished, this, [this, session, request, body](const net::HttpFetch::Result& result) {
         request->deleteLater();
         const QByteArray bytes = std::exchange(*body, QByteArray());
@@ -297,8 +287,8 @@ void SoftwareUpdater::startDownload() {
     options.totalTimeout =
         config_.downloadTimeout + std::chrono::seconds(length / std::max<std::int64_t>(config_.downloadPace, 1));
     options.idleTimeout = std::min(downloadIdleTimeout, config_.downloadTimeout);
-    // The announced length and a head: a longer answer is cut off as it comes.
-    options.maxReplyBytes = length + options.maxHeadBytes;
+    // An answer longer than announced ends one byte past its length, a bad download.
+    options.maxBodyBytes = length;
     auto* request = new net::HttpFetch(item_->downloadUrl, options, this);
     request_ = request;
     // Each piece goes to the file as it comes; bytes past the announced length are not

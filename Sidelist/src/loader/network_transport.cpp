@@ -4,6 +4,7 @@
 
 #include "net/http_fetch.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace sidelist::NetworkTransport {
@@ -22,31 +23,27 @@ std::optional<FeedResponse> send(const Options& options, const FeedRequest& feed
     fetchOptions.tls = options.tls;
     fetchOptions.idleTimeout = feedRequest.timeout;
     fetchOptions.totalTimeout = options.totalTimeout;
-    // The head counts on its own; the body is cut off below, one byte past the feed's
-    // limit, so that the loader refuses it by its size.
-    fetchOptions.maxReplyBytes = fetchOptions.maxHeadBytes + MoreAppsValidator::maxBytes + 1;
+    // A body over the feed's limit ends the request one byte past it, and goes to the
+    // loader so, to be refused by its size.
+    fetchOptions.maxBodyBytes = MoreAppsValidator::maxBytes;
     fetchOptions.followRedirect = sameOrigin;
     HttpFetch request(feedRequest.url, fetchOptions);
 
     QEventLoop loop;
     QByteArray body;
-    bool overLimit = false;
-    QObject::connect(&request, &HttpFetch::received, &loop, [&](const QByteArray& piece) {
-        body += piece.left(MoreAppsValidator::maxBytes + 1 - body.size());
-        if (body.size() > MoreAppsValidator::maxBytes) {
-            overLimit = true;
-            request.abort();
-            loop.quit();
-        }
-    });
+    QObject::connect(&request, &HttpFetch::received, &loop, [&](const QByteArray& piece) { body += piece; });
     QObject::connect(&request, &HttpFetch::finished, &loop, &QEventLoop::quit);
     request.start();
     if (request.isRunning()) loop.exec();
+    // The request's sockets are deleted later, by an event loop of this thread: on a worker
+    // thread there is none but the one above, which has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     const HttpFetch::Result& result = request.result();
     // A failed transfer (no connection, refused certificate or redirect, the deadline)
     // gives nothing; a body over the limit is handed on cut, for the loader to refuse.
-    if (!overLimit && result.failure) return std::nullopt;
+    const bool overLimit = result.failure == HttpFetch::Failure::tooLarge && body.size() > MoreAppsValidator::maxBytes;
+    if (result.failure && !overLimit) return std::nullopt;
     if (result.status == 0) return std::nullopt;
     FeedResponse response;
     response.url = result.url;

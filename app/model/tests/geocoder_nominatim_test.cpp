@@ -212,6 +212,17 @@ TEST(NominatimGeocoder, FollowsAllowedRedirects) {
     EXPECT_EQ(server.received.size(), 2u);
 }
 
+// A service that sends the request round in a loop is unreachable, not insecure.
+TEST(NominatimGeocoder, RedirectLoopIsUnreachable) {
+    FakeMapServer server;
+    server.respond = [&](const FakeMapServer::Received&) {
+        return FakeMapServer::Response{302, "", false, "Location: " + server.endpoint().toUtf8() + "/reverse\r\n"};
+    };
+    NominatimGeocoder geocoder(optionsFor(server.endpoint()));
+    EXPECT_EQ(ask(geocoder), Answer::unreachable());
+    EXPECT_EQ(server.received.size(), 11u);
+}
+
 // A closed port is unreachable.
 TEST(NominatimGeocoder, ClosedPortIsUnreachable) {
     QTcpServer probe;
