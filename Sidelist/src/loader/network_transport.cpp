@@ -23,8 +23,8 @@ std::optional<FeedResponse> send(const Options& options, const FeedRequest& feed
     fetchOptions.tls = options.tls;
     fetchOptions.idleTimeout = feedRequest.timeout;
     fetchOptions.totalTimeout = options.totalTimeout;
-    // A body over the feed's limit ends the request one byte past it, and goes to the
-    // loader so, to be refused by its size.
+    // A body over the feed's limit ends the request one byte past it and still goes to the
+    // loader, which refuses it by its size.
     fetchOptions.maxBodyBytes = MoreAppsValidator::maxBytes;
     fetchOptions.followRedirect = sameOrigin;
     HttpFetch request(feedRequest.url, fetchOptions);
