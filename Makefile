@@ -37,7 +37,7 @@ HOSTS_SETTINGS = -DSIDELIST_MAKER_SITE_HOST=Maker.Lumograph-Apps.test \
                  "-DLUMOGRAPH_SKIP_FOLDERS=Menuwright;updates;app"
 test-hosts: deps
 	cmake -S . -B $(HOSTS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMOGRAPH_SANITIZE=ON $(HOSTS_SETTINGS)
-	cmake --build $(HOSTS_DIR) -j $(JOBS) --target sidelist_feed_tests sidelist_loader_tests sidelist_view_tests
+	cmake --build $(HOSTS_DIR) -j $(JOBS) --target sidelist_feed_tests sidelist_loader_tests sidelist_view_tests sidelist_quit_tests
 	cd $(HOSTS_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L sidelist
 
 test-long: debug

@@ -191,13 +191,13 @@ int runServersBench(int argc, char** argv) {
     }
     if (wanted("other-apps")) {
         for (const Mode mode : {Mode::endlessHeaders, Mode::trickledBody}) {
-            measure("other apps", mode, [](const QUrl& url, std::function<void(QString)> shown) {
-                // The transport waits in a loop of its own, as on the list's worker thread.
+            std::unique_ptr<QObject> request;
+            measure("other apps", mode, [&request](const QUrl& url, std::function<void(QString)> shown) {
+                // Sent on this thread's event loop, as the list sends it.
                 const sidelist::FeedTransport transport = sidelist::NetworkTransport::make();
-                const std::optional<sidelist::FeedResponse> response = transport(sidelist::FeedRequest{url, {}});
-                QTimer::singleShot(0, [shown, failed = !response] {
-                    shown(failed ? QStringLiteral("nothing (the list keeps its cache)")
-                                 : QStringLiteral("refused by the loader"));
+                request = transport(sidelist::FeedRequest{url, {}}, [shown](std::optional<sidelist::FeedResponse> response) {
+                    shown(!response ? QStringLiteral("nothing (the list keeps its cache)")
+                                    : QStringLiteral("refused by the loader"));
                 });
             });
         }

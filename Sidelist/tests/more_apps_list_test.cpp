@@ -1,5 +1,5 @@
 // The list model: filtering for the host, the process-wide last feed, change
-// notifications and the refresh on a worker thread.
+// notifications and the refresh.
 #include "sidelist/feed/more_apps_hosts.h"
 #include "sidelist/list/more_apps_list.h"
 
@@ -57,9 +57,10 @@ struct FakeSources {
             ++*reads;
             return bytes;
         };
-        l.transport = [count = requests, answer = response](const FeedRequest&) {
+        l.transport = [count = requests, answer = response](const FeedRequest&, FeedReply reply) {
             ++*count;
-            return answer;
+            reply(answer);
+            return std::unique_ptr<QObject>();
         };
         return l;
     }

@@ -40,7 +40,10 @@ struct Fixture {
         MoreAppsLoader loader;
         loader.cacheDirectory = dir.path();
         loader.bundled = [] { return std::optional<QByteArray>(); };
-        loader.transport = [](const FeedRequest&) { return std::optional<FeedResponse>(); };
+        loader.transport = [](const FeedRequest&, FeedReply reply) {
+            reply(std::nullopt);
+            return std::unique_ptr<QObject>();
+        };
         auto* list = new MoreAppsList(config, loader, false);
         list->apply(MoreAppsFeed{1, apps}, MoreAppsSource::cache);
         return new MoreAppsListView(list, language, [this](const QUrl& url) { opened.push_back(url); });

@@ -1,5 +1,6 @@
 // The feed loader against an HTTPS server of the test's own: the once-a-day rule, the
 // conditional request, the validators, and what each kind of failure leaves in the cache.
+#include "refresh_now.h"
 #include "tls_test_server.h"
 
 #include "qt/endless_http_server.h"
@@ -25,6 +26,8 @@ using namespace sidelist;
 using sidelist::testing::CannedReply;
 using sidelist::testing::RecordedRequest;
 using sidelist::testing::TlsTestServer;
+using sidelist::testing::refreshNow;
+using sidelist::testing::sendNow;
 
 namespace {
 
@@ -67,7 +70,7 @@ protected:
     void storeFirstCopy() {
         next = CannedReply{200, "OK", {{"ETag", "\"v1\""}, {"Last-Modified", "Sun, 01 Mar 2026 08:00:00 GMT"}},
                            feedDocument()};
-        ASSERT_TRUE(loader.refresh());
+        ASSERT_TRUE(refreshNow(loader));
     }
 
     TlsTestServer server;
@@ -104,10 +107,10 @@ TEST_F(MoreAppsLoaderTest, OnceADayCountedFromTheLastAttempt) {
     storeFirstCopy();
     const QByteArray metaBefore = readAll(metaPath());
     clock = clock.addSecs(60);
-    EXPECT_FALSE(loader.refresh());
+    EXPECT_FALSE(refreshNow(loader));
     clock = clock.addSecs(86400 - 61);
     EXPECT_FALSE(loader.isDue());
-    EXPECT_FALSE(loader.refresh());
+    EXPECT_FALSE(refreshNow(loader));
     EXPECT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(readAll(metaPath()), metaBefore);
     clock = clock.addSecs(1);
@@ -120,7 +123,7 @@ TEST_F(MoreAppsLoaderTest, NotModifiedTouchesOnlyTheStamp) {
     const MoreAppsLoader::Meta before = meta();
     clock = clock.addSecs(25 * 3600);
     next = CannedReply{304, "Not Modified", {{"ETag", "\"v2\""}}, {}};
-    EXPECT_FALSE(loader.refresh());
+    EXPECT_FALSE(refreshNow(loader));
     ASSERT_EQ(server.requests.size(), 2u);
     EXPECT_EQ(server.requests[1].headers.value("if-none-match"), "\"v1\"");
     EXPECT_EQ(server.requests[1].headers.value("if-modified-since"), "Sun, 01 Mar 2026 08:00:00 GMT");
@@ -138,14 +141,14 @@ TEST_F(MoreAppsLoaderTest, FailuresOnlyMoveTheStamp) {
                                        CannedReply{200, "OK", {}, {}, true}}) {
         clock = clock.addSecs(2 * 86400);
         next = failure;
-        EXPECT_FALSE(loader.refresh());
+        EXPECT_FALSE(refreshNow(loader));
         EXPECT_EQ(readAll(feedPath()), feedDocument());
         MoreAppsLoader::Meta expected = before;
         expected.checkedAt = stamp();
         EXPECT_EQ(meta(), expected);
         const auto asked = server.requests.size();
         clock = clock.addSecs(3600);
-        EXPECT_FALSE(loader.refresh());
+        EXPECT_FALSE(refreshNow(loader));
         EXPECT_EQ(server.requests.size(), asked);
     }
 }
@@ -155,7 +158,7 @@ TEST_F(MoreAppsLoaderTest, RedirectToAnotherHostIsRefused) {
     next = CannedReply{302, "Found",
                        {{"Location", QStringLiteral("https://localhost:%1/mac/more-apps.json").arg(server.port()).toUtf8()}},
                        {}};
-    EXPECT_FALSE(loader.refresh());
+    EXPECT_FALSE(refreshNow(loader));
     EXPECT_EQ(server.requests.size(), 1u);
     EXPECT_FALSE(QFile::exists(feedPath()));
     EXPECT_EQ(meta(), (MoreAppsLoader::Meta{std::nullopt, std::nullopt, stamp()}));
@@ -168,10 +171,11 @@ TEST_F(MoreAppsLoaderTest, AnswerFromAnotherOriginIsRefused) {
         QTemporaryDir cache;
         MoreAppsLoader fake = loader;
         fake.cacheDirectory = cache.path();
-        fake.transport = [url](const FeedRequest&) {
-            return std::optional(FeedResponse{QUrl(QString::fromLatin1(url)), 200, {}, feedDocument()});
+        fake.transport = [url](const FeedRequest&, FeedReply reply) {
+            reply(FeedResponse{QUrl(QString::fromLatin1(url)), 200, {}, feedDocument()});
+            return std::unique_ptr<QObject>();
         };
-        EXPECT_FALSE(fake.refresh()) << url;
+        EXPECT_FALSE(refreshNow(fake)) << url;
         EXPECT_FALSE(QFile::exists(cache.filePath(QStringLiteral("more-apps.json")))) << url;
     }
 }
@@ -185,7 +189,7 @@ TEST_F(MoreAppsLoaderTest, RefusedBodiesLeaveTheCache) {
     for (const QByteArray& body : {QByteArray("{\"schema\":1,\"apps\":[]}"), QByteArray("<html>"), big, huge}) {
         clock = clock.addSecs(2 * 86400);
         next = CannedReply{200, "OK", {{"ETag", "\"v9\""}}, body};
-        EXPECT_FALSE(loader.refresh()) << body.size();
+        EXPECT_FALSE(refreshNow(loader)) << body.size();
         EXPECT_EQ(readAll(feedPath()), feedDocument());
         MoreAppsLoader::Meta expected = before;
         expected.checkedAt = stamp();
@@ -200,13 +204,13 @@ TEST_F(MoreAppsLoaderTest, BadValidatorsAreDropped) {
     for (const QByteArray& tag : badTags) {
         clock = clock.addSecs(2 * 86400);
         next = CannedReply{200, "OK", {{"ETag", tag}, {"Last-Modified", "Mon, 02 Mar 2026 08:00:00 GMT"}}, feedDocument()};
-        ASSERT_TRUE(loader.refresh());
+        ASSERT_TRUE(refreshNow(loader));
         EXPECT_FALSE(meta().etag) << tag.toStdString();
         EXPECT_EQ(meta().lastModified, QStringLiteral("Mon, 02 Mar 2026 08:00:00 GMT"));
     }
     clock = clock.addSecs(2 * 86400);
     next = CannedReply{200, "OK", {}, feedDocument()};
-    ASSERT_TRUE(loader.refresh());
+    ASSERT_TRUE(refreshNow(loader));
     const RecordedRequest& conditional = server.requests.back();
     EXPECT_FALSE(conditional.headers.contains("if-none-match"));
     EXPECT_EQ(conditional.headers.value("if-modified-since"), "Mon, 02 Mar 2026 08:00:00 GMT");
@@ -224,7 +228,7 @@ TEST_F(MoreAppsLoaderTest, DeletedMetaMakesAnUnconditionalRequest) {
     EXPECT_TRUE(loader.isDue());
     clock = clock.addSecs(60);
     next = CannedReply{304, "Not Modified", {}, {}};
-    EXPECT_FALSE(loader.refresh());
+    EXPECT_FALSE(refreshNow(loader));
     ASSERT_EQ(server.requests.size(), 2u);
     EXPECT_FALSE(server.requests[1].headers.contains("if-none-match"));
     EXPECT_FALSE(server.requests[1].headers.contains("if-modified-since"));
@@ -241,7 +245,7 @@ TEST_F(MoreAppsLoaderTest, InvalidCachedBodyMakesAnUnconditionalRequest) {
     }
     clock = clock.addSecs(2 * 86400);
     next = CannedReply{304, "Not Modified", {}, {}};
-    EXPECT_FALSE(loader.refresh());
+    EXPECT_FALSE(refreshNow(loader));
     EXPECT_FALSE(server.requests.back().headers.contains("if-none-match"));
 }
 
@@ -287,7 +291,7 @@ TEST_F(MoreAppsLoaderTest, LocalLoadOrder) {
 TEST_F(MoreAppsLoaderTest, UntrustedCertificateIsRefused) {
     loader.transport = NetworkTransport::make();
     next = CannedReply{200, "OK", {}, feedDocument()};
-    EXPECT_FALSE(loader.refresh());
+    EXPECT_FALSE(refreshNow(loader));
     EXPECT_TRUE(server.requests.empty());
     EXPECT_FALSE(QFile::exists(feedPath()));
 }
@@ -301,7 +305,7 @@ TEST(MoreAppsNetworkTransport, EndlessBodyStopsPastTheLimit) {
     ASSERT_TRUE(server.isListening());
     const FeedTransport transport = NetworkTransport::make();
     lumograph::testing::HeapPeak heap;
-    const std::optional<FeedResponse> response = transport(FeedRequest{server.url("/mac/more-apps.json"), {}});
+    const std::optional<FeedResponse> response = sendNow(transport, FeedRequest{server.url("/mac/more-apps.json"), {}});
     EXPECT_LT(heap.peakGrowth(), MoreAppsValidator::maxBytes + lumograph::testing::replyMargin);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->body.size(), MoreAppsValidator::maxBytes + 1);
@@ -325,7 +329,7 @@ TEST(MoreAppsNetworkTransport, EndlessHeadsAndTricklesEndInTime) {
         lumograph::testing::HeapPeak heap;
         QElapsedTimer clock;
         clock.start();
-        const std::optional<FeedResponse> response = transport(FeedRequest{server.url("/mac/more-apps.json"), {}});
+        const std::optional<FeedResponse> response = sendNow(transport, FeedRequest{server.url("/mac/more-apps.json"), {}});
         EXPECT_LT(clock.elapsed(), 2500);
         EXPECT_LT(heap.peakGrowth(), MoreAppsValidator::maxBytes + lumograph::testing::replyMargin);
         EXPECT_FALSE(response);

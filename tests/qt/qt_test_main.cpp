@@ -18,7 +18,10 @@
 
 #include <cstdlib>
 
+#include "scratch_home.h"
+
 int main(int argc, char** argv) {
+    const lumograph::testing::ScratchHome home;
 #ifdef LUMOGRAPH_QT_WIDGETS
 #ifdef LUMOGRAPH_QT_SCREENS
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" LUMOGRAPH_QT_SCREENS, 1);

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,34 +46,87 @@ std::optional<PortableInstall> PortableInstall::detect(const QString& programPat
 
 QString PortableInstall::programPath() const { return QDir(root).filePath(program); }
 
-std::optional<QString> PortableInstall::unpack(const QString& archive, QString& error) const {
+namespace {
+
+// tar unpacking into a staging folder, from the event loop. Owns the folder until it is
+// handed to `done`.
+class Unpacking : public QObject {
+public:
+    Unpacking(QString staging, QString program, PortableInstall::Unpacked done)
+        : staging_(std::move(staging)), program_(std::move(program)), done_(std::move(done)) {
+        tar_.setProgram(QStringLiteral("tar"));
+        tar_.setProcessChannelMode(QProcess::MergedChannels);
+        connect(&tar_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            ended(status == QProcess::NormalExit && code == 0);
+        });
+        connect(&tar_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) ended(false);
+        });
+    }
+
+    ~Unpacking() override {
+        // Stopped before it ended: tar goes first, then what it wrote.
+        tar_.disconnect(this);
+        if (tar_.state() != QProcess::NotRunning) {
+            tar_.kill();
+            tar_.waitForFinished(1000);
+        }
+        if (!staging_.isEmpty()) QDir(staging_).removeRecursively();
+    }
+
+    void start(const QString& archive) {
+        // GNU tar refuses absolute names and ".." members; the archive was signature-checked.
+        tar_.setArguments({QStringLiteral("--extract"), QStringLiteral("--no-same-owner"), QStringLiteral("--file"),
+                           archive, QStringLiteral("--directory"), staging_});
+        tar_.start();
+    }
+
+private:
+    void ended(bool unpacked) {
+        if (!done_) return;
+        const PortableInstall::Unpacked done = std::move(done_);
+        done_ = nullptr;
+        QString staging = std::exchange(staging_, QString());
+        const QDir staged(staging);
+        const QFileInfo stagedProgram(staged.filePath(program_));
+        QString error;
+        if (!unpacked) {
+            error = QCoreApplication::translate("PortableInstall", "The update could not be unpacked.");
+        } else if (!QFileInfo(staged.filePath(PortableInstall::markerName)).isFile() || !stagedProgram.isFile() ||
+                   !stagedProgram.isExecutable()) {
+            error = QCoreApplication::translate("PortableInstall", "The update does not contain the program.");
+        }
+        if (!error.isEmpty()) {
+            QDir(staging).removeRecursively();
+            done(std::nullopt, error);
+            return;
+        }
+        done(staging, QString());
+    }
+
+    QProcess tar_;
+    QString staging_;
+    QString program_;
+    PortableInstall::Unpacked done_;
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> PortableInstall::unpack(const QString& archive, Unpacked done) const {
     QDir parent(root);
     parent.cdUp();
     QTemporaryDir staging(parent.filePath(QStringLiteral(".%1.update-XXXXXX").arg(QFileInfo(root).fileName())));
     if (!staging.isValid()) {
-        error = tr("The update could not be unpacked: %1").arg(staging.errorString());
-        return std::nullopt;
-    }
-    // GNU tar refuses absolute names and ".." members; the archive was signature-checked.
-    QProcess tar;
-    tar.setProgram(QStringLiteral("tar"));
-    tar.setArguments({QStringLiteral("--extract"), QStringLiteral("--no-same-owner"),
-                      QStringLiteral("--file"), archive, QStringLiteral("--directory"), staging.path()});
-    tar.setProcessChannelMode(QProcess::MergedChannels);
-    tar.start();
-    if (!tar.waitForFinished(-1) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
-        error = tr("The update could not be unpacked.");
-        return std::nullopt;
-    }
-    const QDir staged(staging.path());
-    const QFileInfo stagedProgram(staged.filePath(program));
-    if (!QFileInfo(staged.filePath(markerName)).isFile() || !stagedProgram.isFile() ||
-        !stagedProgram.isExecutable()) {
-        error = tr("The update does not contain the program.");
-        return std::nullopt;
+        const QString error = tr("The update could not be unpacked: %1").arg(staging.errorString());
+        // Answered from the event loop, like every other ending.
+        auto failed = std::make_unique<QObject>();
+        QTimer::singleShot(0, failed.get(), [done = std::move(done), error] { done(std::nullopt, error); });
+        return failed;
     }
     staging.setAutoRemove(false);
-    return staging.path();
+    auto unpacking = std::make_unique<Unpacking>(staging.path(), program, std::move(done));
+    unpacking->start(archive);
+    return unpacking;
 }
 
 bool PortableInstall::replace(const QString& staged, QString& error) const {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumograph::updates {
@@ -11,8 +14,9 @@ namespace lumograph::updates {
 // replaces itself with a downloaded release: a tar archive (compressed or not) whose top
 // has the same layout, marker included.
 //
-// Blocking file and process work: call from the main thread only for small archives, or
-// from one worker at a time.
+// Threads: detect() and replace() are blocking file work, for the main thread or one
+// worker at a time; unpack() runs tar as a child process on the calling thread's event
+// loop and returns at once.
 struct PortableInstall {
     QString root;     // absolute folder path
     QString program;  // the program's path relative to `root`
@@ -23,9 +27,15 @@ struct PortableInstall {
     // or none when the program is not in one or its folder cannot be replaced by this user.
     static std::optional<PortableInstall> detect(const QString& programPath);
 
+    // Called once when an unpacking ends: the folder, or none with a sentence in `error`
+    // (the folder is then removed).
+    using Unpacked = std::function<void(std::optional<QString> staged, QString error)>;
+
     // Unpacks `archive` into a new folder beside `root` and checks it has the same layout.
-    // Returns the folder, or none with a sentence in `error` (the folder is then removed).
-    std::optional<QString> unpack(const QString& archive, QString& error) const;
+    // `done` is called later from the calling thread's event loop, unless the returned
+    // object is destroyed first: that stops tar, removes the folder, and `done` is never
+    // called.
+    std::unique_ptr<QObject> unpack(const QString& archive, Unpacked done) const;
 
     // Puts `staged` (from unpack) in the place of `root` in one step, with the permissions
     // `root` had, and removes the old copy. On failure the install is untouched and `error`

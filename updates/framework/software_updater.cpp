@@ -351,15 +351,13 @@ void SoftwareUpdater::verified(quint64 session, bool valid) {
     driver_.showDownloadDidStartExtractingUpdate();
     driver_.showExtractionReceivedProgress(0.0);
     const QString path = download_->fileName();
-    const PortableInstall install = *install_;
-    onWorker<Unpacked>(
-        [path, install] {
-            Unpacked result;
-            result.staged = install.unpack(path, result.error);
-            QFile::remove(path);
-            return result;
-        },
-        [this, session](const Unpacked& result) { unpacked(session, result); });
+    // tar runs as a child process watched from this thread; it is stopped if the session
+    // or the updater ends first.
+    unpacking_ = install_->unpack(path, [this, session, path](std::optional<QString> staged, QString error) {
+        QFile::remove(path);
+        if (unpacking_) unpacking_.release()->deleteLater();
+        unpacked(session, Unpacked{std::move(staged), std::move(error)});
+    });
 }
 
 void SoftwareUpdater::unpacked(quint64 session, const Unpacked& result) {
@@ -430,6 +428,8 @@ void SoftwareUpdater::fail(UpdateError::Kind kind, const QString& description) {
 
 void SoftwareUpdater::endSession() {
     stage_ = Stage::idle;
+    // tar stops and its folder goes.
+    unpacking_.reset();
     if (request_) {
         net::HttpFetch* request = request_;
         request_ = nullptr;

@@ -165,6 +165,8 @@ private:
     // The request of the feed or of the download, while it runs.
     QPointer<net::HttpFetch> request_;
     std::unique_ptr<QFile> download_;
+    // The unpacking of the download, while it runs.
+    std::unique_ptr<QObject> unpacking_;
     qint64 received_ = 0;
     QString staged_;
 };

@@ -527,6 +527,17 @@ TEST(PortableInstallTest, Detects) {
     EXPECT_EQ(PortableInstall::detect(scratch.filePath("missing")), std::nullopt);
 }
 
+// What an unpacking brings, waited for here.
+std::optional<QString> unpackNow(const PortableInstall& install, const QString& archive, QString& error) {
+    std::optional<std::optional<QString>> result;
+    const auto unpacking = install.unpack(archive, [&](std::optional<QString> staged, QString why) {
+        result = std::move(staged);
+        error = std::move(why);
+    });
+    EXPECT_TRUE(lumograph::testing::waitUntil([&] { return result.has_value(); }, 30000));
+    return result.value_or(std::nullopt);
+}
+
 // An archive without the program or the marker is refused before anything is replaced.
 TEST(PortableInstallTest, RefusesArchivesOfAnotherLayout) {
     QTemporaryDir scratch;
@@ -539,9 +550,9 @@ TEST(PortableInstallTest, RefusesArchivesOfAnotherLayout) {
     const QString archive = scratch.filePath("other.tar");
     ASSERT_EQ(QProcess::execute("tar", {"-cf", archive, "-C", scratch.filePath("other"), "."}), 0);
     QString error;
-    EXPECT_EQ(install->unpack(archive, error), std::nullopt);
+    EXPECT_EQ(unpackNow(*install, archive, error), std::nullopt);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(install->unpack(scratch.filePath("missing.tar"), error), std::nullopt);
+    EXPECT_EQ(unpackNow(*install, scratch.filePath("missing.tar"), error), std::nullopt);
     EXPECT_EQ(readFile(root + "/bin/lumograph"), "old");
     QStringList folders = QDir(scratch.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     folders.sort();
@@ -567,7 +578,7 @@ TEST(PortableInstallTest, ReplacingKeepsTheInstallFoldersPermissions) {
         const auto install = PortableInstall::detect(root + "/bin/lumograph");
         ASSERT_TRUE(install.has_value());
         QString error;
-        const auto staged = install->unpack(archive, error);
+        const auto staged = unpackNow(*install, archive, error);
         ASSERT_TRUE(staged.has_value()) << error.toStdString();
         ASSERT_TRUE(install->replace(*staged, error)) << error.toStdString();
         EXPECT_EQ(readFile(root + "/bin/lumograph"), "new");

@@ -1,8 +1,9 @@
 #include "sidelist/list/more_apps_list.h"
 
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace sidelist {
 
@@ -51,22 +52,72 @@ void MoreAppsList::apply(const MoreAppsFeed& feed, MoreAppsSource source) {
     }
 }
 
+MoreAppsList::~MoreAppsList() {
+    // Aborts what is on its way; no answer comes after this.
+    requests_.clear();
+}
+
+template <class T, class Work, class Done>
+void MoreAppsList::onWorker(Work work, Done done) {
+    auto* watcher = new QFutureWatcher<T>(this);
+    connect(watcher, &QFutureWatcher<T>::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
 void MoreAppsList::refresh() {
     if (!config_.allowsNetwork) return;
     ++refreshing_;
-    auto* watcher = new QFutureWatcher<std::optional<MoreAppsFeed>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<MoreAppsFeed>>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        --refreshing_;
-        if (auto feed = watcher->result()) {
-            apply(*feed, MoreAppsSource::network);
-            MoreAppsLastFeed& shared = lastFeed_;
-            shared.feed = std::move(*feed);
-            shared.source = MoreAppsSource::cache;
-        }
-        Q_EMIT refreshFinished();
-    });
-    watcher->setFuture(QtConcurrent::run([loader = loader_] { return loader.refresh(); }));
+    onWorker<std::optional<MoreAppsLoader::Attempt>>([loader = loader_] { return loader.beginRefresh(); },
+                                                     [this](std::optional<MoreAppsLoader::Attempt> attempt) {
+                                                         if (attempt && loader_.transport) {
+                                                             send(*attempt);
+                                                         } else {
+                                                             refreshEnded(std::nullopt);
+                                                         }
+                                                     });
+}
+
+void MoreAppsList::send(const MoreAppsLoader::Attempt& attempt) {
+    // The answer may come before the transport returns (a fake's), or later from the event
+    // loop; `sent` tells the request to let go of once it has answered.
+    auto sent = std::make_shared<QObject*>(nullptr);
+    std::unique_ptr<QObject> request =
+        loader_.transport(attempt.request, [this, attempt, sent](std::optional<FeedResponse> response) {
+            if (*sent) {
+                auto kept = std::find_if(requests_.begin(), requests_.end(),
+                                         [&](const std::unique_ptr<QObject>& r) { return r.get() == *sent; });
+                if (kept != requests_.end()) {
+                    // Deleted once its signal has returned.
+                    kept->release()->deleteLater();
+                    requests_.erase(kept);
+                }
+            }
+            received(attempt, std::move(response));
+        });
+    if (request) {
+        *sent = request.get();
+        requests_.push_back(std::move(request));
+    }
+}
+
+void MoreAppsList::received(const MoreAppsLoader::Attempt& attempt, std::optional<FeedResponse> response) {
+    onWorker<std::optional<MoreAppsFeed>>(
+        [loader = loader_, attempt, response = std::move(response)] { return loader.finishRefresh(attempt, response); },
+        [this](std::optional<MoreAppsFeed> feed) { refreshEnded(std::move(feed)); });
+}
+
+void MoreAppsList::refreshEnded(std::optional<MoreAppsFeed> feed) {
+    --refreshing_;
+    if (feed) {
+        apply(*feed, MoreAppsSource::network);
+        MoreAppsLastFeed& shared = lastFeed_;
+        shared.feed = std::move(*feed);
+        shared.source = MoreAppsSource::cache;
+    }
+    Q_EMIT refreshFinished();
 }
 
 }  // namespace sidelist

@@ -126,27 +126,32 @@ std::optional<QString> MoreAppsLoader::headerValue(const FeedResponse& response,
     return QString::fromLatin1(*value);
 }
 
-std::optional<MoreAppsFeed> MoreAppsLoader::refresh() const {
+std::optional<MoreAppsLoader::Attempt> MoreAppsLoader::beginRefresh() const {
     const std::optional<Meta> stored = loadMeta();
     if (!isDue(stored)) return std::nullopt;
 
     // The attempt is stamped before the request, so a failed one also waits a day.
-    Meta meta = stored.value_or(Meta{});
-    meta.checkedAt = referenceSeconds(now());
-    saveMeta(meta);
+    Attempt attempt;
+    attempt.meta = stored.value_or(Meta{});
+    attempt.meta.checkedAt = referenceSeconds(now());
+    saveMeta(attempt.meta);
 
-    FeedRequest request;
+    FeedRequest& request = attempt.request;
     request.url = feedURL;
     request.timeout = std::chrono::milliseconds(static_cast<long long>(requestTimeout * 1000));
     request.headers.emplace_back("Accept", "application/json");
     // Validators only go with a body we still have, or a 304 would leave us with none.
     if (loadCached()) {
-        if (meta.etag) request.headers.emplace_back("If-None-Match", meta.etag->toLatin1());
-        if (meta.lastModified) request.headers.emplace_back("If-Modified-Since", meta.lastModified->toLatin1());
+        if (attempt.meta.etag) request.headers.emplace_back("If-None-Match", attempt.meta.etag->toLatin1());
+        if (attempt.meta.lastModified) {
+            request.headers.emplace_back("If-Modified-Since", attempt.meta.lastModified->toLatin1());
+        }
     }
+    return attempt;
+}
 
-    if (!transport) return std::nullopt;
-    const auto response = transport(request);
+std::optional<MoreAppsFeed> MoreAppsLoader::finishRefresh(const Attempt& attempt,
+                                                         const std::optional<FeedResponse>& response) const {
     if (!response) return std::nullopt;
 
     // Only an answer from the feed's own host over https counts.
@@ -162,6 +167,7 @@ std::optional<MoreAppsFeed> MoreAppsLoader::refresh() const {
 
     if (QDir().mkpath(cacheDirectory) &&
         writeAtomically(cacheDirectory + QLatin1Char('/') + feedFileName, response->body)) {
+        Meta meta = attempt.meta;
         meta.etag = headerValue(*response, "ETag");
         meta.lastModified = headerValue(*response, "Last-Modified");
         saveMeta(meta);

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "modal_presenter.h"
 #include "qt_desktop.h"
 #include "settings/bring_forward.h"
+#include "settings/more_apps_view.h"
 #include "settings/more_apps_window.h"
 #include "settings/settings_window.h"
 
@@ -36,8 +38,16 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 extern "C" void onQuitSignal(int) {
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+    errno = saved;
+}
+
+// From here on the two signals end the process as they would any program.
+void restoreDefaultSignals() {
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace
@@ -99,6 +109,8 @@ LumographApp::LumographApp(Options options) : options_(std::move(options)) {
 }
 
 LumographApp::~LumographApp() {
+    // Nobody reads the signal pipe once this object is gone.
+    if (options_.handleSignals) restoreDefaultSignals();
     if (settings_) delete settings_.data();
     window_.reset();
 }
@@ -143,7 +155,7 @@ void LumographApp::activate(const QStringList& paths) {
 void LumographApp::openSettings() {
     if (!settings_) {
         QWidget* made = options_.views.settingsWindow ? options_.views.settingsWindow(*model_, nullptr) : nullptr;
-        settings_ = made ? made : new SettingsWindow();
+        settings_ = made ? made : new SettingsWindow(options_.moreApps.value_or(MoreAppsView::config()));
     }
     if (auto* settings = qobject_cast<SettingsWindow*>(settings_.data())) {
         settings->present();
@@ -193,8 +205,22 @@ void LumographApp::requestQuit() {
     box->open();
 }
 
+void LumographApp::quitOnSignal() {
+    if (saveFailed_) {
+        // The report could not be written and the user was asked what to do: a signal
+        // cannot wait for the answer, and trying again would fail as before.
+        QMessageBox* box = saveFailed_;
+        saveFailed_ = nullptr;
+        box->close();
+        finishQuit();
+        return;
+    }
+    requestQuit();
+}
+
 void LumographApp::finishQuit() {
     saved_ = true;
+    if (options_.handleSignals) restoreDefaultSignals();
     // A window never shown (main() showed an alert of its own instead) has no place to keep.
     if (started_) window_->keepPlacement();
     if (options_.quit) {
@@ -209,15 +235,15 @@ void LumographApp::finishQuit() {
 }
 
 void LumographApp::installSignalHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    installed = true;
+    // One pipe for the process; its writing end never blocks the handler.
+    static const bool piped = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) == 0;
+    if (!piped) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
-        char byte = 0;
-        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-        requestQuit();
+        char bytes[16];
+        while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
+        }
+        quitOnSignal();
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;

@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "sidelist/list/more_apps_config.h"
 
 #include "view_factory.h"
 
@@ -39,10 +42,13 @@ class SingleInstance;
 //
 // Quitting (requestQuit(): the Quit command, the last window closing, SIGTERM, SIGINT):
 // the report is written at once; when that fails the user sees why and chooses to try
-// again or to quit anyway. The main window's size and place are kept on the way out. A
-// session logout writes the report too. SIGTERM and SIGINT before start() (while main()
-// shows an alert of its own) end whatever loop is running, the alert's, so that main()
-// returns.
+// again or to quit anyway. A signal that comes while that choice is open quits anyway:
+// the change could not be written, and a logout cannot wait for an answer. The main
+// window's size and place are kept on the way out, and an export still running is
+// cancelled. A session logout writes the report too. SIGTERM and SIGINT before start()
+// (while main() shows an alert of its own) end whatever loop is running, the alert's, so
+// that main() returns. Once the quit is decided, and when this object is gone, the two
+// signals take their default action again, so nothing left running can keep the process.
 //
 // Threads: main thread only; the signal handlers only write to a pipe the main thread
 // reads.
@@ -59,12 +65,14 @@ public:
         std::function<void()> checkForUpdates;
         // Ends the event loop; empty: QCoreApplication::quit().
         std::function<void()> quit;
-        // Whether SIGTERM and SIGINT quit the application (once per process).
+        // Whether SIGTERM and SIGINT quit the application.
         bool handleSignals = true;
         // The desktop the model uses; null: the Qt one.
         std::shared_ptr<app::Desktop> desktop;
         // The street-address service; null: the configured Nominatim-compatible one.
         std::shared_ptr<app::Geocoder> geocoder;
+        // The other-apps list of the Settings window; unset: the application's own.
+        std::optional<sidelist::MoreAppsConfig> moreApps;
     };
 
     explicit LumographApp(Options options);
@@ -97,6 +105,8 @@ private:
     void load();
     void finishQuit();
     void installSignalHandlers();
+    // A quit asked for by SIGTERM or SIGINT.
+    void quitOnSignal();
 
     Options options_;
     std::shared_ptr<QtDesktop> qtDesktop_;

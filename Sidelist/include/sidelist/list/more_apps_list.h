@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 namespace sidelist {
@@ -25,9 +26,11 @@ struct MoreAppsLastFeed {
 // they came from. Fills itself from disk (or from the process-wide last feed) when made;
 // refresh() fetches a new copy from the network when the loader finds one due.
 //
-// Threads: made, used and destroyed on the main thread. refresh() runs the loader on a
-// worker thread with its own copy of the loader and applies the result back on the main
-// thread; a result that arrives after the model is gone is dropped.
+// Threads: made, used and destroyed on the main thread. refresh() sends the feed request
+// from the main thread, like every request of the application, and does the loader's file
+// work (the stamp, checking and storing the answer) on worker threads, which wait for
+// nothing. Destroying the model aborts its request at once and drops what its workers
+// still bring.
 class MoreAppsList : public QObject {
     Q_OBJECT
 
@@ -46,6 +49,8 @@ public:
     // Shows a feed: its entries filtered for the host, and its source.
     void apply(const MoreAppsFeed& feed, MoreAppsSource source);
 
+    ~MoreAppsList() override;
+
     // Fetches from the network when allowed and due; does nothing otherwise.
     void refresh();
 
@@ -61,12 +66,21 @@ Q_SIGNALS:
     void refreshFinished();
 
 private:
+    // Runs `work` on a worker and `done` with its result here, unless the model is gone.
+    template <class T, class Work, class Done>
+    void onWorker(Work work, Done done);
+    void send(const MoreAppsLoader::Attempt& attempt);
+    void received(const MoreAppsLoader::Attempt& attempt, std::optional<FeedResponse> response);
+    void refreshEnded(std::optional<MoreAppsFeed> feed);
+
     std::vector<MoreAppsEntry> apps_;
     MoreAppsSource source_ = MoreAppsSource::none;
     MoreAppsConfig config_;
     MoreAppsLoader loader_;
     MoreAppsLastFeed& lastFeed_;
     int refreshing_ = 0;
+    // The requests on their way, owned here so that they end with the model.
+    std::vector<std::unique_ptr<QObject>> requests_;
 };
 
 }  // namespace sidelist

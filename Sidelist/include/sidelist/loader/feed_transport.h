@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,9 +38,15 @@ struct FeedResponse {
     std::optional<QByteArray> header(const QByteArray& name) const;
 };
 
-// Sends one request and waits for its answer in the calling thread; nothing when the
-// transfer failed (no network, refused certificate, timeout, refused redirect). Called
-// from the loader's worker thread.
-using FeedTransport = std::function<std::optional<FeedResponse>(const FeedRequest&)>;
+// The answer to one request; nothing when the transfer failed (no network, refused
+// certificate, timeout, refused redirect).
+using FeedReply = std::function<void(std::optional<FeedResponse>)>;
+
+// Starts one request on the calling thread, which runs an event loop, and returns at once
+// with the object that owns the request. `reply` is called once, later, on that thread;
+// destroying the returned object first aborts the request at once, closes its connection,
+// and `reply` is then never called. A transport that knows the answer at once (a fake)
+// may call `reply` before it returns and return null.
+using FeedTransport = std::function<std::unique_ptr<QObject>(const FeedRequest&, FeedReply reply)>;
 
 }  // namespace sidelist

@@ -19,10 +19,14 @@ namespace sidelist {
 // from the last attempt (a conditional GET), from its cache folder, or from the fallback
 // copy in the package's resources. Every document passes MoreAppsValidator first.
 //
+// A network attempt runs in three steps: beginRefresh() stamps it and gives the request,
+// the transport sends it, finishRefresh() checks and stores its answer.
+//
 // A value with no mutable state of its own: what it remembers lies in the two cache
-// files, which are replaced atomically. Its functions may be called from any thread;
-// refresh() blocks the calling thread on the transport and belongs on a worker thread.
-// None of the operations reports why something failed.
+// files, which are replaced atomically. Its functions are file work that waits for
+// nothing and may be called from any thread; the transport is called by the owner of the
+// attempt, on a thread with an event loop. None of the operations reports why something
+// failed.
 struct MoreAppsLoader {
     // The validators of the last stored body and the time of the last attempt.
     struct Meta {
@@ -62,9 +66,20 @@ struct MoreAppsLoader {
     // a stamp in the future (the clock was set back).
     bool isDue() const;
 
-    // One network attempt when due: the new feed, or nothing when none was due or the
-    // attempt brought no new valid document.
-    std::optional<MoreAppsFeed> refresh() const;
+    // One network attempt: the request to send, and the metadata stored with its answer.
+    struct Attempt {
+        FeedRequest request;
+        Meta meta;
+        bool operator==(const Attempt&) const = default;
+    };
+
+    // When an attempt is due, stamps it (so that a failed one also waits a day) and gives
+    // its request, conditional when a cached body is there to fall back on; else nothing.
+    std::optional<Attempt> beginRefresh() const;
+    // The new feed an attempt's answer brings, stored in the cache folder with its
+    // validators; nothing when the answer was no new valid document from the feed's own
+    // host over https.
+    std::optional<MoreAppsFeed> finishRefresh(const Attempt& attempt, const std::optional<FeedResponse>& response) const;
 
     // Writes the metadata file; failures are ignored.
     void saveMeta(const Meta& meta) const;

@@ -11,9 +11,8 @@
 // against a cap of its own and at most a byte over the feed's size limit read, and the
 // whole request ended, its connection closed, when it outlasts `totalTimeout`.
 //
-// Threads: each call makes its request in the calling thread and runs a local event loop
-// there until the answer is in; call it from a worker thread (the list model does), or
-// from the main thread in tests.
+// Threads: each call makes its request on the calling thread and answers through that
+// thread's event loop; the list model calls it on the main thread.
 namespace sidelist::NetworkTransport {
 
 struct Options {

@@ -16,6 +16,7 @@
 #include "main_window.h"
 #include "modal_presenter.h"
 #include "qt/qt_test_support.h"
+#include "no_address_geocoder.h"
 #include "recording_desktop.h"
 #include "support/report_fixtures.h"
 #include "support/scratch_files.h"
@@ -52,7 +53,8 @@ struct ShellFixture {
     std::filesystem::path path(const std::string& name) const { return scratch.path() / "Lumograph" / name; }
 
     // The application's options in a test: the scratch storage folder, the recording
-    // desktop, and quits, update calls and the other-apps window counted.
+    // desktop, and quits, update calls and the other-apps window counted; no network (the
+    // map service finds no address, the other-apps list keeps what it has on disk).
     LumographApp::Options appOptions() {
         LumographApp::Options options;
         options.storageRoot = root();
@@ -63,6 +65,9 @@ struct ShellFixture {
         options.startUpdates = [this] { ++updateStarts; };
         options.checkForUpdates = [this] { ++updateChecks; };
         options.views.moreAppsWindow = [this] { ++moreApps; };
+        options.geocoder = std::make_shared<app::testing::NoAddressGeocoder>();
+        options.moreApps = sidelist::MoreAppsConfig::make(QStringLiteral("lumograph"), std::nullopt, true,
+                                                          std::nullopt, false);
         return options;
     }
 

@@ -7,13 +7,19 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -439,6 +445,44 @@ TEST(SingleInstanceLaunch, AlertBeforeTheLoopLeavesOnSigterm) {
         second.kill();
         second.waitForFinished(3000);
     }
+}
+
+// Quitting while a request waits on a server that never answers (here the update check):
+// SIGTERM ends the program at once, through its own way out (the storage folder's lock
+// released).
+TEST(ProgramLaunch, SigtermEndsTheProgramWhileARequestWaits) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> taken;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection()) taken.emplace_back(socket);
+    });
+    Launch launch;
+    {
+        QSettings settings(launch.path(QStringLiteral("config/Lumograph/Lumograph.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("updates/launchedBefore"), true);
+        settings.setValue(QStringLiteral("updates/automaticChecks"), true);
+        settings.setValue(QStringLiteral("updates/feedURL"),
+                          QStringLiteral("http://127.0.0.1:%1/feed.json").arg(silent.serverPort()));
+    }
+    QProcess program;
+    launch.start(program, {});
+    ASSERT_TRUE(waitUntil([&] { return !taken.empty() || program.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    ASSERT_FALSE(taken.empty());
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = waitUntil([&] { return program.state() == QProcess::NotRunning; }, 3000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(3000);
+    }
+    ASSERT_TRUE(ended) << "still running " << clock.elapsed() << " ms after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(launch.root() + QStringLiteral("/.lock")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lumograph_app.h"
 #include "main_window.h"
 #include "model_fixture.h"
+#include "no_address_geocoder.h"
 #include "photo_view.h"
 #include "view_factory.h"
 
@@ -51,6 +52,8 @@ TEST(HugeTexts, TheWindowStartsShowsThePhotoAndCloses) {
     options.quit = [] {};
     options.startUpdates = [] {};
     options.checkForUpdates = [] {};
+    options.geocoder = std::make_shared<app::testing::NoAddressGeocoder>();
+    options.moreApps = sidelist::MoreAppsConfig::make(QStringLiteral("lumograph"), std::nullopt, true, std::nullopt, false);
     ui::LumographApp app(options);
     app.start({});
     QTRY_VERIFY_WITH_TIMEOUT(app.loaded(), 30000);
