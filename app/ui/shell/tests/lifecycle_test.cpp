@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
+
 #include "qt_desktop.h"
 #include "single_instance.h"
 #include "shell_fixture.h"
@@ -85,6 +87,33 @@ TEST(Lifecycle, QuitAnywayAfterAFailedSave) {
     ASSERT_NE(box, nullptr);
     box->findChild<QPushButton*>(QStringLiteral("quitAnyway"))->click();
     ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+}
+
+// A logout's SIGTERM while the failed-save question is open quits as Quit Anyway (the
+// change could not be written in any case); once the application is gone the signal has
+// its default action again.
+TEST(Lifecycle, SigtermAnswersTheFailedSaveQuestionAndLeavesTheDefaultAction) {
+    ShellFixture shell(false);
+    LumographApp::Options options = shell.appOptions();
+    options.handleSignals = true;
+    shell.app = std::make_unique<LumographApp>(options);
+    shell.app->start({});
+    ASSERT_TRUE(waitUntil([&] { return shell.app->loaded(); }));
+    shell.usePhotos(1);
+    std::filesystem::remove(shell.path("Report/report.json"));
+    std::filesystem::create_directories(shell.path("Report/report.json/blocked"));
+    shell.app->requestQuit();
+    ASSERT_NE(shell.app->saveFailedDialog(), nullptr);
+
+    ::raise(SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+    EXPECT_EQ(shell.app->saveFailedDialog(), nullptr);
+    struct sigaction action = {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);  // the quit is decided
+    shell.app.reset();
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 
 TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
