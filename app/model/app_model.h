@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -338,6 +339,11 @@ public:
     QString exportBaseName() const;
     // Whether a PDF or ZIP export is running; photo copies deleted meanwhile wait for it.
     bool exporting() const { return runningExports_ > 0; }
+    // Stops every running export: each ends within moments, removes its partial file and
+    // leaves a file that was at its destination as it was. Nothing is announced, no error
+    // is set and `exportedURL` stays none; `exportProgress` goes back to none when the
+    // last one has ended. Exports started afterwards run as usual.
+    void cancelExport();
     void revealExported();
     void announce(const QString& message);
     void openSettings(const QString& tab);
@@ -491,8 +497,10 @@ private:
     std::optional<QString> lockFailure_;
     QThreadPool pool_;
 
-    // Export: how many run, and the copies whose deletion waits for them.
+    // Export: how many run, and the copies whose deletion waits for them. The running
+    // exports watch exportStop_; cancelExport() stops them and sets a new one.
     int runningExports_ = 0;
+    std::stop_source exportStop_;
     std::vector<std::filesystem::path> pendingDeletions_;
 
     // Address lookup (app_model_lookup.cpp).

@@ -91,22 +91,26 @@ void AppModel::exportPDF() {
     // Listed until it ends, so that a launch after a crash removes its partial file.
     recordExport(destination);
     // Whether the PDF was written, the photos it could not draw, and why it could not be
-    // written.
+    // written, or that it was cancelled.
     struct Written {
         bool written = false;
+        bool cancelled = false;
         std::vector<Uuid> notDrawn;
         std::error_code failure;
     };
     runInBackground<Written>(
-        [this, job, destination] {
+        [this, job, destination, stop = exportStop_.get_token()] {
             Written written;
             written.written = job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(),
-                                         &written.notDrawn, &written.failure);
+                                         &written.notDrawn, &written.failure, stop);
+            written.cancelled = !written.written && stop.stop_requested();
             return written;
         },
         [this, destination, job](Written written) {
             setExportProgress(std::nullopt);
-            if (!written.written) {
+            if (written.cancelled) {
+                // Stopped by the user, who knows: nothing to tell.
+            } else if (!written.written) {
                 setError(written.failure ? "Couldn't write the PDF there: " + describe(written.failure) + "."
                                          : QStringLiteral("Couldn't write the PDF there."));
             } else if (!written.notDrawn.empty()) {
@@ -139,18 +143,18 @@ void AppModel::exportOriginals() {
     setExportedURL(std::nullopt);
     ++runningExports_;
     recordExport(destination);
-    using Outcome = std::optional<std::string>;  // the failure's description, none on success
+    using Outcome = std::optional<ZipWriter::Failure>;  // none on success
     runInBackground<Outcome>(
-        [this, report, files, destination]() -> Outcome {
-            std::optional<ZipWriter::Failure> failure = OriginalsArchive::write(
-                *report, *files, std::filesystem::path(destination.toStdString()), exportProgressPoster());
-            if (failure) return failure->message;
-            return std::nullopt;
+        [this, report, files, destination, stop = exportStop_.get_token()]() -> Outcome {
+            return OriginalsArchive::write(*report, *files, std::filesystem::path(destination.toStdString()),
+                                           exportProgressPoster(), stop);
         },
         [this, destination](Outcome failure) {
             setExportProgress(std::nullopt);
-            if (failure) {
-                setError(QStringLiteral("Couldn't write the ZIP: ") + QString::fromStdString(*failure));
+            if (failure && failure->stopped) {
+                // Stopped by the user, who knows: nothing to tell.
+            } else if (failure) {
+                setError(QStringLiteral("Couldn't write the ZIP: ") + QString::fromStdString(failure->message));
             } else {
                 setExportedURL(destination);
                 announce(QStringLiteral("ZIP saved"));
@@ -158,6 +162,12 @@ void AppModel::exportOriginals() {
             forgetExport(destination);
             exportEnded();
         });
+}
+
+void AppModel::cancelExport() {
+    if (!exporting()) return;
+    exportStop_.request_stop();
+    exportStop_ = std::stop_source();
 }
 
 void AppModel::revealExported() {

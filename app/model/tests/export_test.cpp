@@ -5,6 +5,7 @@
 
 #include "model_fixture.h"
 #include "qt/file_size_limit.h"
+#include "storage_journal.h"
 #include "stored_file.h"
 #include "support/test_images.h"
 #include "support/photo_fixtures.h"
@@ -174,6 +175,61 @@ TEST(Export, APhotoRemovedDuringAnExportIsInThatExportAndGoneAfter) {
     std::optional<std::string> images = runProgram({"pdfimages", "-list", pdf.string()});
     ASSERT_TRUE(images);
     EXPECT_EQ(std::count(images->begin(), images->end(), '\n'), 2 + 40);
+}
+
+// "Cancel" while an export runs, the PDF's and the ZIP's: the export ends soon, leaves no
+// file and no partial file, keeps the file that was at its destination byte for byte,
+// tells nothing and is no longer listed in the journal; the next export runs as usual.
+TEST(Export, CancelStopsARunningExportAndLeavesNothing) {
+    ModelFixture fixture;
+    fillReport(fixture, 24);
+    // Photos large enough that an export takes far longer than the cancel needs; the ZIP's
+    // copies are large files (sparse, so they cost no disk).
+    for (const ReportPhoto& photo : fixture.model->report().photos) {
+        ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 3000, .height = 2000}));
+    }
+    const std::string earlier = "an earlier file, kept byte for byte\n";
+    const std::vector<bool> pdfs = {true, false};
+    for (const bool pdf : pdfs) {
+        SCOPED_TRACE(pdf ? "PDF" : "ZIP");
+        if (!pdf) {
+            for (const ReportPhoto& photo : fixture.model->report().photos) {
+                std::filesystem::resize_file(fixture.originals() / photo.file, 64 << 20);
+            }
+        }
+        const auto destination = fixture.scratch / (pdf ? "report.pdf" : "originals.zip");
+        writeFile(destination, earlier);
+        fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+        pdf ? fixture.model->exportPDF() : fixture.model->exportOriginals();
+        ASSERT_TRUE(fixture.model->exporting());
+        fixture.model->cancelExport();
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 20000));
+
+        EXPECT_TRUE(readText(destination) == earlier) << "the earlier file was replaced";
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.scratch.path())) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+        }
+        EXPECT_TRUE(fixture.desktop->announcements.isEmpty());
+        EXPECT_FALSE(fixture.model->error());
+        EXPECT_FALSE(fixture.model->exportedURL());
+        EXPECT_FALSE(fixture.model->exportProgress());
+        const std::optional<StorageJournal> journal =
+            StorageJournal::decode(readText(fixture.path("journal.json")));
+        ASSERT_TRUE(journal);
+        EXPECT_TRUE(journal->exports.empty());
+    }
+
+    // A cancel with nothing running changes nothing, and stops no later export.
+    fixture.model->cancelExport();
+    for (const ReportPhoto& photo : fixture.model->report().photos) {
+        ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
+    }
+    const auto pdf = fixture.scratch / "report.pdf";
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(pdf.string()));
+    fixture.model->exportPDF();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_EQ(fixture.desktop->announcements, QStringList{"PDF saved"});
+    EXPECT_EQ(run({"qpdf", "--check", pdf.string()}).exitCode, 0);
 }
 
 TEST(Export, OpenSettingsStoresTheTabAndAsksEveryTime) {

@@ -177,6 +177,11 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     if (QAbstractButton* chosen = qualities_->checkedButton()) chosen->setFocus();
 }
 
+void ExportSheet::reject() {
+    if (model_.exportProgress()) model_.cancelExport();
+    QDialog::reject();
+}
+
 void ExportSheet::followReport() {
     const Report& report = model_.report();
     const ReportLayout& layout = model_.layout();

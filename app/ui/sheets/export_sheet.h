@@ -19,7 +19,9 @@ namespace lumograph::app {
 // after choosing the image quality of the PDF. It keeps nothing of its own: it shows the
 // model's report, layout, export progress and last exported file, writes the report's
 // image quality, and calls the model's exports, which bring their own save panels and
-// run in the background. Neither export closes the sheet; closing it does not stop one.
+// run in the background. Neither export closes the sheet. While one runs, "Cancel" (and
+// Escape, or closing the window) stops it as it closes the sheet; once it has ended the
+// button reads "Done" and only closes.
 //
 // Threads: main thread only.
 class ExportSheet : public QDialog {
@@ -32,6 +34,9 @@ public:
     static QString sizeText(std::int64_t bytes);
     // "12 pages, A4 landscape, 40 photos." (the nouns stay plural).
     static QString summary(const ReportLayout& layout, const Report& report);
+
+    // Closes the sheet, stopping a running export.
+    void reject() override;
 
 private:
     // The summary and the size of each quality, from the report.

@@ -60,6 +60,8 @@ Failure cannotRead(const std::filesystem::path& source) {
 
 Failure systemFailure(std::error_code error) { return {error.message() + "."}; }
 
+Failure stoppedFailure() { return {"The ZIP file was not finished.", true}; }
+
 // The DOS form of 1980-01-01 00:00, for a moment the calendar cannot place.
 constexpr DosDateTime earliestDosDateTime{(1 << 5) | 1, 0};
 
@@ -86,10 +88,14 @@ struct Copied {
 // Copies one member's data slice by slice behind its local header, computing its CRC on
 // the way; fails when the file does not hold exactly the bytes its size promised.
 Copied copyData(const FileDescriptor& source, std::uint64_t expectedSize, const std::filesystem::path& path,
-                std::uint8_t* slice, ReplacementFile& out) {
+                std::uint8_t* slice, ReplacementFile& out, const std::stop_token& stop) {
     Copied result;
     std::uint64_t copied = 0;
     for (;;) {
+        if (stop.stop_requested()) {
+            result.failure = stoppedFailure();
+            return result;
+        }
         const ssize_t got = ::read(source.get(), slice, sliceBytes);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -210,7 +216,7 @@ DosDateTime dosDateTime(DateTime moment) {
 }
 
 std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
-                             const Progress& progress) {
+                             const Progress& progress, std::stop_token stop) {
     for (const Item& item : items) {
         if (item.path.size() > maxPathBytes) return Failure{cannotMake};
     }
@@ -227,6 +233,7 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
     const auto total = static_cast<std::int64_t>(items.size());
 
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (stop.stop_requested()) return stoppedFailure();
         const Item& item = items[i];
         // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
         FileDescriptor source(::open(item.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -246,7 +253,7 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
         appendLocalHeader(member, header);
         if (std::error_code error = out->append(header.data(), header.size())) return systemFailure(error);
 
-        const Copied copied = copyData(source, expectedSize, item.source, slice.get(), *out);
+        const Copied copied = copyData(source, expectedSize, item.source, slice.get(), *out, stop);
         if (copied.failure) return copied.failure;
 
         member.crc32 = copied.crc;
@@ -260,6 +267,7 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
         if (progress) progress(static_cast<std::int64_t>(i) + 1, total);
     }
 
+    if (stop.stop_requested()) return stoppedFailure();
     const std::uint64_t directoryOffset = out->size();
     const std::uint64_t directorySize = directory.size();
     appendEndRecords(items.size(), directoryOffset, directorySize, directory);

@@ -7,8 +7,9 @@
 namespace lumograph {
 
 ImagePipeline::ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vector<PictureUse>> pages, Load load,
-                             int threads)
-    : loads_(std::move(loads)), pages_(std::move(pages)), load_(std::move(load)), slots_(loads_.size()) {
+                             int threads, std::stop_token stop)
+    : loads_(std::move(loads)), pages_(std::move(pages)), load_(std::move(load)), slots_(loads_.size()),
+      stop_(std::move(stop)) {
     std::vector<bool> used(loads_.size(), false);
     std::vector<std::array<bool, 2>> kindUsed(loads_.size(), {false, false});
     for (std::size_t p = 0; p < pages_.size(); ++p) {
@@ -34,6 +35,14 @@ ImagePipeline::ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vect
     for (std::size_t p = pages_.size(); p-- > 0;) pageBegin_[p] = std::min(pageBegin_[p], pageBegin_[p + 1]);
 
     if (threads <= 1) return;
+    onStop_.emplace(stop_, [this] {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        workAvailable_.notify_all();
+        loadFinished_.notify_all();
+    });
     // Enough loads ahead to keep every worker busy, few enough that only a handful of
     // photos' pictures are ever held in memory at once.
     limit_ = static_cast<std::size_t>(threads) * loadsAheadPerThread;
@@ -41,6 +50,7 @@ ImagePipeline::ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vect
 }
 
 ImagePipeline::~ImagePipeline() {
+    onStop_.reset();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -82,9 +92,9 @@ void ImagePipeline::work() {
         // The loads of the pages up to the current one may always start; those of later
         // pages only within the limit.
         workAvailable_.wait(lock, [this] {
-            return stopping_ || (nextLoad_ < order_.size() && nextLoad_ < pageBegin_[currentPage_ + 1] + limit_);
+            return stopping_ || stopped_ || (nextLoad_ < order_.size() && nextLoad_ < pageBegin_[currentPage_ + 1] + limit_);
         });
-        if (stopping_) return;
+        if (stopping_ || stopped_) return;
         const std::size_t load = order_[nextLoad_++];
         lock.unlock();
         runLoad(load);
@@ -114,15 +124,19 @@ std::optional<PageImages> ImagePipeline::take(std::size_t page) {
     const std::size_t first = pageBegin_[page];
     const std::size_t last = pageBegin_[page + 1];
     if (workers_.empty()) {
-        for (std::size_t k = first; k < last; ++k) runLoad(order_[k]);
+        for (std::size_t k = first; k < last; ++k) {
+            if (stop_.stop_requested()) return std::nullopt;
+            runLoad(order_[k]);
+        }
     } else {
         std::unique_lock lock(mutex_);
         currentPage_ = page;
         workAvailable_.notify_all();
         loadFinished_.wait(lock, [&] {
-            return std::all_of(pages_[page].begin(), pages_[page].end(),
-                               [this](const PictureUse& use) { return slots_[use.load].finished; });
+            return stopped_ || std::all_of(pages_[page].begin(), pages_[page].end(),
+                                           [this](const PictureUse& use) { return slots_[use.load].finished; });
         });
+        if (stopped_) return std::nullopt;
         // The next page becomes current at the next take(); meanwhile loads within the limit go on.
         workAvailable_.notify_all();
     }

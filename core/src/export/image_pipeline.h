@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <unordered_map>
 #include <variant>
@@ -64,7 +65,9 @@ using PageImages = std::unordered_map<Uuid, std::optional<PageImage>>;
 // Threads: construct, take() and destroy on one thread (the drawing thread); `load` runs on
 // the workers and must be safe to call from several threads at once. With one thread
 // nothing runs in the background: take() loads on the caller's thread. The pictures are
-// the same, byte for byte, whatever the number of threads.
+// the same, byte for byte, whatever the number of threads. A stop requested on `stop` (from
+// any thread) starts no further load and ends a take() that waits at once; the loads
+// already running finish and are dropped.
 class ImagePipeline {
 public:
     using Load = std::function<LoadedPhoto(const PhotoLoad&)>;
@@ -72,13 +75,14 @@ public:
     // How many loads each thread may run ahead of the page being drawn.
     static constexpr std::size_t loadsAheadPerThread = 2;
 
-    ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vector<PictureUse>> pages, Load load, int threads);
+    ImagePipeline(std::vector<PhotoLoad> loads, std::vector<std::vector<PictureUse>> pages, Load load, int threads,
+                  std::stop_token stop = {});
     ImagePipeline(const ImagePipeline&) = delete;
     ImagePipeline& operator=(const ImagePipeline&) = delete;
     ~ImagePipeline();
 
     // The pictures of `page`, waiting for them if needed. Pages are taken in order, each
-    // once. None when a picture set aside could not be read back.
+    // once. None when a picture set aside could not be read back, or when stopped.
     std::optional<PageImages> take(std::size_t page);
 
 private:
@@ -112,9 +116,13 @@ private:
     std::size_t currentPage_ = 0;          // the page the caller waits for or draws
     std::size_t limit_ = 0;                // loads allowed to start past the current page's
     bool stopping_ = false;
+    bool stopped_ = false;                 // a stop was requested on stop_
+    std::stop_token stop_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable loadFinished_;
+    // Wakes the workers and a waiting take() when a stop is requested.
+    std::optional<std::stop_callback<std::function<void()>>> onStop_;
     std::vector<std::thread> workers_;
 };
 

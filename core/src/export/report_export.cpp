@@ -205,7 +205,7 @@ ReportExport ReportExport::make(Report report, CompanyProfile company,
 }
 
 bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress,
-                         std::vector<Uuid>* notDrawn, std::error_code* failure) const {
+                         std::vector<Uuid>* notDrawn, std::error_code* failure, std::stop_token stop) const {
     // Ends the export with the system's reason, when there is one.
     auto failed = [failure](std::error_code error) {
         if (failure != nullptr) *failure = error;
@@ -225,7 +225,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         ReplacementFile::create(destination, ReplacementFile::Links::follow, &createFailure);
     if (!file) return failed(createFailure);
     // The photos start loading at once, while the document and its content are set up.
-    ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers);
+    ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers, stop);
 
     const ReportSettings& s = report.settings;
     cairo::PdfDocument::Info info;
@@ -247,6 +247,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     // The photos already listed as not drawn.
     std::unordered_set<Uuid> listed;
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
+        if (stop.stop_requested()) return false;
         std::optional<PageImages> images = pipeline.take(i);
         if (!images) return false;
         current = std::move(*images);
@@ -267,6 +268,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         if (progress) progress(work[i], work.back());
     }
 
+    if (stop.stop_requested()) return false;
     if (!document->finish()) return failed(document->writeError());
     document.reset();
     if (const std::error_code error = file->finish()) return failed(error);

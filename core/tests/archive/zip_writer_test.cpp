@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,6 +108,46 @@ TEST_F(ZipWriterTest, ProgressAfterEveryMember) {
     ASSERT_EQ(write(items, dir / "p.zip", [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }),
               std::nullopt);
     EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
+// A stop requested part-way ends the archive before the next member, or within a member
+// before its next slice: marked as stopped, with no partial archive and the earlier file at
+// the destination as it was.
+TEST_F(ZipWriterTest, AStopLeavesNothingBehind) {
+    const auto zip = dir / "out.zip";
+    writeFile(zip, "an older archive");
+    const std::vector<Item> items = {{source("1", "a"), "1"}, {source("2", "b"), "2"}, {source("3", "c"), "3"}};
+    const auto before = dir.names();
+    std::stop_source stop;
+    int members = 0;
+    const auto failure = write(
+        items, zip,
+        [&](std::int64_t, std::int64_t) {
+            if (++members == 1) stop.request_stop();
+        },
+        stop.get_token());
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->stopped);
+    EXPECT_EQ(members, 1);
+    EXPECT_EQ(readText(zip), "an older archive");
+    EXPECT_EQ(dir.names(), before);
+
+    // A large member: a stop from another thread while it is copied ends the copy.
+    const auto large = dir / "large";
+    writeFile(large, "");
+    std::filesystem::resize_file(large, std::uintmax_t{2} << 30);  // sparse: no disk is used
+    std::stop_source later;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        later.request_stop();
+    });
+    const auto stopped = write({{large, "large"}}, zip, {}, later.get_token());
+    stopper.join();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->stopped);
+    EXPECT_EQ(readText(zip), "an older archive");
+    std::filesystem::remove(large);
+    EXPECT_EQ(dir.names(), before);
 }
 
 // A finished archive replaces an older file at the destination and gets a saved file's

@@ -192,5 +192,50 @@ TEST(ImagePipeline, LoadsAheadWhileAPageOfManyPhotosLoads) {
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
+// A stop ends a take() that waits for a slow load at once, while that load still runs;
+// with one thread the take() that would load stops before loading.
+TEST(ImagePipeline, AStopEndsAWaitingTake) {
+    Plan plan;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        std::stop_source stop;
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        bool slowRunning = false;
+        std::atomic<int> started = 0;
+        auto load = [&](const PhotoLoad& request) -> LoadedPhoto {
+            ++started;
+            // Photo 4 (on the index page) loads until the test lets it end, or 10 s.
+            if (request.photo == testID(4)) {
+                std::unique_lock lock(mutex);
+                slowRunning = true;
+                released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+                slowRunning = false;
+            }
+            return {HeldPicture(PdfPicture{bytesFor(1, false), 40, 30, false}),
+                    HeldPicture(PdfPicture{bytesFor(1, true), 4, 3, false})};
+        };
+        ImagePipeline pipeline(plan.loads, plan.pages, load, threads, stop.get_token());
+        ASSERT_TRUE(pipeline.take(0));
+        if (threads == 1) {
+            stop.request_stop();
+            EXPECT_FALSE(pipeline.take(1));
+            EXPECT_EQ(started, 1);
+            continue;
+        }
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        EXPECT_FALSE(pipeline.take(1)) << "the index page cannot be complete";
+        stopper.join();
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(slowRunning) << "the take ended while the slow load ran";
+        release = true;
+        released.notify_all();
+    }
+}
+
 }  // namespace
 }  // namespace lumograph

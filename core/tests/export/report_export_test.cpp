@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <stop_token>
 
 #include "lumograph/layout/paginator.h"
 #include "support/photo_fixtures.h"
@@ -249,6 +250,39 @@ TEST(ReportExport, FailureLeavesNothingBehind) {
 
     ASSERT_TRUE(f->job.write(pdf));
     EXPECT_GT(std::filesystem::file_size(pdf), 3u) << "a later success replaces the old file";
+}
+
+// A stop requested part-way (here after the second page) ends the write before the next
+// page, as a failure with no reason to tell: the earlier file stays byte for byte and no
+// partial file is left. A stop requested before the write starts writes nothing at all.
+TEST(ReportExport, AStopEndsTheWriteAndLeavesTheEarlierFile) {
+    auto f = mixedReport();
+    const std::filesystem::path pdf = f->dir / "report.pdf";
+    testing::writeFile(pdf, {'o', 'l', 'd'});
+    const auto before = f->dir.names();
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        f->job.threads = threads;
+        std::stop_source stop;
+        int pages = 0;
+        std::error_code failure;
+        const bool written = f->job.write(
+            pdf,
+            [&](std::int64_t, std::int64_t) {
+                if (++pages == 2) stop.request_stop();
+            },
+            nullptr, &failure, stop.get_token());
+        EXPECT_FALSE(written);
+        EXPECT_EQ(pages, 2);
+        EXPECT_FALSE(failure);
+        EXPECT_EQ(testing::readFile(pdf), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(f->dir.names(), before);
+
+        pages = 0;
+        EXPECT_FALSE(f->job.write(pdf, [&](std::int64_t, std::int64_t) { ++pages; }, nullptr, nullptr, stop.get_token()));
+        EXPECT_EQ(pages, 0);
+        EXPECT_EQ(f->dir.names(), before);
+    }
 }
 
 // The progress measures the photos' loading as well as the pages: when the first page is an

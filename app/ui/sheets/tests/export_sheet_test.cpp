@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <filesystem>
+
 #include "export_sheet.h"
 #include "lumograph/export/report_export.h"
 #include "model_fixture.h"
@@ -178,6 +180,32 @@ TEST(ExportSheet, ReturnOnAQualityRowExportsAPdf) {
     EXPECT_EQ(fixture.desktop->savePanels[0].defaultSuffix, QString("pdf"));
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(fixture.model->report().settings.quality, ImageQuality::standard);
+}
+
+// "Cancel" while an export runs stops it as it closes the sheet: nothing is written and
+// nothing announced. Once an export has ended the button reads "Done" and only closes.
+TEST(ExportSheet, CancelStopsARunningExport) {
+    ModelFixture fixture;
+    fillReport(fixture, 40);
+    const auto pdf = fixture.scratch.path() / "report.pdf";
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        ExportSheet sheet(*fixture.model);
+        sheet.open();
+        fixture.desktop->saveAnswers.push_back(QString::fromStdString(pdf.string()));
+        child<QPushButton>(sheet, "exportPdf")->click();
+        ASSERT_TRUE(fixture.model->exporting());
+        if (!running) {
+            ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+        }
+        auto* dismiss = child<QPushButton>(sheet, "dismiss");
+        EXPECT_EQ(dismiss->text(), running ? QString("Cancel") : QString("Done"));
+        dismiss->click();
+        EXPECT_FALSE(sheet.isVisible());
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 20000));
+        EXPECT_EQ(std::filesystem::exists(pdf), !running);
+        EXPECT_EQ(fixture.desktop->announcements, running ? QStringList{} : QStringList{"PDF saved"});
+    }
 }
 
 TEST(ExportSheet, EscapeAndTheDismissButtonCloseTheSheet) {

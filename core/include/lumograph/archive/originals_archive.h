@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,11 +51,12 @@ std::string safeName(std::string_view text);
 // Writes the archive of the report to `destination`: one member per entry whose photo has
 // a file in `files` (the others are left out), with progress counted over those members.
 // None on success, otherwise the writer's failure; nothing is then left at the
-// destination but what was there before.
+// destination but what was there before. A stop requested on `stop` ends it as
+// ZipWriter::write() tells.
 [[nodiscard]] std::optional<ZipWriter::Failure> write(const Report& report,
                                                       const std::unordered_map<Uuid, std::filesystem::path>& files,
                                                       const std::filesystem::path& destination,
-                                                      const Progress& progress = {});
+                                                      const Progress& progress = {}, std::stop_token stop = {});
 
 }  // namespace lumograph::OriginalsArchive
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@
 // and calls the progress function there.
 namespace lumograph::ZipWriter {
 
-// Why an archive was not written: one English sentence for the user.
+// Why an archive was not written: one English sentence for the user, or that it was
+// stopped on request (then there is nothing to tell the user).
 struct Failure {
     std::string message;
+    bool stopped = false;
 
     friend bool operator==(const Failure&, const Failure&) = default;
 };
@@ -96,8 +99,10 @@ inline constexpr std::size_t maxPathBytes = 0xFFFF;
 // - "“<name>” couldn’t be read." when a source cannot be opened, is not a regular file,
 //   or does not hold as many bytes as its size said when it was opened (it changed while
 //   it was copied);
-// - the system's description of any other read or write error.
+// - the system's description of any other read or write error;
+// - a failure marked `stopped` when a stop was requested on `stop` (from any thread): it is
+//   seen between members and between the slices of a member.
 [[nodiscard]] std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
-                                           const Progress& progress = {});
+                                           const Progress& progress = {}, std::stop_token stop = {});
 
 }  // namespace lumograph::ZipWriter

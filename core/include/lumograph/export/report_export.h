@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -59,9 +60,12 @@ struct ReportExport {
     // empty frame on its pages; `notDrawn`, when given, gets the ids of such photos, each
     // once, in the order they were first needed. `failure`, when given, gets the system's
     // reason when the file could not be written (a full disk, a folder that is gone); it
-    // stays empty when there is none to tell.
+    // stays empty when there is none to tell. A stop requested on `stop` (from any thread)
+    // ends the write soon after, between pages or photo loads, as a failure without a
+    // reason: the destination keeps what it held and the partial file is removed.
     bool write(const std::filesystem::path& destination, const Progress& progress = {},
-               std::vector<Uuid>* notDrawn = nullptr, std::error_code* failure = nullptr) const;
+               std::vector<Uuid>* notDrawn = nullptr, std::error_code* failure = nullptr,
+               std::stop_token stop = {}) const;
 
     // The size in bytes the PDF is expected to have at `quality`, counting the pixels each
     // photo is drawn with; the photos in `notDrawn` (known not to draw) count for nothing.
