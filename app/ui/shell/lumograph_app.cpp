@@ -221,6 +221,9 @@ void LumographApp::quitOnSignal() {
 void LumographApp::finishQuit() {
     saved_ = true;
     if (options_.handleSignals) restoreDefaultSignals();
+    // An export still running stops as its sheet's Cancel stops it, its partial file gone,
+    // so that the process ends now instead of writing on with no window to say so.
+    model_->cancelExport();
     // A window never shown (main() showed an alert of its own instead) has no place to keep.
     if (started_) window_->keepPlacement();
     if (options_.quit) {

@@ -116,6 +116,29 @@ TEST(Lifecycle, SigtermAnswersTheFailedSaveQuestionAndLeavesTheDefaultAction) {
     EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 
+// Quitting while a PDF is being written stops the export as Cancel does: the application
+// object goes at once, and neither the PDF nor its partial file is left.
+TEST(Lifecycle, QuitStopsARunningExport) {
+    ShellFixture shell;
+    shell.usePhotos(24);
+    std::filesystem::create_directories(shell.path("Report/Originals"));
+    for (const ReportPhoto& photo : shell.model().report().photos) {
+        ASSERT_TRUE(writePhoto(shell.path("Report/Originals") / photo.file, {.width = 3000, .height = 2000}));
+    }
+    const auto destination = shell.scratch.path() / "report.pdf";
+    shell.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+    shell.model().exportPDF();
+    ASSERT_TRUE(shell.model().exporting());
+
+    shell.app->requestQuit();
+    EXPECT_EQ(shell.quits, 1);
+    shell.app.reset();
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    for (const auto& entry : std::filesystem::directory_iterator(shell.scratch.path())) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+    }
+}
+
 TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
     TemporaryDirectory scratch;
     const QString name = SingleInstance::serverName(QString::fromStdString(scratch.path().string())).value();
