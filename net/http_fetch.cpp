@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <string_view>
+#include <vector>
 
 namespace lumograph::net {
 

@@ -69,6 +69,7 @@ public:
         Headers headers;
         std::chrono::milliseconds totalTimeout{30000};
         std::chrono::milliseconds idleTimeout{15000};
+        // libcurl itself takes no header line over 100 KiB and no head over 300 KiB.
         std::int64_t maxHeadBytes = 64 * 1024;
         std::int64_t maxBodyBytes = 1024 * 1024;
         // For a caller whose limit is on the whole reply, head and body together.
