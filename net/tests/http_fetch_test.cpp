@@ -309,6 +309,11 @@ TEST(HttpFetch, RepliesAndTheirBodies) {
     // The last coding is the one that frames the body, whatever came before it.
     server.set("/two-codings", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n"
                                  "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"}, true});
+    // A coding we did not ask for and cannot take off, whatever length comes with it; a
+    // chunked body with a length is framed by its chunks.
+    server.set("/coded", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello"}, true});
+    server.set("/chunked-sized", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+                                   "b\r\nhello world\r\n0\r\n\r\n"}, true});
     server.set("/bad-chunk", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"}, true});
     const struct {
         const char* path;
@@ -328,6 +333,8 @@ TEST(HttpFetch, RepliesAndTheirBodies) {
         {"/gibberish", Failure::malformed, 0, ""},
         {"/lengths", Failure::malformed, 200, ""},
         {"/two-codings", std::nullopt, 200, "hello world"},
+        {"/coded", Failure::malformed, 200, ""},
+        {"/chunked-sized", std::nullopt, 200, "hello world"},
         {"/bad-chunk", Failure::malformed, 200, ""},
     };
     for (const auto& row : rows) {
