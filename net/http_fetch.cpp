@@ -181,8 +181,8 @@ private:
 public:
     // The body as it came, before its chunk framing is taken off.
     static int onDebug(CURL*, curl_infotype type, char*, std::size_t size, void* self) {
-        if (type != CURLINFO_DATA_IN) return 0;
         auto* owner = static_cast<HttpFetch*>(self);
+        if (type != CURLINFO_DATA_IN || !owner->transfer_) return 0;
         owner->transfer_->rawBodyBytes += static_cast<std::int64_t>(size);
         // Weighed against what it carried once libcurl is done.
         forThisThread().tookBytes(owner);
