@@ -13,3 +13,4 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 # The application, its packages and their tests.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Gui Widgets Svg DBus Concurrent Test)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+find_package(CURL 7.87 REQUIRED)

@@ -1,23 +1,26 @@
 #include "net/http_fetch.h"
 
+#include <curl/curl.h>
+
 #include <QPointer>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <QSslCertificate>
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
+#include <map>
+#include <string_view>
+#include <vector>
 
 namespace lumograph::net {
 
 namespace {
 
-// How much of the reply is read from the connection at a time, and the most Qt holds
-// unread before it is taken.
-constexpr qint64 pieceBytes = 64 * 1024;
-// A chunk-size line longer than this is not one.
-constexpr qsizetype longestChunkLine = 1024;
+// The most libcurl reads from the connection at a time, and so the largest piece handed on
+// and the most it holds while the caller has not taken the piece before.
+constexpr long pieceBytes = 16 * 1024;
 
-bool isRedirect(int status) {
+bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -28,52 +31,7 @@ bool isHttp(const QUrl& url) {
 
 bool isSecure(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
-// "HTTP/1.x SSS reason": the status, or none for anything else.
-std::optional<int> statusOf(const QByteArray& line) {
-    if (!line.startsWith("HTTP/1.") || line.size() < 12 || line[8] != ' ') return std::nullopt;
-    int status = 0;
-    const char* begin = line.constData() + 9;
-    const auto [end, error] = std::from_chars(begin, begin + 3, status);
-    if (error != std::errc() || end != begin + 3 || status < 100 || (line.size() > 12 && line[12] != ' ')) {
-        return std::nullopt;
-    }
-    return status;
-}
-
-// A Content-Length value: digits only.
-std::optional<std::int64_t> lengthOf(const QByteArray& value) {
-    const QByteArray digits = value.trimmed();
-    std::int64_t length = 0;
-    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), length);
-    if (digits.isEmpty() || error != std::errc() || end != digits.constData() + digits.size() || length < 0) {
-        return std::nullopt;
-    }
-    return length;
-}
-
-// A chunk-size line: hexadecimal digits, then optional extensions after ";".
-std::optional<std::int64_t> chunkSizeOf(const QByteArray& line) {
-    const qsizetype semicolon = line.indexOf(';');
-    const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-    std::int64_t size = 0;
-    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), size, 16);
-    if (digits.isEmpty() || error != std::errc() || end != digits.constData() + digits.size() || size < 0) {
-        return std::nullopt;
-    }
-    return size;
-}
-
-// The request's Host value: the host (bracketed when it is an IPv6 address) and the port
-// when it is not the scheme's own.
-QByteArray hostHeader(const QUrl& url) {
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':')) host = '[' + host + ']';
-    const int defaultPort = isSecure(url) ? 443 : 80;
-    if (url.port() != -1 && url.port() != defaultPort) host += ':' + QByteArray::number(url.port());
-    return host;
-}
-
-// A header line a caller gave that would break the request's own lines.
+// A header a caller gave that would break the request's own lines.
 bool breaksLines(const QByteArray& text) { return text.contains('\r') || text.contains('\n') || text.contains('\0'); }
 
 bool isOurHeader(const QByteArray& name) {
@@ -83,7 +41,246 @@ bool isOurHeader(const QByteArray& name) {
     return false;
 }
 
+int milliseconds(std::chrono::milliseconds duration) {
+    return static_cast<int>(std::clamp<std::int64_t>(duration.count(), 0, INT32_MAX));
+}
+
+// What a transfer libcurl ended with an error says to our callers.
+HttpFetch::Failure failureFor(CURLcode code, const char* message) {
+    using Failure = HttpFetch::Failure;
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return Failure::timedOut;
+        // A reply that is not HTTP/1.x (libcurl takes it for HTTP/0.9, which it refuses),
+        // or one whose head or framing it cannot read.
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING: return Failure::malformed;
+        // libcurl holds a header line to 100 KiB, and says it is out of memory past that.
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_FILESIZE_EXCEEDED: return Failure::tooLarge;
+        case CURLE_RECV_ERROR:
+            // libcurl tells bad chunk framing from a broken connection only in its words.
+            if (std::string_view(message).find("chunked-encoding") != std::string_view::npos) return Failure::malformed;
+            return Failure::unreachable;
+        default: return Failure::unreachable;
+    }
+}
+
 }  // namespace
+
+struct HttpFetch::Transfer {
+    explicit Transfer(HttpFetch* owner) : owner(owner), easy(curl_easy_init()) {}
+
+    ~Transfer();
+
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    HttpFetch* owner;
+    CURL* easy;
+    bool added = false;
+    curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    // Body bytes taken from libcurl and not handed on yet: at most one piece.
+    QByteArray taken;
+    // libcurl holds the next piece until `taken` is handed on.
+    bool paused = false;
+    std::int64_t headBytes = 0;
+    std::int64_t trailerBytes = 0;
+    std::int64_t bodyBytes = 0;
+    // The body with its chunk framing and trailer, as read.
+    std::int64_t rawBodyBytes = 0;
+    bool headDone = false;
+    // The body went past its cap.
+    bool over = false;
+    // A redirect's body, read through and dropped.
+    bool redirecting = false;
+    // Why the transfer was stopped from inside libcurl's calls.
+    std::optional<Failure> stopped;
+};
+
+// The libcurl multi handle of one thread, driven by that thread's event loop: libcurl says
+// which sockets to watch and when to call it back, a QSocketNotifier per socket and
+// direction and one QTimer do it. Once libcurl's work for a moment is done, the requests
+// that took something hand it on and those whose transfer ended are told, outside
+// libcurl's calls.
+class CurlMulti : public QObject {
+public:
+    // Made for the thread's first transfer, and freed once its last one has ended (with
+    // them all, the sockets it keeps for itself close). Freeing it waits for nothing: a host
+    // lookup still running is left to its thread.
+    static CurlMulti& forThisThread() {
+        if (current == nullptr) current = new CurlMulti;
+        return *current;
+    }
+
+    ~CurlMulti() override {
+        for (auto& [socket, watch] : watches_) {
+            delete watch.read;
+            delete watch.write;
+        }
+        watches_.clear();
+        if (multi_ != nullptr) curl_multi_cleanup(multi_);
+        if (current == this) current = nullptr;
+    }
+
+    bool add(CURL* easy) {
+        if (multi_ == nullptr || curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
+        ++transfers_;
+        return true;
+    }
+
+    // Followed by no member access: it may free the multi handle.
+    void remove(CURL* easy, HttpFetch* owner) {
+        std::erase(arrived_, owner);
+        curl_multi_remove_handle(multi_, easy);
+        --transfers_;
+        freeIfIdle();
+    }
+
+    // `owner` took bytes inside libcurl's work; they are handed on once it is done.
+    void tookBytes(HttpFetch* owner) {
+        if (std::find(arrived_.begin(), arrived_.end(), owner) == arrived_.end()) arrived_.push_back(owner);
+    }
+
+private:
+    struct Watch {
+        CURL* easy = nullptr;
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    inline static thread_local CurlMulti* current = nullptr;
+
+    CurlMulti() {
+        static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (initialized) multi_ = curl_multi_init();
+        if (multi_ == nullptr) return;
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        timer_.setSingleShot(true);
+        // libcurl's deadlines are kept to the millisecond.
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+
+    static HttpFetch* ownerOf(CURL* easy) {
+        char* owner = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+        return reinterpret_cast<HttpFetch*>(owner);
+    }
+
+    static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void*) {
+        static_cast<CurlMulti*>(self)->watch(easy, socket, what);
+        return 0;
+    }
+
+public:
+    // The body as it came, before its chunk framing is taken off.
+    static int onDebug(CURL*, curl_infotype type, char*, std::size_t size, void* self) {
+        auto* owner = static_cast<HttpFetch*>(self);
+        if (type != CURLINFO_DATA_IN || !owner->transfer_) return 0;
+        owner->transfer_->rawBodyBytes += static_cast<std::int64_t>(size);
+        // Weighed against what it carried once libcurl is done.
+        forThisThread().tookBytes(owner);
+        return 0;
+    }
+
+private:
+    static int onTimer(CURLM*, long wait, void* self) {
+        QTimer& timer = static_cast<CurlMulti*>(self)->timer_;
+        if (wait < 0) {
+            timer.stop();
+        } else {
+            timer.start(static_cast<int>(std::min<long>(wait, INT_MAX)));
+        }
+        return 0;
+    }
+
+    void watch(CURL* easy, curl_socket_t socket, int what) {
+        if (what == CURL_POLL_REMOVE) {
+            const auto found = watches_.find(socket);
+            if (found == watches_.end()) return;
+            // Possibly from inside its own signal, which Qt allows for.
+            delete found->second.read;
+            delete found->second.write;
+            watches_.erase(found);
+            return;
+        }
+        Watch& watch = watches_[socket];
+        watch.easy = easy;
+        notify(watch.read, socket, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        notify(watch.write, socket, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    }
+
+    void notify(QSocketNotifier*& notifier, curl_socket_t socket, QSocketNotifier::Type type, bool wanted) {
+        if (!wanted) {
+            if (notifier != nullptr) notifier->setEnabled(false);
+            return;
+        }
+        if (notifier == nullptr) {
+            notifier = new QSocketNotifier(socket, type, this);
+            const int events = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+            connect(notifier, &QSocketNotifier::activated, this, [this, socket, events] { act(socket, events); });
+        }
+        notifier->setEnabled(true);
+    }
+
+    void act(curl_socket_t socket, int events) {
+        // Something came (or the connection is ready): the request's idle time starts over.
+        if (const auto found = watches_.find(socket); found != watches_.end()) {
+            if (HttpFetch* owner = ownerOf(found->second.easy)) owner->idle_.start();
+        }
+        ++acting_;
+        int running = 0;
+        curl_multi_socket_action(multi_, socket, events, &running);
+        settle();
+        --acting_;
+        freeIfIdle();
+    }
+
+    // Not while libcurl's work or what follows it is under way: it is freed once that is done.
+    void freeIfIdle() {
+        if (transfers_ == 0 && acting_ == 0) delete this;
+    }
+
+    // Ends what ended (handing on what it took first) and hands on what was taken. A
+    // request's signals may end, start or destroy any request of the thread, so each step
+    // starts from what is there now.
+    void settle() {
+        for (;;) {
+            int queued = 0;
+            if (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                const CURLcode code = message->data.result;
+                if (HttpFetch* owner = ownerOf(message->easy_handle)) owner->transferEnded(code);
+                continue;
+            }
+            if (arrived_.empty()) return;
+            HttpFetch* owner = arrived_.front();
+            arrived_.erase(arrived_.begin());
+            owner->arrived();
+        }
+    }
+
+    CURLM* multi_ = nullptr;
+    QTimer timer_;
+    std::map<curl_socket_t, Watch> watches_;
+    std::vector<HttpFetch*> arrived_;
+    int transfers_ = 0;
+    int acting_ = 0;
+};
+
+HttpFetch::Transfer::~Transfer() {
+    if (added) CurlMulti::forThisThread().remove(easy, owner);
+    // Closes the connection: none is kept for another request.
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(resolve);
+}
 
 std::optional<QByteArray> HttpFetch::Result::header(const QByteArray& lowerCaseName) const {
     for (const auto& [name, value] : headers) {
@@ -94,11 +291,7 @@ std::optional<QByteArray> HttpFetch::Result::header(const QByteArray& lowerCaseN
 
 HttpFetch::HttpFetch(QUrl url, Options options, QObject* parent)
     : QObject(parent), url_(std::move(url)), options_(std::move(options)) {
-    // Coarse timers may fire 5 % late: a deadline is a promise.
-    deadline_.setTimerType(Qt::PreciseTimer);
-    deadline_.setSingleShot(true);
     idle_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] { finish(Failure::timedOut); });
     connect(&idle_, &QTimer::timeout, this, [this] { finish(Failure::timedOut); });
 }
 
@@ -110,329 +303,245 @@ void HttpFetch::start() {
     redirects_ = 0;
     result_ = Result{};
     result_.url = url_;
-    deadline_.start(static_cast<int>(std::clamp<std::int64_t>(options_.totalTimeout.count(), 0, INT32_MAX)));
-    if (!isHttp(url_)) {
-        // Reported on the next turn of the event loop, never from inside start().
-        QTimer::singleShot(0, this, [this] {
-            if (running_) finish(Failure::unreachable);
-        });
-        return;
-    }
-    connectTo(url_);
+    deadline_ = std::chrono::steady_clock::now() + options_.totalTimeout;
+    startTransfer(url_);
 }
 
 void HttpFetch::abort() { stop(); }
 
-void HttpFetch::connectTo(const QUrl& url) {
-    closeConnection();
-    stage_ = Stage::head;
-    pending_.clear();
-    headBytes_ = 0;
-    trailerBytes_ = 0;
-    remaining_ = 0;
+void HttpFetch::startTransfer(const QUrl& url) {
+    transfer_.reset();
+    ++transfers_;
     result_.status = 0;
     result_.url = url;
     result_.headers.clear();
     result_.bodyBytes = 0;
+    idle_.start(milliseconds(options_.idleTimeout));
 
-    const bool secure = isSecure(url);
-    if (secure) {
-        auto socket = std::make_unique<QSslSocket>();
-        if (options_.tls) socket->setSslConfiguration(*options_.tls);
-        connect(socket.get(), &QSslSocket::encrypted, this, &HttpFetch::sendRequest);
-        socket_ = std::move(socket);
-    } else {
-        socket_ = std::make_unique<QTcpSocket>();
-        connect(socket_.get(), &QTcpSocket::connected, this, &HttpFetch::sendRequest);
-    }
-    socket_->setReadBufferSize(pieceBytes);
-    connect(socket_.get(), &QTcpSocket::readyRead, this, &HttpFetch::readAvailable);
-    connect(socket_.get(), &QTcpSocket::disconnected, this, &HttpFetch::connectionEnded);
-    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (starting_) {
-            QTimer::singleShot(0, this, [this, failing = socket_.get()] {
-                if (running_ && socket_.get() == failing) finish(Failure::unreachable);
-            });
-            return;
-        }
-        if (error == QAbstractSocket::RemoteHostClosedError) {
-            connectionEnded();
-        } else {
-            finish(Failure::unreachable);
-        }
-    });
-    idle_.start(static_cast<int>(std::clamp<std::int64_t>(options_.idleTimeout.count(), 0, INT32_MAX)));
-    const quint16 port = static_cast<quint16>(url.port(secure ? 443 : 80));
-    // A connection that fails at once (no route, no TLS library) says so from inside
-    // these calls: its failure is told on the next turn of the event loop instead.
-    starting_ = true;
-    if (auto* tls = qobject_cast<QSslSocket*>(socket_.get())) {
-        tls->connectToHostEncrypted(url.host(), port);
-    } else {
-        socket_->connectToHost(url.host(), port);
-    }
-    starting_ = false;
-}
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    const auto failLater = [this](Failure failure) {
+        // Told on the next turn of the event loop, never from inside start().
+        QTimer::singleShot(0, this, [this, failure, transfer = transfers_] {
+            if (running_ && transfers_ == transfer) finish(failure);
+        });
+    };
+    if (left.count() <= 0) return failLater(Failure::timedOut);
+    if (!isHttp(url)) return failLater(Failure::unreachable);
+    CurlMulti& multi = CurlMulti::forThisThread();
+    auto transfer = std::make_unique<Transfer>(this);
+    CURL* easy = transfer->easy;
+    if (easy == nullptr) return failLater(Failure::unreachable);
 
-void HttpFetch::sendRequest() {
-    if (!running_ || !socket_) return;
-    QString target = result_.url.path(QUrl::FullyEncoded);
-    if (target.isEmpty()) target = QStringLiteral("/");
-    if (result_.url.hasQuery()) target += QLatin1Char('?') + result_.url.query(QUrl::FullyEncoded);
-    QByteArray request = (options_.method == Method::head ? "HEAD " : "GET ") + target.toLatin1() + " HTTP/1.1\r\n";
-    request += "Host: " + hostHeader(result_.url) + "\r\n";
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_URL, url.toEncoded().constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    if (options_.method == Method::head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    // Redirects are ours to follow, each by the caller's rule.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // Every request goes straight to its server, on a connection of its own that closes
+    // with it.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A host lookup still running when the transfer ends is left to finish on its own
+    // rather than waited for.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(std::min(left, options_.idleTimeout).count(), 1)));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, pieceBytes);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpFetch::takeHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpFetch::takeBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // The body's bytes as read, before libcurl takes its chunk framing off, are told to
+    // its debug function alone.
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &CurlMulti::onDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+
     bool userAgent = false;
     for (const auto& [name, value] : options_.headers) {
-        if (isOurHeader(name) || breaksLines(name) || breaksLines(value)) continue;
-        request += name + ": " + value + "\r\n";
+        if (isOurHeader(name) || breaksLines(name) || breaksLines(value) || name.isEmpty() || name.contains(':')) continue;
+        // "Name;" is how libcurl sends a header with an empty value ("Name:" would drop it).
+        const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+        transfer->headers = curl_slist_append(transfer->headers, line.constData());
         userAgent = userAgent || name.compare("user-agent", Qt::CaseInsensitive) == 0;
     }
+    transfer->headers = curl_slist_append(transfer->headers, "Accept-Encoding: identity");
+    transfer->headers = curl_slist_append(transfer->headers, "Connection: close");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     // Servers and their firewalls may refuse a request that names no agent; this is what
     // Qt's network access sent.
-    if (!userAgent) request += "User-Agent: Mozilla/5.0\r\n";
-    request += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
-    socket_->write(request);
-    idle_.start();
+    if (!userAgent) curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+
+    for (const Resolve& entry : options_.resolve) {
+        QByteArray line = entry.host.toUtf8() + ':' + QByteArray::number(entry.port) + ':';
+        for (std::size_t i = 0; i < entry.addresses.size(); ++i) {
+            const QHostAddress& address = entry.addresses[i];
+            if (i > 0) line += ',';
+            const QByteArray text = address.toString().toLatin1();
+            line += address.protocol() == QAbstractSocket::IPv6Protocol ? '[' + text + ']' : text;
+        }
+        transfer->resolve = curl_slist_append(transfer->resolve, line.constData());
+    }
+    if (transfer->resolve != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, transfer->resolve);
+
+    if (options_.tls) {
+        const QList<QSslCertificate> authorities = options_.tls->caCertificates();
+        if (authorities != QSslConfiguration::defaultConfiguration().caCertificates()) {
+            QByteArray pem;
+            for (const QSslCertificate& authority : authorities) pem += authority.toPem();
+            curl_blob blob{pem.data(), static_cast<std::size_t>(pem.size()), CURL_BLOB_COPY};
+            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        }
+    }
+
+    transfer->added = multi.add(easy);
+    if (!transfer->added) return failLater(Failure::unreachable);
+    transfer_ = std::move(transfer);
 }
 
-void HttpFetch::readAvailable() {
-    while (running_ && socket_ && socket_->bytesAvailable() > 0) {
-        // The caps are checked as the bytes are taken; the head is read no further than
-        // its own.
-        qint64 room = pieceBytes;
-        if (stage_ == Stage::head) room = std::min<qint64>(room, options_.maxHeadBytes + 1 - headBytes_);
-        QByteArray data = socket_->read(std::clamp<qint64>(room, 1, pieceBytes));
-        if (data.isEmpty()) break;
-        idle_.start();
-        QTcpSocket* reading = socket_.get();
-        if (!take(std::move(data)) || socket_.get() != reading) return;
-    }
+std::size_t HttpFetch::takeHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    return static_cast<HttpFetch*>(self)->headerLine(data, size * count);
 }
 
-void HttpFetch::connectionEnded() {
-    if (!running_) return;
-    // What came before the end is taken first: a reply may end with the connection.
-    QTcpSocket* ending = socket_.get();
-    const QPointer<HttpFetch> self(this);
-    readAvailable();
-    if (!self || !running_ || socket_.get() != ending) return;
-    if (stage_ == Stage::bodyToClose) {
-        finish(std::nullopt);
-    } else {
-        finish(Failure::unreachable);
-    }
+std::size_t HttpFetch::takeBody(char* data, std::size_t size, std::size_t count, void* self) {
+    return static_cast<HttpFetch*>(self)->bodyBytes(data, size * count);
 }
 
-bool HttpFetch::take(QByteArray data) {
-    while (running_ && !data.isEmpty()) {
-        bool more = false;
-        switch (stage_) {
-            case Stage::head: more = takeHead(data); break;
-            case Stage::sizedBody:
-            case Stage::bodyToClose: more = takeBody(data); break;
-            case Stage::chunkSize:
-            case Stage::chunkData:
-            case Stage::chunkEnd:
-            case Stage::trailer: more = takeChunked(data); break;
-            case Stage::done: return false;
-        }
-        if (!more) return false;
+std::size_t HttpFetch::headerLine(const char* data, std::size_t size) {
+    Transfer& transfer = *transfer_;
+    const auto bytes = static_cast<std::int64_t>(size);
+    if (transfer.headDone) {
+        // A chunked body's trailer lines: a head of their own, held to the same cap.
+        transfer.trailerBytes += bytes;
+        if (transfer.trailerBytes <= options_.maxHeadBytes) return size;
+        transfer.stopped = Failure::tooLarge;
+        return 0;
     }
-    return running_;
+    transfer.headBytes += bytes;
+    if (transfer.headBytes > options_.maxHeadBytes) {
+        transfer.stopped = Failure::tooLarge;
+        return 0;
+    }
+    // libcurl hands on the head a line at a time; the empty one ends it.
+    const std::string_view line(data, size);
+    if (line != "\r\n" && line != "\n") return size;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    // An interim answer ("100 Continue"): the real one follows.
+    if (status < 200) return size;
+    transfer.headDone = true;
+    result_.status = static_cast<int>(status);
+    curl_header* header = nullptr;
+    while ((header = curl_easy_nextheader(transfer.easy, CURLH_HEADER, -1, header)) != nullptr) {
+        result_.headers.emplace_back(QByteArray(header->name).toLower(), QByteArray(header->value));
+    }
+    // libcurl reads the last of several lengths; lengths that disagree leave the body's
+    // end unknown.
+    std::optional<QByteArray> length;
+    for (const auto& [name, value] : result_.headers) {
+        if (name != "content-length") continue;
+        if (length && *length != value) {
+            transfer.stopped = Failure::malformed;
+            return 0;
+        }
+        length = value;
+    }
+    transfer.redirecting = isRedirect(status) && result_.header("location");
+    return size;
 }
 
-std::optional<QByteArray> HttpFetch::line(QByteArray& data) {
-    const qsizetype end = data.indexOf('\n');
-    if (end < 0) {
-        pending_ += data;
-        data.clear();
-        return std::nullopt;
+std::size_t HttpFetch::bodyBytes(const char* data, std::size_t size) {
+    Transfer& transfer = *transfer_;
+    if (size == 0) return 0;
+    if (transfer.redirecting) {
+        // Held to the body's cap, and handed to nobody.
+        transfer.bodyBytes += static_cast<std::int64_t>(size);
+        if (transfer.bodyBytes <= options_.maxBodyBytes) return size;
+        transfer.stopped = Failure::tooLarge;
+        return 0;
     }
-    QByteArray whole = pending_ + data.left(end);
-    pending_.clear();
-    data.remove(0, end + 1);
-    if (whole.endsWith('\r')) whole.chop(1);
-    return whole;
-}
-
-bool HttpFetch::takeHead(QByteArray& data) {
-    while (running_) {
-        const qsizetype before = data.size();
-        const std::optional<QByteArray> next = line(data);
-        headBytes_ += before - data.size();
-        if (headBytes_ > options_.maxHeadBytes) {
-            finish(Failure::tooLarge);
-            return false;
-        }
-        if (!next) return true;
-        if (result_.status == 0) {
-            const std::optional<int> status = statusOf(*next);
-            if (!status) {
-                finish(Failure::malformed);
-                return false;
-            }
-            result_.status = *status;
-            continue;
-        }
-        if (!next->isEmpty()) {
-            const qsizetype colon = next->indexOf(':');
-            // Folded lines and lines without a name are passed over.
-            if (colon > 0 && next->front() != ' ' && next->front() != '\t') {
-                result_.headers.emplace_back(next->left(colon).trimmed().toLower(), next->mid(colon + 1).trimmed());
-            }
-            continue;
-        }
-        // The head is whole.
-        if (result_.status < 200) {
-            // An interim answer ("100 Continue"): the real one follows.
-            result_.status = 0;
-            result_.headers.clear();
-            continue;
-        }
-        const std::optional<QByteArray> location = result_.header("location");
-        if (isRedirect(result_.status) && location) {
-            const QUrl from = result_.url;
-            const QUrl to = from.resolved(QUrl::fromEncoded(location->trimmed()));
-            if (redirects_ >= options_.maxRedirects) {
-                finish(Failure::tooManyRedirects);
-                return false;
-            }
-            const bool allowed =
-                isHttp(to) &&
-                (options_.followRedirect ? options_.followRedirect(from, to) : !(isSecure(from) && !isSecure(to)));
-            if (!allowed) {
-                finish(Failure::redirectRefused);
-                return false;
-            }
-            ++redirects_;
-            connectTo(to);
-            return false;
-        }
-        if (options_.method == Method::head || result_.status == 204 || result_.status == 304) {
-            finish(std::nullopt);
-            return false;
-        }
-        const std::optional<QByteArray> coding = result_.header("transfer-encoding");
-        if (coding && coding->toLower().trimmed().endsWith("chunked")) {
-            stage_ = Stage::chunkSize;
-            return true;
-        }
-        std::optional<std::int64_t> length;
-        for (const auto& [name, value] : result_.headers) {
-            if (name != "content-length") continue;
-            const std::optional<std::int64_t> given = lengthOf(value);
-            if (!given || (length && *length != *given)) {
-                finish(Failure::malformed);
-                return false;
-            }
-            length = given;
-        }
-        if (!length) {
-            stage_ = Stage::bodyToClose;
-            return true;
-        }
-        if (*length == 0) {
-            finish(std::nullopt);
-            return false;
-        }
-        remaining_ = *length;
-        stage_ = Stage::sizedBody;
-        return true;
+    if (!transfer.taken.isEmpty()) {
+        // The piece before is still the caller's to take: libcurl holds this one and reads
+        // no further meanwhile.
+        transfer.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
-    return false;
-}
-
-bool HttpFetch::takeBody(QByteArray& data) {
-    if (stage_ == Stage::bodyToClose) {
-        const QByteArray piece = std::exchange(data, QByteArray());
-        return deliver(piece);
-    }
-    if (!deliverCounted(data)) return false;
-    if (remaining_ == 0) {
-        finish(std::nullopt);
-        return false;
-    }
-    return true;
-}
-
-bool HttpFetch::takeChunked(QByteArray& data) {
-    if (stage_ == Stage::chunkData) {
-        if (!deliverCounted(data)) return false;
-        if (remaining_ == 0) stage_ = Stage::chunkEnd;
-        return true;
-    }
-    const qsizetype before = data.size();
-    const std::optional<QByteArray> next = line(data);
-    if (stage_ == Stage::trailer) {
-        // Trailer lines are a head of their own, held to the same cap.
-        trailerBytes_ += before - data.size();
-        if (trailerBytes_ > options_.maxHeadBytes) {
-            finish(Failure::tooLarge);
-            return false;
-        }
-    }
-    if (!next) {
-        if (pending_.size() > longestChunkLine && stage_ != Stage::trailer) {
-            finish(Failure::malformed);
-            return false;
-        }
-        return true;
-    }
-    switch (stage_) {
-        case Stage::chunkSize: {
-            const std::optional<std::int64_t> size = chunkSizeOf(*next);
-            if (!size) {
-                finish(Failure::malformed);
-                return false;
-            }
-            remaining_ = *size;
-            stage_ = *size == 0 ? Stage::trailer : Stage::chunkData;
-            return true;
-        }
-        case Stage::chunkEnd:
-            if (!next->isEmpty()) {
-                finish(Failure::malformed);
-                return false;
-            }
-            stage_ = Stage::chunkSize;
-            return true;
-        default:
-            // Trailer lines are read past; the empty line ends the reply.
-            if (next->isEmpty()) {
-                finish(std::nullopt);
-                return false;
-            }
-            return true;
-    }
-}
-
-bool HttpFetch::deliver(const QByteArray& piece) {
-    if (piece.isEmpty()) return true;
     // Room up to one byte past the body's cap, and the whole reply's when it has one: the
-    // caller sees it passed before the request ends. A chunked body's framing counts against
-    // neither (its lines have limits of their own).
-    std::int64_t room = options_.maxBodyBytes + 1 - result_.bodyBytes;
-    if (options_.maxReplyBytes) room = std::min(room, *options_.maxReplyBytes + 1 - headBytes_ - result_.bodyBytes);
+    // caller sees it passed before the request ends.
+    std::int64_t room = options_.maxBodyBytes + 1 - transfer.bodyBytes;
+    if (options_.maxReplyBytes) room = std::min(room, *options_.maxReplyBytes + 1 - transfer.headBytes - transfer.bodyBytes);
     room = std::max<std::int64_t>(room, 0);
-    const bool over = piece.size() >= room;
-    const QByteArray given = over ? piece.left(static_cast<qsizetype>(room)) : piece;
-    result_.bodyBytes += given.size();
-    const QPointer<HttpFetch> self(this);
-    if (!given.isEmpty()) Q_EMIT received(given);
-    if (!self || !running_) return false;
-    if (over) {
-        finish(Failure::tooLarge);
-        return false;
-    }
-    return true;
+    const auto given = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(size)));
+    transfer.taken = QByteArray(data, static_cast<qsizetype>(given));
+    transfer.bodyBytes += static_cast<std::int64_t>(given);
+    CurlMulti::forThisThread().tookBytes(this);
+    if (static_cast<std::int64_t>(size) < room) return size;
+    transfer.over = true;
+    return 0;
 }
 
-bool HttpFetch::deliverCounted(QByteArray& data) {
-    const qsizetype count = static_cast<qsizetype>(std::min<std::int64_t>(remaining_, data.size()));
-    const QByteArray piece = data.left(count);
-    data.remove(0, count);
-    remaining_ -= count;
-    return deliver(piece);
+void HttpFetch::arrived() {
+    if (!deliver()) return;
+    const Transfer& transfer = *transfer_;
+    if (transfer.over) return finish(Failure::tooLarge);
+    // A chunked body's framing and trailer may be as long as the head's cap and the body
+    // itself together; a piece libcurl holds is not framing.
+    const std::int64_t held = transfer.paused ? pieceBytes : 0;
+    if (transfer.rawBodyBytes - transfer.bodyBytes - held > options_.maxHeadBytes + transfer.bodyBytes) {
+        finish(Failure::tooLarge);
+    }
+}
+
+bool HttpFetch::deliver() {
+    while (running_ && transfer_ && !transfer_->taken.isEmpty()) {
+        Transfer* transfer = transfer_.get();
+        const quint64 current = transfers_;
+        const QByteArray piece = std::exchange(transfer->taken, QByteArray());
+        result_.bodyBytes += piece.size();
+        const QPointer<HttpFetch> self(this);
+        Q_EMIT received(piece);
+        // Ended, destroyed, or started again: what the old transfer held is gone with it.
+        if (!self || !running_ || transfers_ != current) return false;
+        if (transfer->paused) {
+            transfer->paused = false;
+            // libcurl hands on the piece it held at once, and reads on.
+            curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+        }
+    }
+    return running_ && transfer_;
+}
+
+void HttpFetch::transferEnded(int code) {
+    if (!running_ || !transfer_ || !deliver()) return;
+    const Transfer& transfer = *transfer_;
+    if (transfer.over) return finish(Failure::tooLarge);
+    if (transfer.stopped) return finish(*transfer.stopped);
+    if (transfer.redirecting && code == CURLE_OK) {
+        // Where libcurl would have gone, resolved against this address.
+        char* location = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
+        const QUrl from = result_.url;
+        const QUrl to = location != nullptr ? QUrl::fromEncoded(QByteArray(location)) : QUrl();
+        if (redirects_ >= options_.maxRedirects) return finish(Failure::tooManyRedirects);
+        const bool allowed =
+            isHttp(to) && (options_.followRedirect ? options_.followRedirect(from, to) : !(isSecure(from) && !isSecure(to)));
+        if (!allowed) return finish(Failure::redirectRefused);
+        ++redirects_;
+        startTransfer(to);
+        return;
+    }
+    if (code == CURLE_OK) return finish(std::nullopt);
+    finish(failureFor(static_cast<CURLcode>(code), transfer.error));
 }
 
 void HttpFetch::finish(std::optional<Failure> failure) {
@@ -446,22 +555,10 @@ void HttpFetch::finish(std::optional<Failure> failure) {
 bool HttpFetch::stop() {
     if (!running_) return false;
     running_ = false;
-    stage_ = Stage::done;
-    deadline_.stop();
+    ++transfers_;
     idle_.stop();
-    closeConnection();
+    transfer_.reset();
     return true;
-}
-
-void HttpFetch::closeConnection() {
-    pending_.clear();
-    pending_.squeeze();
-    if (!socket_) return;
-    // Its signals are cut first: aborting emits some at once.
-    socket_->disconnect(this);
-    socket_->abort();
-    // It may be inside one of its own signals: deleted once that has returned.
-    socket_.release()->deleteLater();
 }
 
 }  // namespace lumograph::net

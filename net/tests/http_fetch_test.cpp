@@ -5,12 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
+#include <QPointer>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
 #include <map>
+#include <string>
+#include <thread>
 
 #include "qt/endless_http_server.h"
 #include "qt/heap_peak.h"
@@ -44,7 +60,8 @@ public:
         });
     }
 
-    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path)); }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)); }
+    quint16 port() const { return server_.serverPort(); }
     void set(const QString& path, Answer answer) { answers_[path] = std::move(answer); }
     std::vector<QByteArray> heads;
 
@@ -70,6 +87,172 @@ private:
     QTcpServer server_;
     std::map<QString, Answer> answers_;
     std::map<QTcpSocket*, QByteArray> buffers_;
+};
+
+// A listener on [::1] whose queue is full: the system drops the first packet of every new
+// connection to it, as a network that loses IPv6 does, and a connection never completes.
+class DeadListener {
+public:
+    explicit DeadListener(quint16 port) {
+        fd_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        address.sin6_port = htons(port);
+        const auto* at = reinterpret_cast<const sockaddr*>(&address);
+        if (fd_ < 0 || ::bind(fd_, at, sizeof address) != 0 || ::listen(fd_, 0) != 0) return;
+        // Connections that are never taken, until one no longer completes.
+        for (int i = 0; i < 8 && !dead_; ++i) {
+            const int client = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            clients_.push_back(client);
+            ::connect(client, at, sizeof address);
+            pollfd entry{client, POLLOUT, 0};
+            dead_ = ::poll(&entry, 1, 300) == 0;
+        }
+    }
+    ~DeadListener() {
+        for (const int client : clients_) ::close(client);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DeadListener(const DeadListener&) = delete;
+    DeadListener& operator=(const DeadListener&) = delete;
+
+    bool dead() const { return dead_; }
+
+private:
+    int fd_ = -1;
+    bool dead_ = false;
+    std::vector<int> clients_;
+};
+
+// A server on 127.0.0.1 that answers with a chunked body whose framing never ends: chunks
+// of one byte each, under size lines as long as they can be, written as fast as they are
+// taken, until the client goes away. It runs on a thread of its own.
+class EndlessFramingServer {
+public:
+    explicit EndlessFramingServer(QByteArray chunk) : chunk_(std::move(chunk)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~EndlessFramingServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+    }
+    EndlessFramingServer(const EndlessFramingServer&) = delete;
+    EndlessFramingServer& operator=(const EndlessFramingServer&) = delete;
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_)); }
+    std::int64_t sent() const { return sent_; }
+    bool done() const { return done_; }
+
+private:
+    bool wait(int fd, short events) const {
+        while (!stop_) {
+            pollfd entry{fd, static_cast<short>(events | POLLRDHUP), 0};
+            const int ready = ::poll(&entry, 1, 20);
+            if (ready > 0) return (entry.revents & (POLLERR | POLLHUP | POLLRDHUP)) == 0;
+            if (ready < 0) return false;
+        }
+        return false;
+    }
+
+    void serve() {
+        if (!wait(listener_, POLLIN)) return;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        std::array<char, 4096> in{};
+        std::string request;
+        while (request.find("\r\n\r\n") == std::string::npos && wait(fd, POLLIN)) {
+            const ssize_t got = ::recv(fd, in.data(), in.size(), 0);
+            if (got <= 0) break;
+            request.append(in.data(), static_cast<std::size_t>(got));
+        }
+        const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        QByteArray out = head;
+        while (out.size() < 64 * 1024) out += chunk_;
+        ::send(fd, head.constData(), static_cast<std::size_t>(head.size()), MSG_NOSIGNAL);
+        out.remove(0, head.size());
+        while (wait(fd, POLLOUT)) {
+            const ssize_t written = ::send(fd, out.constData(), static_cast<std::size_t>(out.size()), MSG_NOSIGNAL);
+            if (written < 0) break;
+            sent_ += written;
+        }
+        ::close(fd);
+        done_ = true;
+    }
+
+    QByteArray chunk_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<std::int64_t> sent_{0};
+    std::thread thread_;
+};
+
+struct Certificate {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+// A certificate of its own for `subjectAltName` ("IP:127.0.0.1", "DNS:..."), made by openssl.
+std::optional<Certificate> makeCertificate(const QString& subjectAltName) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) return std::nullopt;
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=test"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + subjectAltName,
+                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return std::nullopt;
+    QFile keyFile(keyPath), certFile(certPath);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) return std::nullopt;
+    Certificate made{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
+    if (made.certificate.isNull() || made.key.isNull()) return std::nullopt;
+    return made;
+}
+
+// An HTTPS server on 127.0.0.1 showing `certificate`, answering every request with "hello".
+class TlsServer {
+public:
+    explicit TlsServer(const Certificate& certificate) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(certificate.certificate);
+        config.setPrivateKey(certificate.key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server_.setSslConfiguration(config);
+        QObject::connect(&server_, &QSslServer::pendingConnectionAvailable, &server_, [this] {
+            while (auto* socket = qobject_cast<QSslSocket*>(server_.nextPendingConnection())) {
+                QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server_.serverPort())); }
+
+private:
+    QSslServer server_;
 };
 
 struct Outcome {
@@ -123,6 +306,15 @@ TEST(HttpFetch, RepliesAndTheirBodies) {
     server.set("/cut", {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello"}});
     server.set("/gibberish", {{"SSH-2.0-OpenSSH\r\n\r\n"}});
     server.set("/lengths", {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!"}});
+    // The last coding is the one that frames the body, whatever came before it.
+    server.set("/two-codings", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"}, true});
+    // A coding we did not ask for and cannot take off, whatever length comes with it; a
+    // chunked body with a length is framed by its chunks.
+    server.set("/coded", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello"}, true});
+    server.set("/chunked-sized", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+                                   "b\r\nhello world\r\n0\r\n\r\n"}, true});
+    server.set("/bad-chunk", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"}, true});
     const struct {
         const char* path;
         std::optional<Failure> failure;
@@ -140,6 +332,10 @@ TEST(HttpFetch, RepliesAndTheirBodies) {
         {"/cut", Failure::unreachable, 200, "hello"},
         {"/gibberish", Failure::malformed, 0, ""},
         {"/lengths", Failure::malformed, 200, ""},
+        {"/two-codings", std::nullopt, 200, "hello world"},
+        {"/coded", Failure::malformed, 200, ""},
+        {"/chunked-sized", std::nullopt, 200, "hello world"},
+        {"/bad-chunk", Failure::malformed, 200, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
@@ -225,10 +421,12 @@ TEST(HttpFetch, CapsOnHeadAndReply) {
     server.set("/long-body", {{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'b')}, true});
     server.set("/long-chunks", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" + QByteArray(5000, 'c')}, true});
     server.set("/long-chunk-line", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray(3000, '0')}, true});
+    // One header line longer than any cap, never ended.
+    server.set("/endless-line", {{"HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(1 << 20, 'a')}, true});
     HttpFetch::Options options = quick();
     options.maxHeadBytes = 1000;
     options.maxReplyBytes = 4000;
-    for (const char* path : {"/long-head", "/long-body", "/long-chunks"}) {
+    for (const char* path : {"/long-head", "/long-body", "/long-chunks", "/endless-line"}) {
         const std::optional<Outcome> outcome = fetch(server.url(path), options);
         ASSERT_TRUE(outcome) << path;
         EXPECT_EQ(outcome->result.failure, Failure::tooLarge) << path;
@@ -348,25 +546,153 @@ TEST(HttpFetch, EndlessRepliesEndInTimeAndCloseTheirConnection) {
     }
 }
 
-// Aborted or destroyed while it runs: nothing more is emitted and the connection closes.
+// Aborted or destroyed while it runs, or destroyed from inside its own signals: nothing
+// more is emitted and the connection closes.
 TEST(HttpFetch, AbortAndDestroy) {
     lumograph::testing::EndlessHttpServer server(lumograph::testing::EndlessHttpServer::Mode::trickledBody, 30s, 50ms);
-    for (const bool destroy : {false, true}) {
+    enum class End { abort, destroy, destroyInReceived };
+    for (const End end : {End::abort, End::destroy, End::destroyInReceived}) {
+        SCOPED_TRACE(static_cast<int>(end));
         auto request = std::make_unique<HttpFetch>(server.url(), quick());
         const int answered = server.answered();
         int finishes = 0;
+        int pieces = 0;
         QObject::connect(request.get(), &HttpFetch::finished, [&](const HttpFetch::Result&) { ++finishes; });
+        QObject::connect(request.get(), &HttpFetch::received, [&](const QByteArray&) {
+            ++pieces;
+            if (end == End::destroyInReceived) request.reset();
+        });
         request->start();
         ASSERT_TRUE(waitUntil([&] { return server.answered() > answered && server.open() > 0; }));
-        if (destroy) {
+        if (end == End::destroyInReceived) {
+            ASSERT_TRUE(waitUntil([&] { return request == nullptr; }));
+        } else if (end == End::destroy) {
             request.reset();
         } else {
             request->abort();
         }
-        EXPECT_TRUE(waitUntil([&] { return server.open() == 0; }, 3000)) << destroy;
-        lumograph::testing::spin(50);
-        EXPECT_EQ(finishes, 0) << destroy;
+        EXPECT_TRUE(waitUntil([&] { return server.open() == 0; }, 3000));
+        const int seen = pieces;
+        lumograph::testing::spin(150);
+        EXPECT_EQ(finishes, 0);
+        EXPECT_EQ(pieces, seen);
     }
+
+    // Destroyed from inside finished(): the slot returns into nothing of it.
+    RawServer quickServer;
+    quickServer.set("/", {{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+    auto request = std::make_unique<HttpFetch>(quickServer.url("/"), quick());
+    QObject::connect(request.get(), &HttpFetch::finished, [&](const HttpFetch::Result&) { request.reset(); });
+    request->start();
+    EXPECT_TRUE(waitUntil([&] { return request == nullptr; }));
+    lumograph::testing::spin(50);
+}
+
+// A chunked body whose framing never ends, in long size lines or in many of them, ends by
+// the cap on its framing, having read little more than that.
+TEST(HttpFetch, EndlessChunkFramingEndsAtTheCap) {
+    for (const QByteArray& chunk : {"1;" + QByteArray(1000, 'e') + "\r\nx\r\n", QByteArray("000000000000001\r\nx\r\n")}) {
+        SCOPED_TRACE(chunk.left(20).toStdString());
+        EndlessFramingServer server(chunk);
+        HttpFetch::Options options = quick();
+        options.maxHeadBytes = 1000;
+        options.maxBodyBytes = 4000;
+        lumograph::testing::HeapPeak heap;
+        const std::optional<Outcome> outcome = fetch(server.url(), options);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->result.failure, Failure::tooLarge);
+        EXPECT_LT(outcome->milliseconds, 3000);
+        EXPECT_LE(outcome->body.size(), 4000);
+        EXPECT_TRUE(waitUntil([&] { return server.done(); }, 3000));
+        // What the connection's buffers hold besides: far below what a request without
+        // the cap reads meanwhile (hundreds of megabytes).
+        EXPECT_LT(server.sent(), 16 << 20);
+        EXPECT_LT(heap.peakGrowth(), lumograph::testing::replyMargin);
+    }
+}
+
+// A host whose first address takes no connection and whose second answers: the second is
+// tried soon after the first, not once the first has given up.
+TEST(HttpFetch, DeadFirstAddressIsPassedOver) {
+    RawServer server;
+    server.set("/hello", {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}});
+    const DeadListener dead(server.port());
+    ASSERT_TRUE(dead.dead()) << "[::1] still takes connections";
+    HttpFetch::Options options = quick();
+    options.resolve = {{QStringLiteral("dual.test"), server.port(),
+                        {QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)}}};
+    const std::optional<Outcome> outcome =
+        fetch(QUrl(QStringLiteral("http://dual.test:%1/hello").arg(server.port())), options);
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->result.failure);
+    EXPECT_EQ(outcome->body, "hello");
+    EXPECT_LT(outcome->milliseconds, 1000);
+}
+
+// HTTPS servers are verified against the CA certificates given (or the system's): one
+// nobody vouches for and one for another host are refused.
+TEST(HttpFetch, HttpsIsVerified) {
+    const std::optional<Certificate> own = makeCertificate(QStringLiteral("IP:127.0.0.1"));
+    const std::optional<Certificate> elsewhere = makeCertificate(QStringLiteral("DNS:elsewhere.example"));
+    ASSERT_TRUE(own && elsewhere);
+    const TlsServer ownServer(*own);
+    const TlsServer elsewhereServer(*elsewhere);
+    const auto trusting = [](const Certificate& authority) {
+        HttpFetch::Options options = quick();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates({authority.certificate});
+        options.tls = tls;
+        return options;
+    };
+    const struct {
+        const char* name;
+        QUrl url;
+        HttpFetch::Options options;
+        std::optional<Failure> failure;
+    } rows[] = {
+        {"trusted", ownServer.url(), trusting(*own), std::nullopt},
+        {"self-signed", ownServer.url(), quick(), Failure::unreachable},
+        {"another host's", elsewhereServer.url(), trusting(*elsewhere), Failure::unreachable},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Outcome> outcome = fetch(row.url, row.options);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->result.failure, row.failure);
+        EXPECT_EQ(outcome->body, row.failure ? "" : "hello");
+    }
+}
+
+// Aborted and started again from inside its own signal: the new request reads its reply
+// from the start, and nothing of the old connection's.
+TEST(HttpFetch, StartedAgainFromItsOwnSignal) {
+    RawServer server;
+    server.set("/pieces", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nAAAAA", "BBBBB"}});
+    HttpFetch request(server.url("/pieces"), quick());
+    QByteArray body;
+    bool restarted = false;
+    std::optional<HttpFetch::Result> ended;
+    int finishes = 0;
+    QObject::connect(&request, &HttpFetch::received, [&](const QByteArray& piece) {
+        body += piece;
+        if (restarted) return;
+        restarted = true;
+        body.clear();
+        request.abort();
+        request.start();
+    });
+    QObject::connect(&request, &HttpFetch::finished, [&](const HttpFetch::Result& result) {
+        ended = result;
+        ++finishes;
+    });
+    request.start();
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+    lumograph::testing::spin(100);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_FALSE(ended->failure);
+    EXPECT_EQ(body, "AAAAABBBBB");
+    EXPECT_EQ(ended->bodyBytes, 10);
+    EXPECT_EQ(server.heads.size(), 2u);
 }
 
 }  // namespace
