@@ -136,6 +136,18 @@ std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, 
     });
 }
 
+std::error_code flushToDisk(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return lastError();
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return lastError();
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    while (::fsync(fd.get()) != 0) {
+        if (errno != EINTR) return lastError();
+    }
+    return {};
+}
+
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
     std::error_code error;
     std::optional<FileDescriptor> from = openRegular(source, error);

@@ -64,6 +64,11 @@ struct CopyError {
 // file stays (an existing file there is never touched) and the reason is returned.
 std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes);
 
+// Flushes a regular file's content, or a folder's entries (the names made and removed in
+// it), to the disk; links are followed. The system's reason when it could not be, or when
+// the path names anything else.
+std::error_code flushToDisk(const std::filesystem::path& path);
+
 // Copies a regular file (or the one a link names) to a new file, as writeNewFile().
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
