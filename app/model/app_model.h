@@ -428,8 +428,13 @@ private:
     // Drops the listed copies the report names when `reportStored` (report.json holds the
     // open report), and those of `ids` that no longer exist and are not in the report.
     void forgetCopies(bool reportStored, const std::vector<Uuid>& ids = {});
-    void recordExport(const QString& destination);
-    void forgetExport(const QString& destination);
+    // Before an export to `destination` (`what`: "PDF", "ZIP"): refuses one inside the
+    // storage folder, and lists the partial file the export is to make, by its full name.
+    // That name, or none (and `error` set) when the export may not start.
+    std::optional<std::filesystem::path> beginExport(const QString& destination, const QString& what);
+    // Lists the partial file an export is about to make, and drops it once the export ended.
+    void recordPartial(const std::filesystem::path& partial);
+    void forgetPartial(const std::filesystem::path& partial);
     // Stores the report that no longer names these copies, then deletes them as
     // deleteCopies() does; they are listed in the journal before the report is stored.
     void storeReportWithout(const std::vector<std::filesystem::path>& copies);

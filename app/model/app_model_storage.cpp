@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -397,13 +398,46 @@ void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
     storeJournal();
 }
 
-void AppModel::recordExport(const QString& destination) {
-    journal_.exports.insert(destination.toStdString());
+std::optional<std::filesystem::path> AppModel::beginExport(const QString& destination, const QString& what) {
+    namespace fs = std::filesystem;
+    // Compared as the folders really are, links resolved on both sides, component by
+    // component: a file anywhere below the storage folder would take the place of the
+    // report, a photo copy or another stored file.
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(toPath(destination), error);
+    const fs::path storage = fs::weakly_canonical(toPath(root_), error);
+    if (target.empty() || storage.empty()) {
+        setError(QStringLiteral("Couldn't write the %1 there.").arg(what));
+        return std::nullopt;
+    }
+    const fs::path inside = target.lexically_normal();
+    const fs::path root = storage.lexically_normal();
+    auto [rootEnd, insideEnd] = std::mismatch(root.begin(), root.end(), inside.begin(), inside.end());
+    // A trailing separator gives an empty last component.
+    if (rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty())) {
+        setError(QStringLiteral("The %1 can't be saved in Lumograph's storage folder, which holds the report and its "
+                                "photos. Choose another folder.")
+                     .arg(what));
+        return std::nullopt;
+    }
+    // The partial file is listed by its full name before it is made, so that a launch
+    // after a crash removes it and never another file of that shape.
+    std::optional<fs::path> partial = files::partialFileFor(toPath(destination));
+    if (!partial) {
+        setError(QStringLiteral("Couldn't write the %1 there.").arg(what));
+        return std::nullopt;
+    }
+    recordPartial(*partial);
+    return partial;
+}
+
+void AppModel::recordPartial(const std::filesystem::path& partial) {
+    journal_.partials.insert(partial.string());
     storeJournal();
 }
 
-void AppModel::forgetExport(const QString& destination) {
-    journal_.exports.erase(destination.toStdString());
+void AppModel::forgetPartial(const std::filesystem::path& partial) {
+    journal_.partials.erase(partial.string());
     storeJournal();
 }
 
@@ -508,6 +542,11 @@ void AppModel::load() {
         // shown (nor fail to, on a full disk).
         storedReport_.note(storagePath("Report/report.json"), json::toJson(report_));
     }
+    // The partial files of the stored documents that a kill during their save left, beside
+    // the documents themselves (never beside what a link there names).
+    for (const char* name : {"company.json", "templates.json", "logo.png", "journal.json", "Report/report.json"}) {
+        files::removeLeftovers(toPath(storagePath(name)), files::AtLink::replace);
+    }
     // Before anything new comes in: what a crash left that the journal lists. Copies go
     // only beside a report that was read whole.
     tidyAfterCrash(report ? &*report : nullptr, messages);
@@ -577,12 +616,13 @@ void AppModel::tidyAfterCrash(const Report* report, QStringList& messages) {
     journal_ = *found;
     journalStored_ = *found;
 
-    // Partial files of exports cut short, wherever they went; one whose folder is not
-    // there now (a drive that is not plugged in) waits for a later launch.
-    std::erase_if(journal_.exports, [](const std::string& destination) {
+    // Partial files of exports cut short, wherever they went, by the names noted before
+    // they were made: never another file of that shape. One whose folder is not there now
+    // (a drive that is not plugged in) waits for a later launch.
+    std::erase_if(journal_.partials, [](const std::string& partial) {
         std::error_code missing;
-        if (!fs::is_directory(fs::path(destination).parent_path(), missing)) return false;
-        files::removeLeftovers(fs::path(destination));
+        if (!fs::is_directory(fs::path(partial).parent_path(), missing)) return false;
+        files::removePartialFile(fs::path(partial));
         return true;
     });
 

@@ -1011,6 +1011,28 @@ TEST(Storage, AJournalThatIsNotAFileNeverBlocksImports) {
     EXPECT_TRUE(fixture.model->report().photos.empty());
 }
 
+// A kill while a stored document is renamed into place leaves its partial file beside it;
+// the next launch removes those of its own documents (unlocked, of their exact shape) and
+// nothing else.
+TEST(Storage, ALaunchRemovesThePartialFilesOfItsStoredDocuments) {
+    ModelFixture fixture;
+    fillReport(fixture, 1);
+    ASSERT_TRUE(fixture.model->saveReport());
+    fixture.model.reset();
+    const std::vector<std::string> leftovers = {".report.json.0123abcd.part", "../.company.json.89abcdef.part",
+                                                "../.templates.json.00ff00ff.part", "../.journal.json.a1b2c3d4.part",
+                                                "../.logo.png.5e6f7a8b.part"};
+    const std::vector<std::string> others = {".report.json.0123abcd.partial", ".report.json.xyz.part", "notes.part",
+                                             "../.other.json.0123abcd.part", ".report.json.0123abcd.part.kept"};
+    for (const std::string& name : leftovers) writeFile(fixture.path("Report") / name, "cut short");
+    for (const std::string& name : others) writeFile(fixture.path("Report") / name, "the user's");
+    fixture.model = fixture.makeModel();
+    fixture.model->load();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+    for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(fixture.path("Report") / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(readText(fixture.path("Report") / name), "the user's") << name;
+}
+
 // A removal killed once the report that drops the photos is stored, before their copies
 // are deleted (removed photos, a new report): the journal lists them, so the next launch
 // removes those copies and their thumbnails, and keeps every copy the report names.
@@ -1080,13 +1102,15 @@ TEST(Storage, ALaunchRemovesThePartialFileOfAKilledExport) {
     const std::filesystem::path out = fixture.scratch.path() / "Exports";
     std::filesystem::create_directories(out);
     const std::filesystem::path destination = out / "Job.zip";
-    // Another program's file of the same form, beside a destination we never wrote.
+    // Other programs' files of the same form, beside a destination we never wrote and
+    // beside this one's (unlocked: no writer holds them).
     writeFile(out / ".Other.zip.0123abcd.part", "someone else's");
+    writeFile(out / ".Job.zip.1234abcd.part", "someone else's too");
     const auto partials = [&] {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(out)) {
             const std::string name = entry.path().filename().string();
-            if (name.starts_with(".Job.zip.")) names.insert(name);
+            if (name.starts_with(".Job.zip.") && name != ".Job.zip.1234abcd.part") names.insert(name);
         }
         return names;
     };
@@ -1094,19 +1118,27 @@ TEST(Storage, ALaunchRemovesThePartialFileOfAKilledExport) {
     const pid_t child = startModelChild({"export", fixture.root().toStdString(), destination.string()});
     ASSERT_GE(child, 0);
     const bool writing = waitUntil([&] { return !partials().empty(); }, 60000);
+    // The export's own partial file is listed by its full name while it is written.
+    const std::optional<StorageJournal> listing = StorageJournal::decode(readText(fixture.path("journal.json")));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(writing);
     ASSERT_FALSE(std::filesystem::exists(destination));
+    ASSERT_TRUE(listing);
+    std::set<std::string> listed;
+    for (const std::string& partial : listing->partials) listed.insert(std::filesystem::path(partial).filename().string());
+    EXPECT_EQ(listed, partials());
+    EXPECT_EQ(readText(out / ".Job.zip.1234abcd.part"), "someone else's too");
 
     std::unique_ptr<AppModel> launched = fixture.makeModel();
     launched->load();
     EXPECT_TRUE(partials().empty());
     EXPECT_FALSE(std::filesystem::exists(destination));
     EXPECT_EQ(readText(out / ".Other.zip.0123abcd.part"), "someone else's");
+    EXPECT_EQ(readText(out / ".Job.zip.1234abcd.part"), "someone else's too");
     const std::optional<StorageJournal> journal = StorageJournal::decode(readText(fixture.path("journal.json")));
     ASSERT_TRUE(journal);
-    EXPECT_TRUE(journal->exports.empty());
+    EXPECT_TRUE(journal->partials.empty());
     EXPECT_TRUE(waitUntil([&] { return launched->importing() == 0; }));
 }
 

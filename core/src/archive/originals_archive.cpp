@@ -145,13 +145,14 @@ std::vector<Entry> entries(const Report& report) {
 }
 
 std::optional<ZipWriter::Failure> write(const Report& report, const std::unordered_map<Uuid, std::filesystem::path>& files,
-                                        const std::filesystem::path& destination, const Progress& progress) {
+                                        const std::filesystem::path& destination, const Progress& progress,
+                                        const std::filesystem::path& partialFile) {
     std::vector<ZipWriter::Item> items;
     for (Entry& entry : entries(report)) {
         const auto file = files.find(entry.photo);
         if (file != files.end()) items.push_back({file->second, std::move(entry.path)});
     }
-    return ZipWriter::write(items, destination, progress);
+    return ZipWriter::write(items, destination, progress, partialFile);
 }
 
 }  // namespace lumograph::OriginalsArchive

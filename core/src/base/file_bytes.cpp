@@ -118,9 +118,16 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::span<con
     return replacement->replaceDestination();
 }
 
-std::size_t removeLeftovers(const std::filesystem::path& destination) {
-    return ReplacementFile::removeLeftovers(destination);
+std::size_t removeLeftovers(const std::filesystem::path& destination, AtLink atLink) {
+    return ReplacementFile::removeLeftovers(
+        destination, atLink == AtLink::writeThrough ? ReplacementFile::Links::follow : ReplacementFile::Links::replace);
 }
+
+std::optional<std::filesystem::path> partialFileFor(const std::filesystem::path& destination) {
+    return ReplacementFile::temporaryFor(destination);
+}
+
+bool removePartialFile(const std::filesystem::path& partial) { return ReplacementFile::removeLeftover(partial); }
 
 bool replaceContent(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
     struct stat info {};

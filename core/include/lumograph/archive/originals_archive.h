@@ -50,11 +50,12 @@ std::string safeName(std::string_view text);
 // Writes the archive of the report to `destination`: one member per entry whose photo has
 // a file in `files` (the others are left out), with progress counted over those members.
 // None on success, otherwise the writer's failure; nothing is then left at the
-// destination but what was there before.
+// destination but what was there before. `partialFile` as for ZipWriter::write().
 [[nodiscard]] std::optional<ZipWriter::Failure> write(const Report& report,
                                                       const std::unordered_map<Uuid, std::filesystem::path>& files,
                                                       const std::filesystem::path& destination,
-                                                      const Progress& progress = {});
+                                                      const Progress& progress = {},
+                                                      const std::filesystem::path& partialFile = {});
 
 }  // namespace lumograph::OriginalsArchive
 

@@ -97,7 +97,11 @@ inline constexpr std::size_t maxPathBytes = 0xFFFF;
 //   or does not hold as many bytes as its size said when it was opened (it changed while
 //   it was copied);
 // - the system's description of any other read or write error.
+// `partialFile`: the name of the partial file the archive is written to before it is
+// moved into place (from files::partialFileFor(), noted by the caller); empty for one
+// picked by the writer, which then also removes the destination's leftovers.
 [[nodiscard]] std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
-                                           const Progress& progress = {});
+                                           const Progress& progress = {},
+                                           const std::filesystem::path& partialFile = {});
 
 }  // namespace lumograph::ZipWriter

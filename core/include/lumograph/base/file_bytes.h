@@ -47,8 +47,18 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::span<con
 
 // Removes the hidden partial files (".<name>.<8 hex digits>.part") that writers of
 // `destination` left beside it when they were killed, never one a living writer still
-// holds. Returns how many went.
-std::size_t removeLeftovers(const std::filesystem::path& destination);
+// holds; with AtLink::replace, those beside a link itself rather than beside the file it
+// names. Returns how many went.
+std::size_t removeLeftovers(const std::filesystem::path& destination, AtLink atLink = AtLink::writeThrough);
+
+// A new name for the partial file of a writer of `destination` (beside the file a link
+// there names), so that it can be noted before the writer makes it; none for a loop of
+// links.
+std::optional<std::filesystem::path> partialFileFor(const std::filesystem::path& destination);
+
+// Removes one partial file a killed writer left: a regular file with a partial file's
+// name that no living writer holds, never anything else. Returns whether it went.
+bool removePartialFile(const std::filesystem::path& partial);
 
 // Replaces an existing regular file's content as a whole (as writeAtomically()); false,
 // the file untouched, when there is no such file or the write fails.
