@@ -629,9 +629,10 @@ void AppModel::tidyAfterCrash(const Report* report, QStringList& messages) {
     // Only listed copies are ever removed, and only those proved unneeded: named neither by
     // the report read whole nor by any report set aside, each decoded whole. With none
     // listed, nothing needs reading.
-    std::optional<std::set<std::string>> mentioned =
-        report && !journal_.copies.empty() ? namedBySetAsideReports(toPath(reportFolder())) : std::nullopt;
-    if (mentioned) {
+    if (report && !journal_.copies.empty()) {
+        // None when a set-aside report does not decode whole: then every listed copy that
+        // still exists stays, and stays listed, until such reports are gone or decode.
+        const std::optional<std::set<std::string>> mentioned = namedBySetAsideReports(toPath(reportFolder()));
         std::set<std::string> named;
         for (const ReportPhoto& photo : report->photos) named.insert(copyStem(photo.file));
         if (std::optional<CopyFiles> present = copyFilesIn(toPath(originalsFolder()))) {
@@ -639,7 +640,7 @@ void AppModel::tidyAfterCrash(const Report* report, QStringList& messages) {
                 if (named.contains(id)) return true;  // saved after all
                 auto copies = present->find(id);
                 if (copies == present->end()) return true;  // never written, or gone
-                if (mentioned->contains(id)) return false;
+                if (!mentioned || mentioned->contains(id)) return false;
                 for (const fs::path& copy : copies->second) removeCopy(copy);
                 return true;
             });

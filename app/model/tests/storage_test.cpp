@@ -751,11 +751,25 @@ TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
             EXPECT_TRUE(fixture.model->error()->startsWith("Couldn't read the stored report; it was kept as "));
         }
         // A journal that was read whole keeps only what is still undone.
-        if (c.journal == Journal::listing && c.stored == Stored::readable && c.setAside == SetAside::naming4) {
+        // Copies still there that a set-aside report may name stay listed.
+        if (c.journal == Journal::listing && c.stored == Stored::readable) {
             const std::optional<StorageJournal> journal = StorageJournal::decode(readText(fixture.path("journal.json")));
             ASSERT_TRUE(journal);
-            EXPECT_EQ(journal->copies, std::set<std::string>{testID(4).toString()});
+            const std::set<std::string> stillListed =
+                c.setAside == SetAside::naming4
+                    ? std::set<std::string>{testID(4).toString()}
+                    : std::set<std::string>{testID(2).toString(), testID(3).toString(), testID(4).toString()};
+            EXPECT_EQ(journal->copies, stillListed);
         }
+        // A second launch finds nothing more to remove.
+        const std::set<std::string> first = filesBelow(fixture.path(""));
+        fixture.model = fixture.makeModel();
+        fixture.model->load();
+        EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        std::set<std::string> second = filesBelow(fixture.path(""));
+        // Only a report set aside again (a link saved over since is not) may be new.
+        std::erase_if(second, [&](const std::string& n) { return !first.contains(n) && n.find(".unreadable-") != std::string::npos; });
+        EXPECT_EQ(second, first);
     }
 }
 
