@@ -95,6 +95,12 @@ public:
         // The pause between geocoder requests; null: a real timer.
         std::shared_ptr<Sleeper> lookupSleeper;
         std::shared_ptr<PhotoPicker> photoPicker;
+        // For tests: called on the main thread once the report that drops removed photos is
+        // stored, before their copies are deleted.
+        std::function<void()> removalSaved;
+        // For tests: called, on the thread that does it, after each photo copy and the
+        // copies' folder are flushed to the disk.
+        std::function<void(const std::filesystem::path&)> synced;
     };
 
     explicit AppModel(Options options, QObject* parent = nullptr);
@@ -415,7 +421,9 @@ private:
     // The journal (storage_journal.h). At launch: reads it and removes what it lists that
     // a crash left: the partial files of exports, and the copies that `report` (the stored
     // report, read whole; null otherwise) does not name. Then keeps what is left to do.
-    void tidyAfterCrash(const Report* report);
+    // What stands at journal.json and is not a regular file is set aside, and the message
+    // added to `messages`.
+    void tidyAfterCrash(const Report* report, QStringList& messages);
     // Writes the journal when it differs from what its file holds; the failure's
     // description, or none when the file holds it now.
     std::optional<QString> storeJournal();
@@ -426,13 +434,25 @@ private:
     // Drops the listed copies the report names when `reportStored` (report.json holds the
     // open report), and those of `ids` that no longer exist and are not in the report.
     void forgetCopies(bool reportStored, const std::vector<Uuid>& ids = {});
-    void recordExport(const QString& destination);
-    void forgetExport(const QString& destination);
-    // Deletes stored copies now, or when the last running export ends. Unless
-    // `reportStored` (report.json holds the report that no longer names them): then they
-    // stay, listed in the journal, for a launch to remove once a report read whole does
-    // not name them.
+    // Before an export to `destination` (`what`: "PDF", "ZIP"): refuses one inside the
+    // storage folder, and lists the partial file the export is to make, by its full name.
+    // That name, or none (and `error` set) when the export may not start.
+    std::optional<std::filesystem::path> beginExport(const QString& destination, const QString& what);
+    // Lists the partial file an export is about to make, and drops it once the export ended.
+    void recordPartial(const std::filesystem::path& partial);
+    void forgetPartial(const std::filesystem::path& partial);
+    // Stores the report that no longer names these copies, then deletes them as
+    // deleteCopies() does; they are listed in the journal before the report is stored.
+    void storeReportWithout(const std::vector<std::filesystem::path>& copies);
+    // Lists these copies (those with a copy's name) in the journal.
+    void listCopies(const std::vector<std::filesystem::path>& files);
+    // Deletes stored copies now, or when the last running export ends, listed in the
+    // journal until they are gone. Unless `reportStored` (report.json holds the report that
+    // no longer names them): then they stay, listed, for a launch to remove once a report
+    // read whole does not name them.
     void deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored = true);
+    // Removes copies and their kept thumbnails, and drops those gone from the journal.
+    void removeCopies(const std::vector<std::filesystem::path>& files);
     // Removes one copy and its kept thumbnail.
     void removeCopy(const std::filesystem::path& file) const;
     // Removes the kept thumbnails whose copy no longer exists.
@@ -518,6 +538,10 @@ private:
     // Import (app_model_import.cpp): the copies of ordered jobs, one slice of results into
     // the report, and the end.
     void copyInSlices(std::vector<ImportJob> ordered, const std::filesystem::path& folder);
+    // Flushes a new copy and then its folder to the disk, telling `synced` of each; on
+    // failure removes the copy (and its kept thumbnail) and returns the reason.
+    static std::optional<QString> makeDurable(const std::filesystem::path& copy,
+                                              const std::function<void(const std::filesystem::path&)>& synced);
     // Ends an import whose copies could not even be listed in the journal.
     void refuseImport(std::size_t jobs, const QString& reason);
     void add(const std::vector<Processed>& results);

@@ -209,7 +209,7 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     setReport(std::move(copy));
     // The report that no longer names the copies is stored before they go, so that no
     // moment leaves a stored report pointing at deleted files.
-    deleteCopies(copies, saveReport());
+    storeReportWithout(copies);
 
     Thumbs thumbs = thumbs_;
     for (const Uuid& id : ids) thumbs.erase(id);

@@ -79,17 +79,19 @@ void AppModel::exportPDF() {
     const std::optional<QString> chosen = chooseExportFile(*desktop(), std::move(panel));
     if (!chosen) return;
     const QString destination = *chosen;
+    // Listed until it ends, so that a launch after a crash removes its partial file.
+    const std::optional<std::filesystem::path> partial = beginExport(destination, QStringLiteral("PDF"));
+    if (!partial) return;
 
     // Taken now, so that edits made while it runs do not reach this export. The captions
     // use the user's locale, like every caption on screen.
-    auto job = std::make_shared<const ReportExport>(
-        ReportExport::make(report_, company_, originalFiles(), logoFile(), report_.settings.quality, "",
-                           QTimeZone::systemTimeZoneId().toStdString()));
+    ReportExport made = ReportExport::make(report_, company_, originalFiles(), logoFile(), report_.settings.quality,
+                                           "", QTimeZone::systemTimeZoneId().toStdString());
+    made.partialFile = *partial;
+    auto job = std::make_shared<const ReportExport>(std::move(made));
     setExportProgress(0.0);
     setExportedURL(std::nullopt);
     ++runningExports_;
-    // Listed until it ends, so that a launch after a crash removes its partial file.
-    recordExport(destination);
     // Whether the PDF was written, the photos it could not draw, and why it could not be
     // written, or that it was cancelled.
     struct Written {
@@ -106,7 +108,7 @@ void AppModel::exportPDF() {
             written.cancelled = !written.written && stop.stop_requested();
             return written;
         },
-        [this, destination, job](Written written) {
+        [this, destination, job, partial](Written written) {
             setExportProgress(std::nullopt);
             if (written.cancelled) {
                 // Stopped by the user, who knows: nothing to tell.
@@ -121,7 +123,7 @@ void AppModel::exportPDF() {
                 setExportedURL(destination);
                 announce(QStringLiteral("PDF saved"));
             }
-            forgetExport(destination);
+            forgetPartial(*partial);
             exportEnded();
         });
 }
@@ -136,20 +138,21 @@ void AppModel::exportOriginals() {
     const std::optional<QString> chosen = chooseExportFile(*desktop(), std::move(panel));
     if (!chosen) return;
     const QString destination = *chosen;
+    const std::optional<std::filesystem::path> partial = beginExport(destination, QStringLiteral("ZIP"));
+    if (!partial) return;
 
     auto report = std::make_shared<const Report>(report_);
     auto files = std::make_shared<const std::unordered_map<Uuid, std::filesystem::path>>(originalFiles());
     setExportProgress(0.0);
     setExportedURL(std::nullopt);
     ++runningExports_;
-    recordExport(destination);
     using Outcome = std::optional<ZipWriter::Failure>;  // none on success
     runInBackground<Outcome>(
-        [this, report, files, destination, stop = exportStop_.get_token()]() -> Outcome {
+        [this, report, files, destination, partial, stop = exportStop_.get_token()]() -> Outcome {
             return OriginalsArchive::write(*report, *files, std::filesystem::path(destination.toStdString()),
-                                           exportProgressPoster(), stop);
+                                           exportProgressPoster(), stop, *partial);
         },
-        [this, destination](Outcome failure) {
+        [this, destination, partial](Outcome failure) {
             setExportProgress(std::nullopt);
             if (failure && failure->stopped) {
                 // Stopped by the user, who knows: nothing to tell.
@@ -159,7 +162,7 @@ void AppModel::exportOriginals() {
                 setExportedURL(destination);
                 announce(QStringLiteral("ZIP saved"));
             }
-            forgetExport(destination);
+            forgetPartial(*partial);
             exportEnded();
         });
 }

@@ -8,6 +8,10 @@
 
 #include "app_model.h"
 #include "desktop.h"
+#include "kept_thumbnails.h"
+#include "lumograph/base/file_bytes.h"
+#include "stored_file.h"
+#include "stored_name.h"
 #include "import_pipeline.h"
 #include "panel_folders.h"
 #include "photo_picker.h"
@@ -142,9 +146,18 @@ void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesyste
     };
     runSliced<Done>(
         sorted->size(), ImportPipeline::sliceSize, ImportPipeline::photosInFlight,
-        [sorted, ids, folder](std::size_t index) {
+        [sorted, ids, folder, synced = options_.synced](std::size_t index) {
             Done done{index, std::nullopt, std::nullopt};
             done.result = ImportPipeline::processJob((*sorted)[index], folder, &done.writeError, (*ids)[index]);
+            if (done.result) {
+                // The copy and its name in the folder reach the disk before any saved report
+                // can name it: after a power cut a stored report never names a copy that is
+                // empty or missing.
+                if (std::optional<QString> failure = makeDurable(folder / done.result->file, synced)) {
+                    done.result.reset();
+                    done.writeError = std::move(failure);
+                }
+            }
             return done;
         },
         [this, sorted, progress, sliceStart](std::vector<Done> done) {
@@ -172,6 +185,20 @@ void AppModel::copyInSlices(std::vector<ImportJob> ordered, const std::filesyste
             forgetCopies(false, *ids);
             finishImport(*progress);
         });
+}
+
+std::optional<QString> AppModel::makeDurable(const std::filesystem::path& copy,
+                                             const std::function<void(const std::filesystem::path&)>& synced) {
+    std::error_code failure = files::flushToDisk(copy);
+    if (!failure && synced) synced(copy);
+    if (!failure) failure = files::flushToDisk(copy.parent_path());
+    if (!failure) {
+        if (synced) synced(copy.parent_path());
+        return std::nullopt;
+    }
+    removePlainFile(copy);
+    KeptThumbnails::remove(KeptThumbnails::folderBeside(copy.parent_path()), copy);
+    return describe(failure);
 }
 
 void AppModel::refuseImport(std::size_t jobs, const QString& reason) {

@@ -25,7 +25,7 @@ void AppModel::newReport() {
     settings.coverPhoto.reset();
     setReport(Report::make(std::move(settings)));
     // The report that no longer names the copies is stored before they go.
-    deleteCopies(copies, saveReport());
+    storeReportWithout(copies);
     setThumbs({});
     setSelection({});
     setFocusID(std::nullopt);
@@ -55,10 +55,19 @@ void AppModel::loadSample(bool now) {
     // The sample replaces only the report that was open when it was asked for: work the
     // user did meanwhile is never thrown away for it.
     auto asked = std::make_shared<const Report>(report_);
-    auto make = [folder, kept, ids] {
+    auto make = [folder, kept, ids, synced = options_.synced] {
         auto made = std::make_shared<MadeSample>();
         made->sample = SampleReport::make(folder, PhotoImages::ImageType::jpeg, samplePictureWidth,
                                           samplePictureHeight, *ids);
+        // Every copy and its name reach the disk before the report that names them is
+        // stored; a photo whose copy cannot is left out.
+        const auto left = std::erase_if(made->sample.report.photos, [&](const ReportPhoto& photo) {
+            auto file = made->sample.files.find(photo.id);
+            if (file == made->sample.files.end() || !makeDurable(file->second, synced)) return false;
+            made->sample.files.erase(file);
+            return true;
+        });
+        if (left > 0) made->sample.report.repair();
         for (const ReportPhoto& photo : made->sample.report.photos) {
             auto file = made->sample.files.find(photo.id);
             if (file == made->sample.files.end()) continue;
@@ -71,7 +80,7 @@ void AppModel::loadSample(bool now) {
             if (report_ == *asked) {
                 const std::vector<std::filesystem::path> copies = copiesOf(report_.photos);
                 setReport(made->sample.report);
-                deleteCopies(copies, saveReport());
+                storeReportWithout(copies);
                 if (company_.name.empty()) setCompany(made->sample.company);
                 Thumbs thumbs;
                 for (const auto& [id, image] : made->thumbs) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -45,6 +46,38 @@ std::string upper(std::string_view text) {
 // The identifier part of a copy's file name, in upper case.
 std::string copyStem(std::string_view file) { return upper(file.substr(0, std::min<std::size_t>(file.size(), 36))); }
 
+// Moves a stored file that cannot be read out of the way, so that the next save does not
+// destroy what may still be rescued; returns the sentence that tells the user. A link is
+// moved as the link.
+QString setAside(const QString& path, const QString& description) {
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString kept = path + ".unreadable-" + stamp;
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(toPath(kept), ignored)); ++n) {
+        kept = path + ".unreadable-" + stamp + "-" + QString::number(n);
+    }
+    // A plain rename: QFile::rename() would fall back to copying, which never ends on a
+    // FIFO or a device.
+    std::error_code error;
+    std::filesystem::rename(toPath(path), toPath(kept), error);
+    if (error) return QStringLiteral("Couldn't read the stored %1.").arg(description);
+    return QStringLiteral("Couldn't read the stored %1; it was kept as %2.").arg(description, QFileInfo(kept).fileName());
+}
+
+// Makes the folder when nothing is at its name; whether a folder of its own (not a link,
+// nor anything else) is there now. Nothing is ever made through a link.
+bool makeOwnFolder(const QString& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder = toPath(path);
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(folder, error);
+    if (status.type() == fs::file_type::not_found) {
+        fs::create_directory(folder, error);
+        status = fs::symlink_status(folder, error);
+    }
+    return !error && fs::is_directory(status);
+}
+
 }  // namespace
 
 // ---- Storage --------------------------------------------------------------------------------
@@ -57,7 +90,7 @@ QString AppModel::directory() const {
             QFile::setPermissions(root_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
     }
-    dir.mkpath(root_ + "/Report/Originals");
+    if (makeOwnFolder(root_ + "/Report")) makeOwnFolder(root_ + "/Report/Originals");
     return root_;
 }
 
@@ -67,7 +100,7 @@ QString AppModel::originalsFolder() const { return directory() + "/Report/Origin
 
 QString AppModel::thumbnailsFolder() const {
     const QString folder = directory() + "/Report/Thumbnails";
-    QDir().mkpath(folder);
+    makeOwnFolder(folder);
     return folder;
 }
 
@@ -94,7 +127,7 @@ std::unordered_map<Uuid, std::filesystem::path> AppModel::originalFiles() const 
 }
 
 std::optional<std::filesystem::path> AppModel::logoFile() const {
-    if (!company_.logoFile || !isPlainFileName(*company_.logoFile)) return std::nullopt;
+    if (!company_.logoFile || !isLogoName(*company_.logoFile)) return std::nullopt;
     return toPath(directory()) / *company_.logoFile;
 }
 
@@ -111,21 +144,47 @@ void AppModel::deleteCopy(const ReportPhoto& photo) {
     if (auto file = copyFile(photo)) deleteCopies({*file});
 }
 
-void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored) {
-    if (reportStored && !exporting()) {
-        for (const std::filesystem::path& file : files) removeCopy(file);
-        return;
-    }
-    // Until they are gone the journal lists them: a launch after a crash removes them once
-    // a report read whole no longer names them, and keeps them while it does.
+void AppModel::storeReportWithout(const std::vector<std::filesystem::path>& copies) {
+    // Listed before the report that drops them is stored, so that a launch after a crash
+    // between the save and the deletions removes them.
+    listCopies(copies);
+    const bool stored = saveReport();
+    if (stored && options_.removalSaved) options_.removalSaved();
+    deleteCopies(copies, stored);
+}
+
+void AppModel::listCopies(const std::vector<std::filesystem::path>& files) {
     for (const std::filesystem::path& file : files) {
         const std::string name = file.filename().string();
         if (isCopyName(name)) journal_.copies.insert(copyStem(name));
     }
     storeJournal();
+}
+
+void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored) {
+    // Until they are gone the journal lists them: a launch after a crash removes them once
+    // a report read whole no longer names them, and keeps them while it does.
+    listCopies(files);
     // The stored report still names them.
     if (!reportStored) return;
-    pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
+    if (exporting()) {
+        pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
+        return;
+    }
+    removeCopies(files);
+}
+
+void AppModel::removeCopies(const std::vector<std::filesystem::path>& files) {
+    for (const std::filesystem::path& file : files) {
+        removeCopy(file);
+        // One that could not be removed stays listed, for a launch to try again.
+        const std::string name = file.filename().string();
+        std::error_code error;
+        if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) {
+            journal_.copies.erase(copyStem(name));
+        }
+    }
+    storeJournal();
 }
 
 void AppModel::removeCopy(const std::filesystem::path& file) const {
@@ -143,7 +202,7 @@ void AppModel::exportEnded() {
     if (runningExports_ > 0) return;
     std::vector<std::filesystem::path> files = std::move(pendingDeletions_);
     pendingDeletions_.clear();
-    for (const std::filesystem::path& file : files) removeCopy(file);
+    removeCopies(files);
 }
 
 namespace {
@@ -276,9 +335,20 @@ std::optional<CopyFiles> copyFilesIn(const std::filesystem::path& folder) {
 std::optional<QString> AppModel::storeJournal() {
     if (!options_.persist) return std::nullopt;
     if (journalStored_ && *journalStored_ == journal_) return std::nullopt;
-    if (std::optional<QString> problem = writeStoredFile(storagePath(journalName), StorageJournal::encode(journal_))) {
-        return problem;
+    const QString path = storagePath(journalName);
+    std::optional<QString> problem = writeStoredFile(path, StorageJournal::encode(journal_));
+    if (problem) {
+        // Something put in its place since the launch (a folder) is set aside, once, and the
+        // user told, so that it never blocks imports for good.
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(toPath(path), error);
+        if (!error && status.type() != std::filesystem::file_type::not_found &&
+            !std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status)) {
+            setError(setAside(path, "journal"));
+            problem = writeStoredFile(path, StorageJournal::encode(journal_));
+        }
     }
+    if (problem) return QStringLiteral("%1 couldn't be written (%2)").arg(QString::fromUtf8(journalName), *problem);
     journalStored_ = journal_;
     return std::nullopt;
 }
@@ -328,13 +398,46 @@ void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
     storeJournal();
 }
 
-void AppModel::recordExport(const QString& destination) {
-    journal_.exports.insert(destination.toStdString());
+std::optional<std::filesystem::path> AppModel::beginExport(const QString& destination, const QString& what) {
+    namespace fs = std::filesystem;
+    // Compared as the folders really are, links resolved on both sides, component by
+    // component: a file anywhere below the storage folder would take the place of the
+    // report, a photo copy or another stored file.
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(toPath(destination), error);
+    const fs::path storage = fs::weakly_canonical(toPath(root_), error);
+    if (target.empty() || storage.empty()) {
+        setError(QStringLiteral("Couldn't write the %1 there.").arg(what));
+        return std::nullopt;
+    }
+    const fs::path inside = target.lexically_normal();
+    const fs::path root = storage.lexically_normal();
+    auto [rootEnd, insideEnd] = std::mismatch(root.begin(), root.end(), inside.begin(), inside.end());
+    // A trailing separator gives an empty last component.
+    if (rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty())) {
+        setError(QStringLiteral("The %1 can't be saved in Lumograph's storage folder, which holds the report and its "
+                                "photos. Choose another folder.")
+                     .arg(what));
+        return std::nullopt;
+    }
+    // The partial file is listed by its full name before it is made, so that a launch
+    // after a crash removes it and never another file of that shape.
+    std::optional<fs::path> partial = files::partialFileFor(toPath(destination));
+    if (!partial) {
+        setError(QStringLiteral("Couldn't write the %1 there.").arg(what));
+        return std::nullopt;
+    }
+    recordPartial(*partial);
+    return partial;
+}
+
+void AppModel::recordPartial(const std::filesystem::path& partial) {
+    journal_.partials.insert(partial.string());
     storeJournal();
 }
 
-void AppModel::forgetExport(const QString& destination) {
-    journal_.exports.erase(destination.toStdString());
+void AppModel::forgetPartial(const std::filesystem::path& partial) {
+    journal_.partials.erase(partial.string());
     storeJournal();
 }
 
@@ -360,24 +463,6 @@ std::optional<std::string> AppModel::readStoredFile(const QString& path, const Q
 
 namespace {
 
-// Moves a stored file that cannot be read out of the way, so that the next save does not
-// destroy what may still be rescued; returns the sentence that tells the user. A link is
-// moved as the link.
-QString setAside(const QString& path, const QString& description) {
-    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString kept = path + ".unreadable-" + stamp;
-    std::error_code ignored;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(toPath(kept), ignored)); ++n) {
-        kept = path + ".unreadable-" + stamp + "-" + QString::number(n);
-    }
-    // A plain rename: QFile::rename() would fall back to copying, which never ends on a
-    // FIFO or a device.
-    std::error_code error;
-    std::filesystem::rename(toPath(path), toPath(kept), error);
-    if (error) return QStringLiteral("Couldn't read the stored %1.").arg(description);
-    return QStringLiteral("Couldn't read the stored %1; it was kept as %2.").arg(description, QFileInfo(kept).fileName());
-}
-
 // Whether the logo file can be drawn; none when there is no file at all.
 std::optional<Bitmap> readLogo(const std::filesystem::path& file, bool& unreadable) {
     std::error_code error;
@@ -395,6 +480,20 @@ std::optional<Bitmap> readLogo(const std::filesystem::path& file, bool& unreadab
 void AppModel::load() {
     if (!options_.persist) return;
     QStringList messages;
+    // The folders of the storage folder are used only when they are folders of its own: a
+    // link there (to the copies, to the storage folder, to a folder of the user's) or any
+    // other file is set aside before anything is read, written or swept through it.
+    const std::pair<const char*, const char*> folders[] = {
+        {"/Report", "report folder"}, {"/Report/Originals", "photo copies folder"}, {"/Report/Thumbnails", "thumbnails folder"}};
+    for (const auto& [name, description] : folders) {
+        const QString path = root_ + name;
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(toPath(path), error);
+        if (status.type() == std::filesystem::file_type::not_found || (!error && std::filesystem::is_directory(status))) {
+            continue;
+        }
+        messages << setAside(path, description);
+    }
     // Reads a stored JSON file into a value; an undecodable file is set aside and named.
     // `stored` receives the value's own encoding: what the file stands for, so that an
     // unchanged value is never written back.
@@ -414,6 +513,17 @@ void AppModel::load() {
                             [](const std::string& t) { return json::fromJson<CompanyProfile>(t); })) {
         setCompany(std::move(*company));
     }
+    // A logo name that is not one a logo may have, or a folder of another name, is dropped
+    // from the profile and nothing is moved: it may be one of the stored files, or the user's.
+    if (company_.logoFile) {
+        std::error_code error;
+        const std::optional<std::filesystem::path> logo = logoFile();
+        if (!logo || (*company_.logoFile != "logo.png" &&
+                      std::filesystem::is_directory(std::filesystem::symlink_status(*logo, error)))) {
+            editCompany([](CompanyProfile& company) { company.logoFile.reset(); });
+            messages << QStringLiteral("Couldn't read the stored logo.");
+        }
+    }
     if (std::optional<std::filesystem::path> logo = logoFile()) {
         bool unreadable = false;
         std::optional<Bitmap> bitmap = readLogo(*logo, unreadable);
@@ -432,10 +542,15 @@ void AppModel::load() {
         // shown (nor fail to, on a full disk).
         storedReport_.note(storagePath("Report/report.json"), json::toJson(report_));
     }
-    if (!messages.isEmpty()) setError(messages.join(' '));
+    // The partial files of the stored documents that a kill during their save left, beside
+    // the documents themselves (never beside what a link there names).
+    for (const char* name : {"company.json", "templates.json", "logo.png", "journal.json", "Report/report.json"}) {
+        files::removeLeftovers(toPath(storagePath(name)), files::AtLink::replace);
+    }
     // Before anything new comes in: what a crash left that the journal lists. Copies go
     // only beside a report that was read whole.
-    tidyAfterCrash(report ? &*report : nullptr);
+    tidyAfterCrash(report ? &*report : nullptr, messages);
+    if (!messages.isEmpty()) setError(messages.join(' '));
     // Kept thumbnails whose copy is gone (those just removed among them) go too, before
     // any thumbnail is written again.
     sweepKeptThumbnails();
@@ -449,30 +564,31 @@ void AppModel::load() {
 
 namespace {
 
-// Whether every report set aside so far can be read, and then the upper-cased bytes of
-// them all: a copy they mention may still be rescued with them. A set-aside link may name
-// a report on a drive that is not there: it cannot be read either.
-std::optional<std::string> setAsideReports(const std::filesystem::path& reportFolder) {
+// The copies (their identifiers, upper-cased) that the reports set aside so far name; none
+// when any of them cannot be decoded whole (damaged, cut short, too large, a link, a
+// folder, a FIFO): it may name any copy, and every copy it might name is kept.
+std::optional<std::set<std::string>> namedBySetAsideReports(const std::filesystem::path& reportFolder) {
     namespace fs = std::filesystem;
-    std::string mentioned;
+    std::set<std::string> named;
     std::error_code error;
     for (fs::directory_iterator it(reportFolder, error), end; !error && it != end; it.increment(error)) {
         if (!it->path().filename().string().starts_with("report.json.unreadable-")) continue;
         std::error_code statusError;
         const fs::file_status status = fs::symlink_status(it->path(), statusError);
-        if (statusError || fs::is_symlink(status)) return std::nullopt;
-        if (!fs::is_regular_file(status)) continue;  // a FIFO, a device or a folder holds no names
+        if (statusError || !fs::is_regular_file(status)) return std::nullopt;
         std::optional<std::vector<std::uint8_t>> bytes = files::readAll(it->path(), storedDocumentLimit);
         if (!bytes) return std::nullopt;
-        mentioned.append(bytes->begin(), bytes->end());
+        std::optional<Report> report = json::fromJson<Report>(std::string(bytes->begin(), bytes->end()));
+        if (!report) return std::nullopt;
+        for (const ReportPhoto& photo : report->photos) named.insert(copyStem(photo.file));
     }
     if (error) return std::nullopt;
-    return upper(mentioned);
+    return named;
 }
 
 }  // namespace
 
-void AppModel::tidyAfterCrash(const Report* report) {
+void AppModel::tidyAfterCrash(const Report* report, QStringList& messages) {
     namespace fs = std::filesystem;
     const fs::path journalFile = toPath(storagePath(journalName));
     std::error_code error;
@@ -481,8 +597,15 @@ void AppModel::tidyAfterCrash(const Report* report) {
         journalStored_ = StorageJournal{};
         return;
     }
+    // Anything but a regular file (a folder, a FIFO, a device, a link) is set aside like
+    // the other stored files, so that the next entry can be written.
+    if (!error && !fs::is_regular_file(status)) {
+        messages << setAside(QFile::decodeName(QByteArray::fromStdString(journalFile.native())), "journal");
+        journalStored_.reset();
+        return;
+    }
     std::optional<StorageJournal> found;
-    if (!error && fs::is_regular_file(status)) {
+    if (!error) {
         if (std::optional<std::vector<std::uint8_t>> bytes = files::readAll(journalFile, journalLimit)) {
             found = StorageJournal::decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         }
@@ -493,19 +616,23 @@ void AppModel::tidyAfterCrash(const Report* report) {
     journal_ = *found;
     journalStored_ = *found;
 
-    // Partial files of exports cut short, wherever they went; one whose folder is not
-    // there now (a drive that is not plugged in) waits for a later launch.
-    std::erase_if(journal_.exports, [](const std::string& destination) {
+    // Partial files of exports cut short, wherever they went, by the names noted before
+    // they were made: never another file of that shape. One whose folder is not there now
+    // (a drive that is not plugged in) waits for a later launch.
+    std::erase_if(journal_.partials, [](const std::string& partial) {
         std::error_code missing;
-        if (!fs::is_directory(fs::path(destination).parent_path(), missing)) return false;
-        files::removeLeftovers(fs::path(destination));
+        if (!fs::is_directory(fs::path(partial).parent_path(), missing)) return false;
+        files::removePartialFile(fs::path(partial));
         return true;
     });
 
-    // Only listed copies are ever removed: with none listed, nothing needs reading.
-    std::optional<std::string> mentioned =
-        report && !journal_.copies.empty() ? setAsideReports(toPath(reportFolder())) : std::nullopt;
-    if (mentioned) {
+    // Only listed copies are ever removed, and only those proved unneeded: named neither by
+    // the report read whole nor by any report set aside, each decoded whole. With none
+    // listed, nothing needs reading.
+    if (report && !journal_.copies.empty()) {
+        // None when a set-aside report does not decode whole: then every listed copy that
+        // still exists stays, and stays listed, until such reports are gone or decode.
+        const std::optional<std::set<std::string>> mentioned = namedBySetAsideReports(toPath(reportFolder()));
         std::set<std::string> named;
         for (const ReportPhoto& photo : report->photos) named.insert(copyStem(photo.file));
         if (std::optional<CopyFiles> present = copyFilesIn(toPath(originalsFolder()))) {
@@ -513,7 +640,7 @@ void AppModel::tidyAfterCrash(const Report* report) {
                 if (named.contains(id)) return true;  // saved after all
                 auto copies = present->find(id);
                 if (copies == present->end()) return true;  // never written, or gone
-                if (mentioned->find(id) != std::string::npos) return false;
+                if (!mentioned || mentioned->contains(id)) return false;
                 for (const fs::path& copy : copies->second) removeCopy(copy);
                 return true;
             });

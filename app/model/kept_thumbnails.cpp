@@ -1,5 +1,11 @@
 #include "kept_thumbnails.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,6 +43,26 @@ std::pair<ImageRef, bool> makePacked(const fs::path& folder, const fs::path& cop
     ImageRef image = StoredImage::packing(std::move(*bitmap));
     const bool kept = image && write(folder, copy, *image);
     return {std::move(image), kept};
+}
+
+// The copy's file name a kept thumbnail's name stands for; empty when the name is not one
+// of a kept thumbnail.
+std::string copyNameOf(std::string_view name) {
+    if (!name.ends_with(suffix)) return {};
+    std::string copy(name.substr(0, name.size() - std::string_view(suffix).size()));
+    return isPlainFileName(copy) && !copy.starts_with('.') ? copy : std::string();
+}
+
+// Whether the name is one write() gives its partial file: "." + a kept thumbnail's name +
+// "." + an identifier + ".part".
+bool isPartialName(std::string_view name) {
+    constexpr std::string_view part = ".part";
+    constexpr std::size_t idLength = 36;
+    if (!name.starts_with('.') || !name.ends_with(part) || name.size() < 1 + idLength + 1 + part.size()) return false;
+    const std::string_view rest = name.substr(1, name.size() - 1 - part.size());
+    const std::size_t dot = rest.size() - idLength - 1;
+    if (rest[dot] != '.' || !Uuid::parse(rest.substr(dot + 1))) return false;
+    return !copyNameOf(rest.substr(0, dot)).empty();
 }
 
 }  // namespace
@@ -97,17 +123,38 @@ ImageRef make(const fs::path& folder, const fs::path& copy) {
 void remove(const fs::path& folder, const fs::path& copy) { removePlainFile(fileFor(folder, copy)); }
 
 std::size_t sweep(const fs::path& folder, const fs::path& originals) {
-    std::error_code error;
-    std::vector<fs::path> gone;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const std::string copy = name.ends_with(suffix) ? name.substr(0, name.size() - std::string_view(suffix).size()) : std::string();
-        std::error_code missing;
-        if (isPlainFileName(copy) && fs::exists(fs::symlink_status(originals / copy, missing))) continue;
-        gone.push_back(it->path());
+    // Both folders are opened as they are, never through a link: a link there leads to
+    // files that are not ours.
+    const int kept = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (kept < 0) return 0;
+    DIR* listing = ::fdopendir(kept);
+    if (listing == nullptr) {
+        ::close(kept);
+        return 0;
+    }
+    const int copies = ::open(originals.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::vector<std::string> gone;
+    while (copies >= 0) {
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) break;
+        const std::string_view name(entry->d_name);
+        struct stat info {};
+        if (::fstatat(kept, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (isPartialName(name)) {
+            gone.emplace_back(name);
+            continue;
+        }
+        const std::string copy = copyNameOf(name);
+        if (copy.empty()) continue;
+        struct stat copyInfo {};
+        if (::fstatat(copies, copy.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            gone.emplace_back(name);
+        }
     }
     std::size_t removed = 0;
-    for (const fs::path& file : gone) removed += removePlainFile(file) ? 1 : 0;
+    for (const std::string& name : gone) removed += ::unlinkat(kept, name.c_str(), 0) == 0 ? 1 : 0;
+    if (copies >= 0) ::close(copies);
+    ::closedir(listing);
     return removed;
 }
 

@@ -49,9 +49,11 @@ ImageRef make(const std::filesystem::path& folder, const std::filesystem::path& 
 // Removes the kept thumbnail of a copy; failures are ignored.
 void remove(const std::filesystem::path& folder, const std::filesystem::path& copy);
 
-// Removes every file of `folder` that is not the kept thumbnail of a copy in `originals`
-// (what is left of copies removed while the application was not running, and of writes
-// cut short). Call it while no thumbnail is being written. Returns how many went.
+// Removes the kept thumbnails in `folder` whose copy is not in `originals` (left by copies
+// removed while the application was not running), and the partial files of writes cut
+// short: regular files of those names only, never anything else, and nothing when either
+// folder is a link or not a folder. Call it while no thumbnail is being written. Returns
+// how many went.
 std::size_t sweep(const std::filesystem::path& folder, const std::filesystem::path& originals);
 
 }  // namespace lumograph::app::KeptThumbnails

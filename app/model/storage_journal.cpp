@@ -39,7 +39,7 @@ std::optional<std::set<std::string>> entriesOf(const QJsonObject& object, const 
 std::string StorageJournal::encode(const StorageJournal& journal) {
     QJsonObject object;
     object.insert(QStringLiteral("copies"), toArray(journal.copies));
-    object.insert(QStringLiteral("exports"), toArray(journal.exports));
+    object.insert(QStringLiteral("partials"), toArray(journal.partials));
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
@@ -53,11 +53,11 @@ std::optional<StorageJournal> StorageJournal::decode(std::string_view bytes) {
         const std::optional<Uuid> parsed = Uuid::parse(id);
         return parsed && parsed->toString() == id;
     });
-    auto exports = entriesOf(object, "exports", [](const std::string& path) {
+    auto partials = entriesOf(object, "partials", [](const std::string& path) {
         return path.starts_with('/') && path.find('\0') == std::string::npos;
     });
-    if (!copies || !exports) return std::nullopt;
-    return StorageJournal{std::move(*copies), std::move(*exports)};
+    if (!copies || !partials) return std::nullopt;
+    return StorageJournal{std::move(*copies), std::move(*partials)};
 }
 
 }  // namespace lumograph::app

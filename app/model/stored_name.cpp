@@ -12,6 +12,14 @@ bool isPlainFileName(std::string_view name) {
     return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
+bool isLogoName(std::string_view name) {
+    if (!isPlainFileName(name) || name.starts_with('.')) return false;
+    for (std::string_view stored : {"company.json", "templates.json", "journal.json", "Report"}) {
+        if (name == stored) return false;
+    }
+    return true;
+}
+
 bool isCopyName(std::string_view name) {
     constexpr std::size_t uuidLength = 36;
     if (name.size() < uuidLength + 2 || name[uuidLength] != '.') return false;

@@ -9,6 +9,11 @@ namespace lumograph::app {
 // file name, never empty, ".", "..", or anything with "/" or NUL in it.
 bool isPlainFileName(std::string_view name);
 
+// Whether a name read from the company profile may name the stored logo: a plain file
+// name of the storage folder that is not hidden (the lock, partial files) and is none of
+// its stored documents or folders. The application itself only writes "logo.png".
+bool isLogoName(std::string_view name);
+
 // Whether a name has the form of a photo copy made by the import or the sample report: a
 // UUID in its 36-character text form (either letter case), "." and a picture type's
 // extension.

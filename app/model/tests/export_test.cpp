@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <map>
+
 #include "model_fixture.h"
 #include "qt/file_size_limit.h"
 #include "storage_journal.h"
@@ -140,6 +142,65 @@ TEST(Export, AnUnwritableDestinationFailsWithItsSentence) {
     EXPECT_TRUE(std::filesystem::is_directory(fixture.scratch / "blocked.zip"));
 }
 
+// An export into the storage folder is refused with a sentence, and nothing there is
+// written: a photo copy, the report, a new file, whether named directly, through "..",
+// or through a link to the storage folder or to a copy. A folder whose name merely starts
+// like the storage folder's is not inside it.
+TEST(Export, ADestinationInsideTheStorageFolderIsRefused) {
+    ModelFixture fixture;
+    fillReport(fixture, 2);
+    ASSERT_TRUE(fixture.model->saveReport());
+    const ReportPhoto photo = fixture.model->report().photos[0];
+    std::filesystem::create_symlink(fixture.path(""), fixture.scratch / "Shortcut");
+    std::filesystem::create_symlink(fixture.originals() / photo.file, fixture.scratch / "linked.pdf");
+    const std::vector<std::filesystem::path> refused = {
+        fixture.originals() / photo.file,
+        fixture.path("Report/report.json"),
+        fixture.path("new.pdf"),
+        fixture.path("Report/Originals/../../company.zip"),
+        fixture.scratch / "Shortcut" / "Report" / "Originals" / photo.file,
+        fixture.scratch / "linked.pdf",
+        fixture.scratch / "Lumograph",
+    };
+    const auto everything = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.path(""))) {
+            if (entry.is_regular_file()) files[entry.path().string()] = readText(entry.path());
+        }
+        return files;
+    };
+    const auto before = everything();
+    for (const bool zip : {false, true}) {
+        for (const std::filesystem::path& destination : refused) {
+            SCOPED_TRACE(destination.string() + (zip ? " (ZIP)" : " (PDF)"));
+            fixture.model->setError(std::nullopt);
+            fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+            if (zip) {
+                fixture.model->exportOriginals();
+            } else {
+                fixture.model->exportPDF();
+            }
+            EXPECT_FALSE(fixture.model->exporting());
+            EXPECT_EQ(fixture.model->error(),
+                      QString("The %1 can't be saved in Lumograph's storage folder, which holds the report and its "
+                              "photos. Choose another folder.")
+                          .arg(zip ? "ZIP" : "PDF"));
+            EXPECT_FALSE(fixture.model->exportedURL());
+        }
+    }
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(fixture.model->report().photos.size(), 2u);
+
+    std::filesystem::create_directories(fixture.scratch / "Lumograph2");
+    const std::filesystem::path beside = fixture.scratch / "Lumograph2" / "report.pdf";
+    fixture.model->setError(std::nullopt);
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString(beside.string()));
+    fixture.model->exportPDF();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    EXPECT_FALSE(fixture.model->error());
+    EXPECT_TRUE(std::filesystem::is_regular_file(beside));
+}
+
 TEST(Export, AZipAndAPdfOneAfterTheOther) {
     ModelFixture fixture;
     fillReport(fixture, 3);
@@ -216,7 +277,7 @@ TEST(Export, CancelStopsARunningExportAndLeavesNothing) {
         const std::optional<StorageJournal> journal =
             StorageJournal::decode(readText(fixture.path("journal.json")));
         ASSERT_TRUE(journal);
-        EXPECT_TRUE(journal->exports.empty());
+        EXPECT_TRUE(journal->partials.empty());
     }
 
     // A cancel with nothing running changes nothing, and stops no later export.

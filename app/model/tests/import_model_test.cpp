@@ -6,9 +6,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "desktop.h"
 #include "qt/file_size_limit.h"
+#include "storage_journal.h"
 #include "stored_file.h"
 #include "import_fixtures.h"
 #include "lookup_fakes.h"
@@ -215,19 +218,58 @@ TEST(ImportModel, CopiesAFullDiskStopsAreToldApartFromUnreadableFiles) {
     EXPECT_TRUE(f.originalsNames().empty());
 }
 
-// A journal that cannot be written stops the import before any copy: its copies could
-// not be found again after a crash.
-TEST(ImportModel, NoCopyIsWrittenThatTheJournalDoesNotList) {
-    ImportFixture f;
-    writePhotoFile(f.source.path() / "IMG_1.jpg", at(9, 1));
-    ASSERT_TRUE(f.model->saveReport());
-    std::filesystem::create_directories(f.path("journal.json"));  // stops any writer
-    f.model->importURLs({q(f.source.path())});
-    ASSERT_TRUE(waitUntil([&] { return f.model->error().has_value() && f.model->importing() == 0; }, 20000));
-    EXPECT_EQ(*f.model->error(), "Couldn't copy 1 photo into Lumograph's storage folder: " +
-                                     describe(std::make_error_code(std::errc::is_a_directory)) + ".");
-    EXPECT_TRUE(f.model->report().photos.empty());
-    EXPECT_TRUE(f.originalsNames().empty());
+// Every copy of an import, and of the sample report, is listed in the journal before it
+// is written, and it and then its folder are flushed to the disk before any stored report
+// names it: a power cut never leaves a stored report naming a copy that is not whole.
+TEST(ImportModel, EveryCopyIsListedAndOnTheDiskBeforeAStoredReportNamesIt) {
+    for (const bool sample : {false, true}) {
+        SCOPED_TRACE(sample ? "the sample report" : "an import");
+        ImportFixture f;
+        for (int i = 1; i <= 3; ++i) writePhotoFile(f.source.path() / ("IMG_" + std::to_string(i) + ".jpg"), at(9, i));
+        // What was flushed, with what the journal listed and the stored report named then.
+        struct Synced {
+            std::filesystem::path path;
+            std::set<std::string> listed;
+            std::set<std::string> named;
+        };
+        std::mutex mutex;
+        std::vector<Synced> synced;
+        AppModel::Options options;
+        options.storageRoot = f.root();
+        options.desktop = f.desktop;
+        options.synced = [&](const std::filesystem::path& path) {
+            Synced seen{path, {}, {}};
+            if (auto journal = StorageJournal::decode(readText(f.path("journal.json")))) seen.listed = journal->copies;
+            if (std::optional<Report> stored = f.storedReport()) {
+                for (const ReportPhoto& photo : stored->photos) seen.named.insert(photo.file);
+            }
+            std::lock_guard lock(mutex);
+            synced.push_back(std::move(seen));
+        };
+        f.model = std::make_unique<AppModel>(options);
+        f.model->load();
+        if (sample) {
+            f.model->loadSample(false);
+        } else {
+            f.model->importURLs({q(f.source.path())});
+        }
+        ASSERT_TRUE(waitUntil([&] { return !f.model->report().photos.empty() && f.model->importing() == 0; }, 60000));
+        ASSERT_TRUE(f.model->saveReport());
+        const std::vector<ReportPhoto> photos = f.storedReport().value_or(Report{}).photos;
+        ASSERT_EQ(photos.size(), sample ? f.model->report().photos.size() : 3u);
+        std::lock_guard lock(mutex);
+        for (const ReportPhoto& photo : photos) {
+            SCOPED_TRACE(photo.file);
+            auto copy = std::find_if(synced.begin(), synced.end(),
+                                     [&](const Synced& s) { return s.path == f.originals() / photo.file; });
+            ASSERT_NE(copy, synced.end());
+            EXPECT_TRUE(copy->listed.contains(photo.file.substr(0, 36)));
+            EXPECT_FALSE(copy->named.contains(photo.file));
+            auto folder = std::find_if(copy, synced.end(), [&](const Synced& s) { return s.path == f.originals(); });
+            ASSERT_NE(folder, synced.end());
+            EXPECT_FALSE(folder->named.contains(photo.file));
+        }
+    }
 }
 
 // Picked items load one at a time; a failed item keeps its number; the message counts it

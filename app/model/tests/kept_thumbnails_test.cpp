@@ -238,16 +238,28 @@ TEST(KeptThumbnails, ARelaunchHoldsThemByReferenceAndReadsThemWhenDrawn) {
 }
 
 // Kept thumbnails go with their copies: removed photos, a new report, and at launch those
-// whose copy is gone (and anything else in their folder). The sample's are in the
-// sample's own tests.
+// whose copy is gone and the partial files of writes cut short; files of other names, and
+// links, stay. The sample's are in the sample's own tests.
 TEST(KeptThumbnails, TheyGoWithTheirCopies) {
     ModelFixture fixture;
     const Report report = storedReport(fixture, 3);
-    fs::create_directories(fixture.path("Report/Thumbnails"));
-    writeFile(fixture.path("Report/Thumbnails/gone.jpg.thumb"), "left behind");
-    writeFile(fixture.path("Report/Thumbnails/stray"), "stray");
+    const fs::path folder = fixture.path("Report/Thumbnails");
+    fs::create_directories(folder);
+    writeFile(folder / "gone.jpg.thumb", "left behind");
+    writeFile(folder / (".gone.jpg.thumb." + testID(9).toString() + ".part"), "cut short");
+    writeFile(folder / ("." + report.photos[0].file + ".thumb." + testID(9).toString() + ".part"), "cut short");
+    const std::vector<std::string> foreign = {"stray", ".hidden", "notes.txt", "link.jpg.thumb", ".x.thumb.part"};
+    for (const std::string& name : foreign) {
+        if (name == "link.jpg.thumb") {
+            fs::create_symlink(fixture.originals() / report.photos[0].file, folder / name);
+        } else {
+            writeFile(folder / name, "the user's");
+        }
+    }
+    fs::create_directories(folder / "inside.thumb");
     launch(fixture);
-    std::vector<std::string> kept;
+    std::vector<std::string> kept = foreign;
+    kept.push_back("inside.thumb");
     for (const ReportPhoto& photo : report.photos) kept.push_back(photo.file + ".thumb");
     std::sort(kept.begin(), kept.end());
     ASSERT_TRUE(waitUntil([&] { return namesIn(fixture.path("Report/Thumbnails")) == kept; }));
@@ -257,7 +269,10 @@ TEST(KeptThumbnails, TheyGoWithTheirCopies) {
     EXPECT_TRUE(fs::exists(keptFile(fixture, report.photos[1])));
 
     fixture.model->newReport();
-    EXPECT_EQ(namesIn(fixture.path("Report/Thumbnails")), std::vector<std::string>{});
+    std::vector<std::string> left = foreign;
+    left.push_back("inside.thumb");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(fixture.path("Report/Thumbnails")), left);
 }
 
 }  // namespace

@@ -116,6 +116,16 @@ std::optional<int> inChild(const std::function<int()>& body) {
     return std::nullopt;
 }
 
+// Copy-form names in Report/Originals, stem in capitals as the import writes them.
+std::string copyName(int n, const char* extension = "jpg") { return testID(n).toString() + "." + extension; }
+
+// The journal as an import writes it, listing these copies.
+std::string journalListing(const std::vector<int>& copies) {
+    StorageJournal journal;
+    for (int n : copies) journal.copies.insert(testID(n).toString());
+    return StorageJournal::encode(journal);
+}
+
 // A burst of changes is written once, after the last change has rested.
 TEST(Storage, ABurstOfChangesIsWrittenOnceAfterTheLast) {
     ModelFixture fixture;
@@ -352,6 +362,47 @@ TEST(Storage, ADamagedLogoIsKeptAsideAndNamed) {
     }
 }
 
+// A stored logo name that is not a logo's (a stored document or folder, a hidden file, a
+// path) or that names a folder of the user's is dropped from the profile with a message;
+// nothing is moved, and the next launch finds nothing to say.
+TEST(Storage, ALogoNameThatIsNotALogosIsDroppedAndNothingMoves) {
+    for (const char* name : {"Report", "journal.json", "company.json", "templates.json", ".lock", "../logo.png",
+                             "Report/report.json", "Backups"}) {
+        SCOPED_TRACE(name);
+        ModelFixture fixture;
+        fillReport(fixture, 3);
+        ASSERT_TRUE(fixture.model->saveReport());
+        fixture.model->editCompany([&](CompanyProfile& company) {
+            company.name = "Acme";
+            company.logoFile = name;
+        });
+        ASSERT_FALSE(fixture.model->error());
+        fixture.model.reset();
+        writeFile(fixture.path("journal.json"), journalListing({}));
+        writeFile(fixture.path("templates.json"), "[]");
+        std::filesystem::create_directories(fixture.path("Backups/old"));
+        const std::set<std::string> before = filesBelow(fixture.path(""));
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch));
+            std::unique_ptr<AppModel> model = fixture.makeModel();
+            model->load();
+            ASSERT_TRUE(waitUntil([&] { return model->importing() == 0; }));
+            EXPECT_EQ(model->error(), launch == 1 ? std::optional<QString>("Couldn't read the stored logo.") : std::nullopt);
+            EXPECT_EQ(model->company().name, "Acme");
+            EXPECT_FALSE(model->company().logoFile);
+            EXPECT_FALSE(model->logo());
+            EXPECT_EQ(model->report().photos.size(), 3u);
+            model.reset();
+            std::set<std::string> after = filesBelow(fixture.path(""));
+            after.erase("Report/Thumbnails");
+            std::erase_if(after, [](const std::string& n) { return n.starts_with("Report/Thumbnails/"); });
+            std::set<std::string> expected = before;
+            expected.erase("Report/Thumbnails");
+            EXPECT_EQ(after, expected);
+        }
+    }
+}
+
 // The thumbnails of 40 photos arrive in slices of 16, 16 and 8, each slice at once.
 TEST(Storage, LaunchThumbnailsArriveInSlices) {
     ModelFixture fixture;
@@ -577,28 +628,21 @@ TEST(Storage, StoredFilesThatAreNotRegularFilesNeverBlock) {
     EXPECT_FALSE(watchdog.fired()) << "the launch or the end of the model blocked";
 }
 
-// Copy-form names in Report/Originals, stem in capitals as the import writes them.
-std::string copyName(int n, const char* extension = "jpg") { return testID(n).toString() + "." + extension; }
-
-// The journal as an import writes it, listing these copies.
-std::string journalListing(const std::vector<int>& copies) {
-    StorageJournal journal;
-    for (int n : copies) journal.copies.insert(testID(n).toString());
-    return StorageJournal::encode(journal);
-}
-
 // The launch's clean-up of copies removes a copy only when the journal lists it and a
-// report read whole names no photo with it (nor does any report set aside, which must all
-// be readable). Whatever else is in the folder, and everything when the report or the
-// journal is missing, damaged or a link, stays.
+// report read whole names no photo with it, nor does any report set aside, which must all
+// decode whole: one that does not (empty, random bytes, cut in half, a folder, a FIFO, too
+// large) keeps every listed copy. Whatever else is in the folder, and everything when the
+// report or the journal is missing, damaged or a link, stays.
 TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
-    enum class Stored { readable, damaged, missing, danglingLink, linkLoop, setAsideTooLarge };
+    enum class Stored { readable, damaged, missing, danglingLink, linkLoop };
+    enum class SetAside { naming4, tooLarge, empty, randomBytes, half, folder, fifo };
     enum class Journal { listing, missing, damaged, link };
     struct Case {
         const char* what;
         Stored stored;
         Journal journal;
         std::set<std::string> removed;
+        SetAside setAside = SetAside::naming4;
     };
     const std::vector<Case> cases = {
         {"a readable report", Stored::readable, Journal::listing, {copyName(2), copyName(3, "heic")}},
@@ -606,7 +650,12 @@ TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
         {"no report", Stored::missing, Journal::listing, {}},
         {"a report that is a dangling link", Stored::danglingLink, Journal::listing, {}},
         {"a report that is a link to itself", Stored::linkLoop, Journal::listing, {}},
-        {"a set-aside report too large to read", Stored::setAsideTooLarge, Journal::listing, {}},
+        {"a set-aside report too large to read", Stored::readable, Journal::listing, {}, SetAside::tooLarge},
+        {"an empty set-aside report", Stored::readable, Journal::listing, {}, SetAside::empty},
+        {"a set-aside report of random bytes", Stored::readable, Journal::listing, {}, SetAside::randomBytes},
+        {"a set-aside report cut in half", Stored::readable, Journal::listing, {}, SetAside::half},
+        {"a set-aside folder", Stored::readable, Journal::listing, {}, SetAside::folder},
+        {"a set-aside FIFO", Stored::readable, Journal::listing, {}, SetAside::fifo},
         {"no journal", Stored::readable, Journal::missing, {}},
         {"a damaged journal", Stored::readable, Journal::damaged, {}},
         {"a journal that is a link", Stored::readable, Journal::link, {}},
@@ -630,9 +679,25 @@ TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
         for (int n : {1, 2}) writeFile(fixture.path("Report/Thumbnails") / (copyName(n) + ".thumb"), "thumbnail");
         std::filesystem::create_directories(folder / copyName(8));
         std::filesystem::create_symlink(folder / "notes.txt", folder / copyName(9));
-        std::string mention = testID(4).toString();
-        for (char& ch : mention) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        writeFile(fixture.path("Report/report.json.unreadable-20260101-000000"), "{\"file\":\"" + mention + ".jpg");
+        // A report set aside earlier: it names copy 4 (in lower case).
+        Report earlier = reportWithPhotos(3);
+        for (int n = 0; n < 3; ++n) earlier.photos[static_cast<std::size_t>(n)].file = copyName(n == 0 ? 4 : 11 + n);
+        for (char& ch : earlier.photos[0].file) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::filesystem::path setAsideFile = fixture.path("Report/report.json.unreadable-20260101-000000");
+        const std::string earlierText = json::toJson(earlier);
+        switch (c.setAside) {
+            case SetAside::naming4: writeFile(setAsideFile, earlierText); break;
+            case SetAside::tooLarge:
+                // A sparse file: larger than any stored document is allowed to be.
+                writeFile(setAsideFile, earlierText);
+                std::filesystem::resize_file(setAsideFile, 1ull << 30);
+                break;
+            case SetAside::empty: writeFile(setAsideFile, ""); break;
+            case SetAside::randomBytes: writeFile(setAsideFile, std::string("\x8f\x02\xc7\x00\x51\xee", 6)); break;
+            case SetAside::half: writeFile(setAsideFile, earlierText.substr(0, earlierText.size() / 2)); break;
+            case SetAside::folder: std::filesystem::create_directories(setAsideFile / "inside"); break;
+            case SetAside::fifo: ASSERT_EQ(::mkfifo(setAsideFile.c_str(), 0600), 0); break;
+        }
         const std::string listing = journalListing({1, 2, 3, 4, 6, 8, 9, 10});
         switch (c.journal) {
             case Journal::listing: writeFile(fixture.path("journal.json"), listing); break;
@@ -644,8 +709,7 @@ TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
                 break;
         }
         switch (c.stored) {
-            case Stored::readable:
-            case Stored::setAsideTooLarge: writeFile(fixture.path("Report/report.json"), json::toJson(stored)); break;
+            case Stored::readable: writeFile(fixture.path("Report/report.json"), json::toJson(stored)); break;
             case Stored::damaged: writeFile(fixture.path("Report/report.json"), std::string("{\"dam")); break;
             case Stored::missing: break;
             case Stored::danglingLink:
@@ -654,10 +718,6 @@ TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
             case Stored::linkLoop:
                 std::filesystem::create_symlink("report.json", fixture.path("Report/report.json"));
                 break;
-        }
-        if (c.stored == Stored::setAsideTooLarge) {
-            // A sparse file: larger than any stored document is allowed to be, yet empty.
-            std::filesystem::resize_file(fixture.path("Report/report.json.unreadable-20260101-000000"), 1ull << 30);
         }
         const std::set<std::string> before = filesBelow(fixture.path(""));
 
@@ -680,17 +740,36 @@ TEST(Storage, ALaunchRemovesOnlyListedCopiesBesideAReportReadWhole) {
                    n != "Report/report.json.unreadable-20260101-000000";
         });
         if (setAside) after.insert("Report/report.json");
+        // A journal that is a link is set aside.
+        if (c.journal == Journal::link) {
+            EXPECT_EQ(std::erase_if(after, [](const std::string& n) { return n.starts_with("journal.json.unreadable-"); }), 1u);
+            after.insert("journal.json");
+        }
         EXPECT_EQ(after, expected);
         if (c.stored == Stored::danglingLink || c.stored == Stored::linkLoop) {
             ASSERT_TRUE(fixture.model->error());
             EXPECT_TRUE(fixture.model->error()->startsWith("Couldn't read the stored report; it was kept as "));
         }
         // A journal that was read whole keeps only what is still undone.
+        // Copies still there that a set-aside report may name stay listed.
         if (c.journal == Journal::listing && c.stored == Stored::readable) {
             const std::optional<StorageJournal> journal = StorageJournal::decode(readText(fixture.path("journal.json")));
             ASSERT_TRUE(journal);
-            EXPECT_EQ(journal->copies, std::set<std::string>{testID(4).toString()});
+            const std::set<std::string> stillListed =
+                c.setAside == SetAside::naming4
+                    ? std::set<std::string>{testID(4).toString()}
+                    : std::set<std::string>{testID(2).toString(), testID(3).toString(), testID(4).toString()};
+            EXPECT_EQ(journal->copies, stillListed);
         }
+        // A second launch finds nothing more to remove.
+        const std::set<std::string> first = filesBelow(fixture.path(""));
+        fixture.model = fixture.makeModel();
+        fixture.model->load();
+        EXPECT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        std::set<std::string> second = filesBelow(fixture.path(""));
+        // Only a report set aside again (a link saved over since is not) may be new.
+        std::erase_if(second, [&](const std::string& n) { return !first.contains(n) && n.find(".unreadable-") != std::string::npos; });
+        EXPECT_EQ(second, first);
     }
 }
 
@@ -878,6 +957,151 @@ TEST(Storage, CopiesStayWhileTheStoredReportNamesThem) {
     }
 }
 
+// A journal.json that is not a regular file is set aside at launch with a message, and
+// one put there while the application runs is set aside when the journal is next written:
+// imports go on. A journal that cannot be written says so, by name.
+TEST(Storage, AJournalThatIsNotAFileNeverBlocksImports) {
+    TemporaryDirectory source;
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(writePhoto(source.path() / ("P" + std::to_string(i) + ".jpg"), {}));
+    const QString from = QString::fromStdString(source.path().string());
+    enum class When { atLaunch, whileRunning };
+    for (const When when : {When::atLaunch, When::whileRunning}) {
+        for (const char* kind : {"a folder", "a FIFO"}) {
+            SCOPED_TRACE(std::string(kind) + (when == When::atLaunch ? " at launch" : " while running"));
+            ModelFixture fixture;
+            fixture.model->directory();
+            const auto makeIt = [&] {
+                if (std::string_view(kind) == "a folder") {
+                    std::filesystem::create_directories(fixture.path("journal.json/inside"));
+                } else {
+                    ASSERT_EQ(::mkfifo(fixture.path("journal.json").c_str(), 0600), 0);
+                }
+            };
+            if (when == When::atLaunch) makeIt();
+            for (int launch = 1; launch <= 2; ++launch) {
+                SCOPED_TRACE("launch " + std::to_string(launch));
+                fixture.model = fixture.makeModel();
+                fixture.model->load();
+                ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+                if (when == When::whileRunning && launch == 1) makeIt();
+                const bool told = launch == 1;
+                if (when == When::atLaunch) {
+                    EXPECT_EQ(fixture.model->error().value_or("").startsWith(
+                                  "Couldn't read the stored journal; it was kept as journal.json.unreadable-"),
+                              told);
+                }
+                fixture.model->setError(std::nullopt);
+                fixture.model->importURLs({from});
+                ASSERT_TRUE(waitUntil([&] {
+                    return fixture.model->report().photos.size() == 3u * static_cast<std::size_t>(launch) &&
+                           fixture.model->importing() == 0;
+                }));
+                // A FIFO put there is simply replaced by the next journal.
+                if (when == When::whileRunning && std::string_view(kind) == "a folder") {
+                    EXPECT_EQ(fixture.model->error().value_or("").startsWith(
+                                  "Couldn't read the stored journal; it was kept as journal.json.unreadable-"),
+                              told);
+                }
+                ASSERT_TRUE(fixture.model->saveReport());
+                EXPECT_EQ(filesBelow(fixture.originals()).size(), 3u * static_cast<std::size_t>(launch));
+                std::error_code error;
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(fixture.path("journal.json"), error)));
+            }
+        }
+    }
+    // A journal that cannot be written is named.
+    ModelFixture fixture;
+    fixture.model->load();
+    fixture.model->editReport([](Report& report) { report.settings.title = "Jobs"; });
+    ASSERT_TRUE(fixture.model->saveReport());
+    ASSERT_TRUE(std::filesystem::exists(fixture.path("Report/report.json")));
+    {
+        FileSizeLimit fullDisk(0);
+        fixture.model->importURLs({from});
+        ASSERT_TRUE(waitUntil([&] { return fixture.model->error().has_value() && fixture.model->importing() == 0; }));
+    }
+    EXPECT_EQ(fixture.model->error(), std::optional<QString>("Couldn't copy 3 photos into Lumograph's storage folder: "
+                                                             "journal.json couldn't be written (File too large)."));
+    EXPECT_TRUE(fixture.model->report().photos.empty());
+}
+
+// A kill while a stored document is renamed into place leaves its partial file beside it;
+// the next launch removes those of its own documents (unlocked, of their exact shape) and
+// nothing else.
+TEST(Storage, ALaunchRemovesThePartialFilesOfItsStoredDocuments) {
+    ModelFixture fixture;
+    fillReport(fixture, 1);
+    ASSERT_TRUE(fixture.model->saveReport());
+    fixture.model.reset();
+    const std::vector<std::string> leftovers = {".report.json.0123abcd.part", "../.company.json.89abcdef.part",
+                                                "../.templates.json.00ff00ff.part", "../.journal.json.a1b2c3d4.part",
+                                                "../.logo.png.5e6f7a8b.part"};
+    const std::vector<std::string> others = {".report.json.0123abcd.partial", ".report.json.xyz.part", "notes.part",
+                                             "../.other.json.0123abcd.part", ".report.json.0123abcd.part.kept"};
+    for (const std::string& name : leftovers) writeFile(fixture.path("Report") / name, "cut short");
+    for (const std::string& name : others) writeFile(fixture.path("Report") / name, "the user's");
+    fixture.model = fixture.makeModel();
+    fixture.model->load();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+    for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(fixture.path("Report") / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(readText(fixture.path("Report") / name), "the user's") << name;
+}
+
+// A removal killed once the report that drops the photos is stored, before their copies
+// are deleted (removed photos, a new report): the journal lists them, so the next launch
+// removes those copies and their thumbnails, and keeps every copy the report names.
+TEST(Storage, ALaunchRemovesTheCopiesOfARemovalKilledAfterItsSave) {
+    for (const bool newReport : {false, true}) {
+        SCOPED_TRACE(newReport ? "a new report" : "removed photos");
+        ModelFixture fixture;
+        Report report = reportWithPhotos(3);
+        for (int n = 1; n <= 3; ++n) report.photos[static_cast<std::size_t>(n - 1)].file = copyName(n);
+        fixture.model->setReport(report);
+        ASSERT_TRUE(fixture.model->saveReport());
+        fixture.model.reset();
+        std::filesystem::create_directories(fixture.path("Report/Thumbnails"));
+        for (const ReportPhoto& photo : report.photos) {
+            ASSERT_TRUE(writePhoto(fixture.originals() / photo.file, {.width = 64, .height = 48}));
+            writeFile(fixture.path("Report/Thumbnails") / (photo.file + ".thumb"), "thumbnail");
+        }
+        const std::optional<int> ended = inChild([&] {
+            AppModel::Options options;
+            options.storageRoot = fixture.root();
+            options.desktop = fixture.desktop;
+            options.removalSaved = [] { ::kill(::getpid(), SIGKILL); };
+            AppModel model(options);
+            model.setReport(report);
+            if (newReport) {
+                model.newReport();
+            } else {
+                model.removePhotos({report.photos[0].id, report.photos[1].id});
+            }
+            return 2;  // never: killed once the removal is stored
+        });
+        ASSERT_EQ(ended, std::optional<int>(-1));
+        const std::set<std::string> named = [&] {
+            std::set<std::string> names;
+            const std::optional<Report> stored = fixture.storedReport();
+            for (const ReportPhoto& photo : stored.value_or(Report{}).photos) names.insert(photo.file);
+            return names;
+        }();
+        ASSERT_EQ(named.size(), newReport ? 0u : 1u);
+        ASSERT_EQ(filesBelow(fixture.originals()).size(), 3u);
+
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch));
+            std::unique_ptr<AppModel> model = fixture.makeModel();
+            model->load();
+            ASSERT_TRUE(waitUntil([&] { return model->importing() == 0; }));
+            EXPECT_EQ(filesBelow(fixture.originals()), named);
+            std::set<std::string> thumbnails;
+            for (const std::string& name : named) thumbnails.insert(name + ".thumb");
+            EXPECT_EQ(filesBelow(fixture.path("Report/Thumbnails")), thumbnails);
+            EXPECT_EQ(StorageJournal::decode(readText(fixture.path("journal.json"))), StorageJournal{});
+        }
+    }
+}
+
 // An export killed part-way leaves its hidden partial file beside the destination; the
 // next launch removes it (the journal lists the destination), and nothing else there.
 TEST(Storage, ALaunchRemovesThePartialFileOfAKilledExport) {
@@ -892,13 +1116,15 @@ TEST(Storage, ALaunchRemovesThePartialFileOfAKilledExport) {
     const std::filesystem::path out = fixture.scratch.path() / "Exports";
     std::filesystem::create_directories(out);
     const std::filesystem::path destination = out / "Job.zip";
-    // Another program's file of the same form, beside a destination we never wrote.
+    // Other programs' files of the same form, beside a destination we never wrote and
+    // beside this one's (unlocked: no writer holds them).
     writeFile(out / ".Other.zip.0123abcd.part", "someone else's");
+    writeFile(out / ".Job.zip.1234abcd.part", "someone else's too");
     const auto partials = [&] {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(out)) {
             const std::string name = entry.path().filename().string();
-            if (name.starts_with(".Job.zip.")) names.insert(name);
+            if (name.starts_with(".Job.zip.") && name != ".Job.zip.1234abcd.part") names.insert(name);
         }
         return names;
     };
@@ -906,20 +1132,130 @@ TEST(Storage, ALaunchRemovesThePartialFileOfAKilledExport) {
     const pid_t child = startModelChild({"export", fixture.root().toStdString(), destination.string()});
     ASSERT_GE(child, 0);
     const bool writing = waitUntil([&] { return !partials().empty(); }, 60000);
+    // The export's own partial file is listed by its full name while it is written.
+    const std::optional<StorageJournal> listing = StorageJournal::decode(readText(fixture.path("journal.json")));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(writing);
     ASSERT_FALSE(std::filesystem::exists(destination));
+    ASSERT_TRUE(listing);
+    std::set<std::string> listed;
+    for (const std::string& partial : listing->partials) listed.insert(std::filesystem::path(partial).filename().string());
+    EXPECT_EQ(listed, partials());
+    EXPECT_EQ(readText(out / ".Job.zip.1234abcd.part"), "someone else's too");
 
     std::unique_ptr<AppModel> launched = fixture.makeModel();
     launched->load();
     EXPECT_TRUE(partials().empty());
     EXPECT_FALSE(std::filesystem::exists(destination));
     EXPECT_EQ(readText(out / ".Other.zip.0123abcd.part"), "someone else's");
+    EXPECT_EQ(readText(out / ".Job.zip.1234abcd.part"), "someone else's too");
     const std::optional<StorageJournal> journal = StorageJournal::decode(readText(fixture.path("journal.json")));
     ASSERT_TRUE(journal);
-    EXPECT_TRUE(journal->exports.empty());
+    EXPECT_TRUE(journal->partials.empty());
     EXPECT_TRUE(waitUntil([&] { return launched->importing() == 0; }));
+}
+
+
+// Every file below `folder` (links not followed) with its content; a link by its target.
+std::map<std::string, std::string> contentsBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : filesBelow(folder)) {
+        const std::filesystem::path file = folder / name;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(file);
+        if (std::filesystem::is_symlink(status)) {
+            contents[name] = "-> " + std::filesystem::read_symlink(file).string();
+        } else if (std::filesystem::is_regular_file(status)) {
+            contents[name] = readText(file);
+        } else {
+            contents[name] = "(folder)";
+        }
+    }
+    return contents;
+}
+
+// The storage folder's own folders are used only when they are folders: a link there (to
+// the copies, to the storage folder itself, to a folder of the user's) or a file is set
+// aside at launch with a message, and a new folder made; no launch deletes or writes
+// anything through it. Each state is launched twice.
+TEST(Storage, TheStorageFoldersOwnFoldersAreNeverUsedThroughALink) {
+    enum class Kind { linkToOriginals, linkToStorage, linkToUserFolder, file };
+    struct Case {
+        const char* what;
+        const char* folder;  // below the storage folder
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"thumbnails linked to the copies", "Report/Thumbnails", Kind::linkToOriginals},
+        {"thumbnails linked to the storage folder", "Report/Thumbnails", Kind::linkToStorage},
+        {"thumbnails linked to a folder of the user's", "Report/Thumbnails", Kind::linkToUserFolder},
+        {"a file at the thumbnails", "Report/Thumbnails", Kind::file},
+        {"copies linked to a folder of the user's", "Report/Originals", Kind::linkToUserFolder},
+        {"the report folder linked to a folder of the user's", "Report", Kind::linkToUserFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        fillReport(fixture, 3);
+        ASSERT_TRUE(fixture.model->saveReport());
+        fixture.model->editCompany([](CompanyProfile& company) { company.name = "Acme"; });
+        fixture.model.reset();
+        writeFile(fixture.path("logo.png"), "logo");
+        // The journal lists a copy of the user's folder that no report names.
+        const std::filesystem::path user = fixture.scratch.path() / "User";
+        std::filesystem::create_directories(user / "Originals");
+        for (const std::string& name : std::vector<std::string>{"notes.txt", copyName(20), "stray.jpg.thumb",
+                                                                "Originals/" + copyName(21), "report.json"}) {
+            writeFile(user / name, "the user's " + name);
+        }
+        writeFile(fixture.path("journal.json"), journalListing({20, 21}));
+        const std::filesystem::path at = fixture.path(c.folder);
+        std::filesystem::remove_all(at);
+        switch (c.kind) {
+            case Kind::linkToOriginals: std::filesystem::create_symlink("Originals", at); break;
+            case Kind::linkToStorage: std::filesystem::create_symlink(fixture.path(""), at); break;
+            case Kind::linkToUserFolder: std::filesystem::create_symlink(user, at); break;
+            case Kind::file: writeFile(at, "a file"); break;
+        }
+        const auto userBefore = contentsBelow(user);
+        const auto storageBefore = contentsBelow(fixture.path(""));
+        const bool copiesAside = std::string_view(c.folder) != "Report/Thumbnails";
+
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch));
+            std::unique_ptr<AppModel> model = fixture.makeModel();
+            model->load();
+            ASSERT_TRUE(waitUntil([&] { return model->importing() == 0; }));
+            if (launch == 1) {
+                ASSERT_TRUE(model->error());
+                EXPECT_TRUE(model->error()->startsWith("Couldn't read the stored ")) << model->error()->toStdString();
+                EXPECT_TRUE(model->error()->contains("; it was kept as ")) << model->error()->toStdString();
+            } else {
+                EXPECT_FALSE(model->error());
+            }
+            ASSERT_TRUE(model->saveReport());
+            model.reset();
+            EXPECT_EQ(contentsBelow(user), userBefore);
+            // The folder is a folder of its own now; what stood there is kept beside it.
+            std::error_code error;
+            EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(at, error)));
+            std::size_t keptAside = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(at.parent_path())) {
+                if (entry.path().filename().string().starts_with(at.filename().string() + ".unreadable-")) ++keptAside;
+            }
+            EXPECT_EQ(keptAside, 1u);
+            // Every stored file and copy stays as it was, unless it was behind what was set
+            // aside.
+            const auto storageAfter = contentsBelow(fixture.path(""));
+            for (const auto& [name, content] : storageBefore) {
+                if (name.starts_with("Report/Thumbnails/") || name == "journal.json") continue;
+                if (copiesAside && name.starts_with(std::string(c.folder) + "/")) continue;
+                if (name == c.folder) continue;
+                const auto found = storageAfter.find(name);
+                EXPECT_TRUE(found != storageAfter.end() && found->second == content) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

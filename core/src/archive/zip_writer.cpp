@@ -216,7 +216,7 @@ DosDateTime dosDateTime(DateTime moment) {
 }
 
 std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
-                             const Progress& progress, std::stop_token stop) {
+                             const Progress& progress, std::stop_token stop, const std::filesystem::path& partialFile) {
     for (const Item& item : items) {
         if (item.path.size() > maxPathBytes) return Failure{cannotMake};
     }
@@ -224,7 +224,8 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
     struct stat existing{};
     if (::lstat(destination.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return Failure{cannotMake};
 
-    std::optional<ReplacementFile> out = ReplacementFile::create(destination);
+    std::optional<ReplacementFile> out =
+        ReplacementFile::create(destination, ReplacementFile::Links::follow, nullptr, partialFile);
     if (!out) return Failure{cannotMake};
 
     const auto slice = std::make_unique_for_overwrite<std::uint8_t[]>(sliceBytes);

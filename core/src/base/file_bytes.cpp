@@ -118,9 +118,16 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::span<con
     return replacement->replaceDestination();
 }
 
-std::size_t removeLeftovers(const std::filesystem::path& destination) {
-    return ReplacementFile::removeLeftovers(destination);
+std::size_t removeLeftovers(const std::filesystem::path& destination, AtLink atLink) {
+    return ReplacementFile::removeLeftovers(
+        destination, atLink == AtLink::writeThrough ? ReplacementFile::Links::follow : ReplacementFile::Links::replace);
 }
+
+std::optional<std::filesystem::path> partialFileFor(const std::filesystem::path& destination) {
+    return ReplacementFile::temporaryFor(destination);
+}
+
+bool removePartialFile(const std::filesystem::path& partial) { return ReplacementFile::removeLeftover(partial); }
 
 bool replaceContent(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
     struct stat info {};
@@ -134,6 +141,18 @@ std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, 
         if (std::error_code error = writeAll(fd, bytes.data(), bytes.size(), written)) return CopyError{true, error};
         return std::nullopt;
     });
+}
+
+std::error_code flushToDisk(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return lastError();
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return lastError();
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    while (::fsync(fd.get()) != 0) {
+        if (errno != EINTR) return lastError();
+    }
+    return {};
 }
 
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination) {

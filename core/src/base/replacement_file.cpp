@@ -89,7 +89,8 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::path& destination, Links links,
-                                                       std::error_code* failure) {
+                                                       std::error_code* failure,
+                                                       const std::filesystem::path& given) {
     auto failed = [failure](std::error_code error) -> std::optional<ReplacementFile> {
         if (failure != nullptr) *failure = error;
         return std::nullopt;
@@ -100,12 +101,13 @@ std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::pa
         links == Links::follow ? resolvedLinks(destination, linkError) : std::optional(destination);
     if (!target) return failed(linkError);
     const std::filesystem::path folder = folderOf(*target);
-    removeStaleFiles(folder, temporaryStem(*target));
+    // A writer given its name touches no other file: the caller removes what it noted.
+    if (given.empty()) removeStaleFiles(folder, temporaryStem(*target));
     // A clash with another writer's temporary name is astronomically unlikely; a few
-    // tries cover it anyway.
+    // tries cover it anyway. A given name is tried once.
     std::error_code clash;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        std::filesystem::path temporary = folder / temporaryName(*target);
+    for (int attempt = 0; attempt < (given.empty() ? 4 : 1); ++attempt) {
+        std::filesystem::path temporary = given.empty() ? folder / temporaryName(*target) : given;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno != EEXIST) return failed(lastError());
@@ -134,11 +136,37 @@ std::optional<ReplacementFile> ReplacementFile::create(const std::filesystem::pa
     return failed(clash);
 }
 
-std::size_t ReplacementFile::removeLeftovers(const std::filesystem::path& destination) {
+std::optional<std::filesystem::path> ReplacementFile::temporaryFor(const std::filesystem::path& destination,
+                                                                   Links links) {
     std::error_code error;
-    const std::optional<std::filesystem::path> target = resolvedLinks(destination, error);
+    const std::optional<std::filesystem::path> target =
+        links == Links::follow ? resolvedLinks(destination, error) : std::optional(destination);
+    if (!target) return std::nullopt;
+    return folderOf(*target) / temporaryName(*target);
+}
+
+std::size_t ReplacementFile::removeLeftovers(const std::filesystem::path& destination, Links links) {
+    std::error_code error;
+    const std::optional<std::filesystem::path> target =
+        links == Links::follow ? resolvedLinks(destination, error) : std::optional(destination);
     if (!target) return 0;
     return removeStaleFiles(folderOf(*target), temporaryStem(*target));
+}
+
+bool ReplacementFile::removeLeftover(const std::filesystem::path& temporary) {
+    const std::string name = temporary.filename().string();
+    // ".<name>.<8 hex digits>.part", whatever the destination's name.
+    constexpr std::size_t tail = 1 + 8 + 5;
+    if (name.size() < 2 + tail || name[0] != '.') return false;
+    const std::string stem = name.substr(0, name.size() - 8 - 5);
+    if (!stem.ends_with('.') || !isTemporaryName(name, stem)) return false;
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         ::unlink(temporary.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept

@@ -35,11 +35,24 @@ public:
 
     // None when no file can be created in the destination's folder; `failure`, when given,
     // then holds the system's reason, or nothing when there is none (a loop of links).
+    // With a `temporary` name (from temporaryFor()) the file is made under exactly that
+    // name and nothing else is touched; without one, a random name is picked and the
+    // leftovers of the destination are removed first.
     static std::optional<ReplacementFile> create(const std::filesystem::path& destination,
-                                                 Links links = Links::follow, std::error_code* failure = nullptr);
-    // Removes the temporary files that writers of this destination (following its links)
-    // left when they were killed, those that no living writer holds. Returns how many went.
-    static std::size_t removeLeftovers(const std::filesystem::path& destination);
+                                                 Links links = Links::follow, std::error_code* failure = nullptr,
+                                                 const std::filesystem::path& temporary = {});
+    // A new temporary name for a writer of this destination, in the folder it would be
+    // made in, so that the caller can note it before the file exists; none for a loop of
+    // links or a link that cannot be read.
+    static std::optional<std::filesystem::path> temporaryFor(const std::filesystem::path& destination,
+                                                             Links links = Links::follow);
+    // Removes the temporary files that writers of this destination (following its links,
+    // unless `links` is Links::replace) left when they were killed, those that no living
+    // writer holds. Returns how many went.
+    static std::size_t removeLeftovers(const std::filesystem::path& destination, Links links = Links::follow);
+    // Removes one temporary file a killed writer left: only a regular file with a
+    // temporary file's name that no living writer holds. Returns whether it went.
+    static bool removeLeftover(const std::filesystem::path& temporary);
 
     ReplacementFile(ReplacementFile&& other) noexcept;
     ReplacementFile& operator=(ReplacementFile&&) = delete;

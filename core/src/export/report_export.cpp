@@ -222,7 +222,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
 
     std::error_code createFailure;
     std::optional<ReplacementFile> file =
-        ReplacementFile::create(destination, ReplacementFile::Links::follow, &createFailure);
+        ReplacementFile::create(destination, ReplacementFile::Links::follow, &createFailure, partialFile);
     if (!file) return failed(createFailure);
     // The photos start loading at once, while the document and its content are set up.
     ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers, stop);

@@ -32,5 +32,19 @@ TEST(FileBytes, ReadStartGivesTheFirstBytesAndTheSize) {
     for (const char* name : {"missing", "folder", "fifo"}) EXPECT_FALSE(files::readStart(folder / name, 4)) << name;
 }
 
+// A file's content and a folder's entries are flushed, also through a link; a FIFO is
+// refused without waiting for a writer, and a missing path says why.
+TEST(FileBytes, FlushToDiskTakesFilesAndFoldersOnly) {
+    TemporaryDirectory folder;
+    writeFile(folder / "copy.jpg", "bytes");
+    fs::create_symlink(folder / "copy.jpg", folder / "link");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(files::flushToDisk(folder / "copy.jpg"));
+    EXPECT_FALSE(files::flushToDisk(folder / "link"));
+    EXPECT_FALSE(files::flushToDisk(folder.path()));
+    EXPECT_EQ(files::flushToDisk(folder / "fifo"), std::errc::invalid_argument);
+    EXPECT_EQ(files::flushToDisk(folder / "missing"), std::errc::no_such_file_or_directory);
+}
+
 }  // namespace
 }  // namespace lumograph

@@ -109,6 +109,52 @@ TEST(ReplacementFile, NextWriteRemovesFilesOfKilledWriters) {
     EXPECT_EQ(partFiles(folder), 2U);
 }
 
+// A writer given its name (noted beforehand) writes under exactly that name and removes
+// no file of another writer, stale or not; only that name is then removed as a leftover,
+// and only while no writer holds it. A name of another shape, or anything but a regular
+// file, is never removed.
+TEST(ReplacementFile, AGivenNameIsTheOnlyFileItTouches) {
+    TemporaryDirectory folder;
+    const fs::path destination = folder / "report.pdf";
+    fs::create_symlink(folder / "target.pdf", folder / "linked.pdf");
+    const std::optional<fs::path> linked = ReplacementFile::temporaryFor(folder / "linked.pdf");
+    ASSERT_TRUE(linked);
+    EXPECT_TRUE(linked->filename().string().starts_with(".target.pdf.")) << *linked;
+
+    writeFile(folder / ".report.pdf.0123abcd.part", "another program's");
+    const std::optional<fs::path> name = ReplacementFile::temporaryFor(destination);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->parent_path(), folder.path());
+    {
+        std::optional<ReplacementFile> file = ReplacementFile::create(destination, ReplacementFile::Links::follow, nullptr, *name);
+        ASSERT_TRUE(file);
+        ASSERT_FALSE(file->append("new", 3));
+        EXPECT_TRUE(fs::exists(*name));
+        EXPECT_EQ(readText(folder / ".report.pdf.0123abcd.part"), "another program's");
+        // Held by its writer: not a leftover.
+        EXPECT_FALSE(ReplacementFile::removeLeftover(*name));
+        // The name is taken: a second writer given it fails instead of touching it.
+        EXPECT_FALSE(ReplacementFile::create(destination, ReplacementFile::Links::follow, nullptr, *name));
+        ASSERT_FALSE(file->finish());
+        ASSERT_FALSE(file->replaceDestination());
+    }
+    EXPECT_EQ(readText(destination), "new");
+    EXPECT_EQ(readText(folder / ".report.pdf.0123abcd.part"), "another program's");
+
+    writeFile(*name, "left by a kill");
+    EXPECT_TRUE(ReplacementFile::removeLeftover(*name));
+    EXPECT_FALSE(fs::exists(*name));
+    writeFile(folder / "report.pdf.0123abcd.part", "not hidden");
+    writeFile(folder / ".report.pdf.0123abcg.part", "not hex");
+    fs::create_directories(folder / ".report.pdf.89abcdef.part");
+    fs::create_symlink(destination, folder / ".report.pdf.fedcba98.part");
+    for (const char* other : {"report.pdf", "report.pdf.0123abcd.part", ".report.pdf.0123abcg.part",
+                              ".report.pdf.89abcdef.part", ".report.pdf.fedcba98.part"}) {
+        EXPECT_FALSE(ReplacementFile::removeLeftover(folder / other)) << other;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / other))) << other;
+    }
+}
+
 // A writer that cannot be made, or cannot move its file, says the system's reason (read
 // before its clean-up); a loop of links has none to give.
 TEST(ReplacementFile, FailuresSayTheSystemsReason) {

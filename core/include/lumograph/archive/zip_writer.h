@@ -102,7 +102,11 @@ inline constexpr std::size_t maxPathBytes = 0xFFFF;
 // - the system's description of any other read or write error;
 // - a failure marked `stopped` when a stop was requested on `stop` (from any thread): it is
 //   seen between members and between the slices of a member.
+// `partialFile`: the name of the partial file the archive is written to before it is
+// moved into place (from files::partialFileFor(), noted by the caller); empty for one
+// picked by the writer, which then also removes the destination's leftovers.
 [[nodiscard]] std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
-                                           const Progress& progress = {}, std::stop_token stop = {});
+                                           const Progress& progress = {}, std::stop_token stop = {},
+                                           const std::filesystem::path& partialFile = {});
 
 }  // namespace lumograph::ZipWriter

@@ -47,8 +47,18 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::span<con
 
 // Removes the hidden partial files (".<name>.<8 hex digits>.part") that writers of
 // `destination` left beside it when they were killed, never one a living writer still
-// holds. Returns how many went.
-std::size_t removeLeftovers(const std::filesystem::path& destination);
+// holds; with AtLink::replace, those beside a link itself rather than beside the file it
+// names. Returns how many went.
+std::size_t removeLeftovers(const std::filesystem::path& destination, AtLink atLink = AtLink::writeThrough);
+
+// A new name for the partial file of a writer of `destination` (beside the file a link
+// there names), so that it can be noted before the writer makes it; none for a loop of
+// links.
+std::optional<std::filesystem::path> partialFileFor(const std::filesystem::path& destination);
+
+// Removes one partial file a killed writer left: a regular file with a partial file's
+// name that no living writer holds, never anything else. Returns whether it went.
+bool removePartialFile(const std::filesystem::path& partial);
 
 // Replaces an existing regular file's content as a whole (as writeAtomically()); false,
 // the file untouched, when there is no such file or the write fails.
@@ -63,6 +73,11 @@ struct CopyError {
 // Writes the bytes to a new file, which must not exist yet. On failure nothing of the new
 // file stays (an existing file there is never touched) and the reason is returned.
 std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes);
+
+// Flushes a regular file's content, or a folder's entries (the names made and removed in
+// it), to the disk; links are followed. The system's reason when it could not be, or when
+// the path names anything else.
+std::error_code flushToDisk(const std::filesystem::path& path);
 
 // Copies a regular file (or the one a link names) to a new file, as writeNewFile().
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination);

@@ -45,6 +45,10 @@ struct ReportExport {
     std::string timeZone;          // IANA id of the printed report date; empty for the system's
     // Photo-loading threads: 0 for one per processor, 1 to load on the drawing thread.
     int threads = 0;
+    // The name of the partial file the PDF is written to before it is moved into place
+    // (from files::partialFileFor(), noted by the caller); empty for one picked by the
+    // writer, which then also removes the destination's leftovers.
+    std::filesystem::path partialFile;
 
     // Without a quality, the report's own setting is taken.
     static ReportExport make(Report report, CompanyProfile company,
