@@ -209,6 +209,8 @@ void ExportSheet::followExport() {
     const bool exported = model_.exportedURL().has_value();
     showInFolder_->setVisible(exported);
     saved_->setVisible(exported);
+    saved_->setText(model_.exportedWithoutSomePhotos() ? QStringLiteral("PDF saved without some photos.")
+                                                       : QStringLiteral("Saved."));
     dismiss_->setText(exported ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     sheet_style::fitToWidth(this, sheetWidth);
 }

@@ -35,6 +35,16 @@ QString oneLine(const QString& text, const QFontMetrics& metrics, Qt::TextElideM
 // is found by measuring ever longer starts, each twice the last.
 QString forWrapping(const QString& text, const QFontMetrics& metrics, int width, int height);
 
+// `text` with a zero-width space between the characters (grapheme clusters) of every word
+// wider than `width` pixels in the font of `metrics`, so that wrapping at words may break
+// such a word anywhere (a long folder name in a path) instead of running it past the
+// edge; the other words are unchanged. Zero-width spaces already in `text` are dropped
+// first, so that it may be applied again. Words are the runs between white space.
+QString breakableWords(const QString& text, const QFontMetrics& metrics, int width);
+
+// `text` without the zero-width spaces breakableWords() put in.
+QString withoutBreaks(QString text);
+
 }  // namespace ShownText
 
 }  // namespace lumograph::app

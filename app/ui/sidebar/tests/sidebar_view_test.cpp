@@ -93,6 +93,33 @@ TEST_F(Sidebar, TheModelsSelectionShowsInTheList) {
     EXPECT_EQ(listSelection(), (PhotoIDs{testID(4)}));
 }
 
+// After a launch the photo shown (the report's first) is the selected row, as after any
+// other change of the focus, whether the list exists before the report is read or after.
+TEST(SidebarLaunch, TheFirstPhotoIsSelectedAfterTheReportIsRead) {
+    for (const bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst);
+        ModelFixture fixture;
+        fixture.model->setReport(twoSections());
+        ASSERT_TRUE(fixture.model->saveReport());
+        fixture.model = fixture.makeModel();
+        std::unique_ptr<SidebarView> view;
+        auto makeView = [&] {
+            view = std::make_unique<SidebarView>(*fixture.model);
+            view->resize(290, 700);
+            view->show();
+        };
+        if (listFirst) makeView();
+        fixture.model->load();
+        if (!listFirst) makeView();
+        QApplication::processEvents();
+        ASSERT_EQ(fixture.model->focusID(), testID(1));
+        EXPECT_EQ(fixture.model->selection(), (PhotoIDs{testID(1)}));
+        const QModelIndex first = view->listModel()->photoIndex(testID(1));
+        EXPECT_TRUE(view->list()->selectionModel()->isSelected(first));
+        EXPECT_EQ(view->list()->selectionModel()->currentIndex(), first);
+    }
+}
+
 TEST_F(Sidebar, DeleteAsksToRemoveTheSelection) {
     list().setFocus();
     QTest::keyClick(&list(), Qt::Key_Delete);
