@@ -1,10 +1,12 @@
 #include "shown_text.h"
 
+#include <QFontMetricsF>
 #include <QRect>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace lumograph::app::ShownText {
 
@@ -65,6 +67,11 @@ QString forWrapping(const QString& text, const QFontMetrics& metrics, int width,
     }
     if (text.size() <= most) return text;
     return head(text, most) + ellipsis;
+}
+
+int lineHeight(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())) + 1;
 }
 
 QString withoutBreaks(QString text) { return text.remove(zeroWidthSpace); }

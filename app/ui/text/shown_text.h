@@ -42,6 +42,12 @@ QString forWrapping(const QString& text, const QFontMetrics& metrics, int width,
 // first, so that it may be applied again. Words are the runs between white space.
 QString breakableWords(const QString& text, const QFontMetrics& metrics, int width);
 
+// The height of the rectangle a line of text in `font` is drawn in: its ascent and descent
+// unrounded, rounded up, and a pixel more for the parts of glyphs that reach past the
+// descent (an underscore at small sizes, hinted at whole pixels). A rectangle only as tall
+// as the rounded font height cuts the bottom of "_", "g" and "y".
+int lineHeight(const QFont& font);
+
 // `text` without the zero-width spaces breakableWords() put in.
 QString withoutBreaks(QString text);
 
