@@ -145,10 +145,10 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     showInFolder_ = new QPushButton(QStringLiteral("Show in Folder"));
     showInFolder_->setObjectName("showInFolder");
     buttons->addWidget(showInFolder_);
-    saved_ = sheet_style::label(QStringLiteral("Saved."), font(), true);
+    saved_ = sheet_style::label(QStringLiteral("Saved."), font(), true, true);
     saved_->setObjectName("saved");
-    buttons->addWidget(saved_);
-    buttons->addStretch(1);
+    buttons->addWidget(saved_, 1);
+    buttons->addStretch(0);
     dismiss_ = new QPushButton;
     dismiss_->setObjectName("dismiss");
     buttons->addWidget(dismiss_);
