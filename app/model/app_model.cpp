@@ -14,6 +14,7 @@ namespace lumograph::app {
 namespace {
 
 constexpr int saveDelayMs = 400;
+constexpr int saveRetryMs = 3000;
 // The decoded thumbnails kept for drawing: a screenful of pages and sidebar rows, about
 // 140 pictures of 400 x 300.
 constexpr std::size_t decodedPictureBudget = 64 * 1024 * 1024;
@@ -37,7 +38,13 @@ AppModel::AppModel(Options options, QObject* parent)
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDelayMs);
     saveTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveReport(); });
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { storeReport(true); });
+    saveRetry_.setSingleShot(true);
+    saveRetry_.setInterval(saveRetryMs);
+    connect(&saveRetry_, &QTimer::timeout, this, [this] {
+        if (reportSaveFailure_) storeReport(true);
+        if (companySaveFailure_) saveCompany();
+    });
     pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 }
 
@@ -186,10 +193,17 @@ LUMOGRAPH_PLAIN_SETTER(setNewReportConfirm, bool, newReportConfirm_, newReportCo
 LUMOGRAPH_PLAIN_SETTER(setRemoveConfirm, std::optional<PhotoIDs>, removeConfirm_, removeConfirmChanged)
 LUMOGRAPH_PLAIN_SETTER(setError, std::optional<QString>, error_, errorChanged)
 LUMOGRAPH_PLAIN_SETTER(setNotice, std::optional<QString>, notice_, noticeChanged)
-LUMOGRAPH_PLAIN_SETTER(setExportedURL, std::optional<QString>, exportedURL_, exportedURLChanged)
 LUMOGRAPH_PLAIN_SETTER(setLookupStatus, std::optional<QString>, lookupStatus_, lookupStatusChanged)
 
 #undef LUMOGRAPH_PLAIN_SETTER
+
+void AppModel::setExportedURL(std::optional<QString> path, bool withoutSomePhotos) {
+    withoutSomePhotos = withoutSomePhotos && path.has_value();
+    if (path == exportedURL_ && withoutSomePhotos == exportedWithoutSomePhotos_) return;
+    exportedURL_ = std::move(path);
+    exportedWithoutSomePhotos_ = withoutSomePhotos;
+    Q_EMIT exportedURLChanged();
+}
 
 void AppModel::setExportProgress(std::optional<double> progress) {
     if (sameProgress(progress, exportProgress_)) return;

@@ -204,7 +204,10 @@ public:
     void setExportProgress(std::optional<double> progress);
 
     const std::optional<QString>& exportedURL() const { return exportedURL_; }
-    void setExportedURL(std::optional<QString> path);
+    void setExportedURL(std::optional<QString> path, bool withoutSomePhotos = false);
+    // Whether the file at `exportedURL` is a PDF that left some photos out (they show as
+    // empty frames). Set with `exportedURL`.
+    bool exportedWithoutSomePhotos() const { return exportedWithoutSomePhotos_; }
 
     const std::optional<QString>& lookupStatus() const { return lookupStatus_; }
     void setLookupStatus(std::optional<QString> status);
@@ -254,7 +257,13 @@ public:
     // written. A report equal to the one stored is not written again.
     bool saveReport();
     // Stores the company profile now, unless company.json holds it already; a failure sets
-    // `error`.
+    // `error`, unless the last one already told the same.
+    //
+    // The saves that follow edits (the delayed report save, the company save) tell a
+    // failure once: while they keep failing for the same reason no new `error` is set,
+    // until a save succeeds or saveReport() is asked for. A failed save is tried again
+    // every few seconds until it succeeds, so that what was typed is stored once the disk
+    // has room.
     void saveCompany();
     // Stores the templates now, unless templates.json holds them already; returns whether
     // they are stored.
@@ -500,6 +509,7 @@ private:
     std::int64_t importing_ = 0;
     std::optional<double> exportProgress_;
     std::optional<QString> exportedURL_;
+    bool exportedWithoutSomePhotos_ = false;
     std::optional<QString> lookupStatus_;
 
     // What each stored document's file is known to hold: a save of what it holds writes
@@ -513,6 +523,14 @@ private:
 
     mutable std::optional<std::pair<std::int64_t, ReportLayout>> cachedLayout_;
     QTimer saveTimer_;
+    QTimer saveRetry_;
+    // The failure a save last told, while saves of that file keep failing.
+    std::optional<QString> reportSaveFailure_;
+    std::optional<QString> companySaveFailure_;
+    // Stores the report now; a failure tells its sentence, or with `followingEdit`
+    // only when it differs from the one last told.
+    bool storeReport(bool followingEdit);
+    void saveFailed(std::optional<QString>& told, const QString& message, bool followingEdit);
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;
     QThreadPool pool_;

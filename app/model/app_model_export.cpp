@@ -116,7 +116,7 @@ void AppModel::exportPDF() {
                 setError(written.failure ? "Couldn't write the PDF there: " + describe(written.failure) + "."
                                          : QStringLiteral("Couldn't write the PDF there."));
             } else if (!written.notDrawn.empty()) {
-                setExportedURL(destination);
+                setExportedURL(destination, true);
                 announce(QStringLiteral("PDF saved without some photos"));
                 setError(notDrawnMessage(job->report, written.notDrawn));
             } else {

@@ -258,14 +258,26 @@ void AppModel::scheduleSave() {
     saveTimer_.start();
 }
 
-bool AppModel::saveReport() {
+bool AppModel::saveReport() { return storeReport(false); }
+
+bool AppModel::storeReport(bool followingEdit) {
     saveTimer_.stop();
     if (!options_.persist) return true;
     if (std::optional<QString> failure = writeReport()) {
-        setError(QStringLiteral("Couldn't save the report: ") + *failure);
+        saveFailed(reportSaveFailure_, QStringLiteral("Couldn't save the report: ") + *failure, followingEdit);
         return false;
     }
+    reportSaveFailure_.reset();
     return true;
+}
+
+// Tells a failed save, unless it follows an edit and the last failure told the same; and
+// tries it again in a moment.
+void AppModel::saveFailed(std::optional<QString>& told, const QString& message, bool followingEdit) {
+    const bool toldAlready = followingEdit && told == message;
+    told = message;
+    if (!toldAlready) setError(message);
+    saveRetry_.start();
 }
 
 std::optional<QString> AppModel::writeReport() {
@@ -284,11 +296,15 @@ void AppModel::saveCompany() {
     if (!options_.persist) return;
     const QString path = storagePath("company.json");
     std::string encoded = json::toJson(company_);
-    if (storedCompany_.holds(path, encoded)) return;
-    if (std::optional<QString> failure = writeStoredFile(path, encoded)) {
-        setError(QStringLiteral("Couldn't save the company profile: ") + *failure);
+    if (storedCompany_.holds(path, encoded)) {
+        companySaveFailure_.reset();
         return;
     }
+    if (std::optional<QString> failure = writeStoredFile(path, encoded)) {
+        saveFailed(companySaveFailure_, QStringLiteral("Couldn't save the company profile: ") + *failure, true);
+        return;
+    }
+    companySaveFailure_.reset();
     storedCompany_.note(path, std::move(encoded));
 }
 
@@ -558,7 +574,13 @@ void AppModel::load() {
     report->repair();
     setReport(std::move(*report));
     const std::vector<ReportPhoto> ordered = report_.orderedPhotos();
-    setFocusID(ordered.empty() ? std::nullopt : std::optional<Uuid>(ordered.front().id));
+    // The first photo is shown, and selected in the list like any photo shown.
+    if (ordered.empty()) {
+        setFocusID(std::nullopt);
+    } else {
+        setFocusID(ordered.front().id);
+        setSelection({ordered.front().id});
+    }
     loadThumbnails(report_.photos);
 }
 

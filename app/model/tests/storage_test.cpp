@@ -160,6 +160,46 @@ TEST(Storage, AReportThatCannotBeWrittenFailsTheSaveWithAMessage) {
     EXPECT_TRUE(fixture.model->error()->startsWith("Couldn't save the report: "));
 }
 
+// Saves that follow edits on a full disk tell their failure once, not at every keystroke
+// or pause, even after the alert was dismissed; a save the user asks for tells it again.
+// Once there is room, what was typed is stored without a further edit.
+TEST(Storage, FailingSavesAreToldOnceAndStoredOnceThereIsRoom) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    model.editReport([](Report& r) { r.settings.title = "before"; });
+    ASSERT_TRUE(model.saveReport());
+    QStringList told;
+    QObject::connect(&model, &AppModel::errorChanged, [&] {
+        if (model.error()) told << *model.error();
+    });
+    const std::string name = "Acme Inspections Group Ltd";
+    {
+        FileSizeLimit fullDisk(0);
+        for (std::size_t typed = 1; typed <= name.size(); ++typed) {
+            model.editCompany([&](CompanyProfile& c) { c.name = name.substr(0, typed); });
+            model.setError(std::nullopt);  // the alert, dismissed at once
+        }
+        for (const char* title : {"one", "two", "three"}) {
+            model.editReport([&](Report& r) { r.settings.title = title; });
+            ASSERT_TRUE(waitUntil([&] { return !model.savePending(); }, 3000));
+            model.setError(std::nullopt);
+        }
+        ASSERT_EQ(told.size(), 2) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told[0].startsWith("Couldn't save the company profile: "));
+        EXPECT_TRUE(told[1].startsWith("Couldn't save the report: "));
+        EXPECT_FALSE(model.saveReport());
+        EXPECT_EQ(told.size(), 3);
+    }
+    EXPECT_EQ(model.company().name, name);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readText(fixture.path("company.json")).find(name) != std::string::npos &&
+                   fixture.storedReport() && fixture.storedReport()->settings.title == "three";
+        },
+        10000));
+    EXPECT_EQ(told.size(), 3);
+}
+
 TEST(Storage, TheFolderIsPrivateAndHoldsTheOriginalsFolder) {
     ModelFixture fixture;
     fixture.model->directory();

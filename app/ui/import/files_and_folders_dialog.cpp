@@ -1,6 +1,8 @@
 #include "files_and_folders_dialog.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -47,13 +49,36 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const Desktop::OpenPanel& panel, QW
         if (auto* list = findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
             connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { keepPrompt(); });
         connect(this, &QFileDialog::directoryEntered, this, [this] { keepPrompt(); });
+        // The dialog enables the button by rules of its own (an opened folder leaves it
+        // enabled with nothing to add); whenever it changes, ours has the last word.
+        if (QPushButton* button = confirmButton()) button->installEventFilter(this);
     }
 }
 
-void FilesAndFoldersDialog::keepPrompt() {
-    if (prompt_.isEmpty()) return;
+QPushButton* FilesAndFoldersDialog::confirmButton() const {
     auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QPushButton* button = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    return buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+}
+
+// With a name typed, the dialog's own rules decide (a file or folder of that name must
+// exist); with the field empty, the button adds the rows selected in the view, if any.
+void FilesAndFoldersDialog::keepEnabledState() {
+    QPushButton* button = confirmButton();
+    const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (button == nullptr || name == nullptr || !name->text().isEmpty()) return;
+    const bool somethingToAdd = !selectedInView().isEmpty();
+    if (button->isEnabled() != somethingToAdd) button->setEnabled(somethingToAdd);
+}
+
+bool FilesAndFoldersDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && watched == confirmButton()) keepEnabledState();
+    return QFileDialog::eventFilter(watched, event);
+}
+
+void FilesAndFoldersDialog::keepPrompt() {
+    keepEnabledState();
+    if (prompt_.isEmpty()) return;
+    QPushButton* button = confirmButton();
     if (button != nullptr && button->text() != prompt_) button->setText(prompt_);
 }
 
@@ -99,6 +124,9 @@ void FilesAndFoldersDialog::accept() {
             if (const QString folder = typedFolder(); !folder.isEmpty()) {
                 setDirectory(folder);
                 name->clear();
+                // The completions of the path typed are done with; none opens over the panel.
+                if (QCompleter* completer = name->completer()) completer->popup()->hide();
+                keepEnabledState();
                 return;
             }
         }

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+class QPushButton;
+
 #include "desktop.h"
 
 namespace lumograph::app {
@@ -13,7 +15,8 @@ namespace lumograph::app {
 // button, which keeps the request's prompt ("Add") whatever is selected, takes the
 // selected folders and files shown in the list. Return on a folder typed in the name
 // field opens that folder, as file panels do, and so does double-clicking a folder: only
-// the button chooses.
+// the button chooses. The button is enabled exactly when it would add something, and no
+// completion list stays open over the panel after a typed folder opens.
 //
 // Threads: main thread only, like every widget.
 class FilesAndFoldersDialog : public QFileDialog {
@@ -31,7 +34,14 @@ public:
 public Q_SLOTS:
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The confirming button ("Add"); null when the dialog has none of its own widgets.
+    QPushButton* confirmButton() const;
+    // Enables the confirming button exactly when it would add something.
+    void keepEnabledState();
     // The paths selected in the visible view, folders included; only rows it shows.
     QStringList selectedInView() const;
     // The folder the name field names (an absolute path, "~/..." or a name in the folder

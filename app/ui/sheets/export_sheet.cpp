@@ -145,10 +145,10 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     showInFolder_ = new QPushButton(QStringLiteral("Show in Folder"));
     showInFolder_->setObjectName("showInFolder");
     buttons->addWidget(showInFolder_);
-    saved_ = sheet_style::label(QStringLiteral("Saved."), font(), true);
+    saved_ = sheet_style::label(QStringLiteral("Saved."), font(), true, true);
     saved_->setObjectName("saved");
-    buttons->addWidget(saved_);
-    buttons->addStretch(1);
+    buttons->addWidget(saved_, 1);
+    buttons->addStretch(0);
     dismiss_ = new QPushButton;
     dismiss_->setObjectName("dismiss");
     buttons->addWidget(dismiss_);
@@ -209,6 +209,8 @@ void ExportSheet::followExport() {
     const bool exported = model_.exportedURL().has_value();
     showInFolder_->setVisible(exported);
     saved_->setVisible(exported);
+    saved_->setText(model_.exportedWithoutSomePhotos() ? QStringLiteral("PDF saved without some photos.")
+                                                       : QStringLiteral("Saved."));
     dismiss_->setText(exported ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     sheet_style::fitToWidth(this, sheetWidth);
 }

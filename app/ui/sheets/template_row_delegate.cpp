@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "sheet_style.h"
+#include "shown_text.h"
 
 namespace lumograph::app {
 
@@ -43,6 +44,12 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int maxLi
     return lines;
 }
 
+// The step from one detail line to the next: the font's line spacing, and at least room
+// for its descent.
+int detailLineHeight(const QFont& font) {
+    return std::max(QFontMetrics(font).lineSpacing(), ShownText::lineHeight(font));
+}
+
 }  // namespace
 
 int TemplateRowDelegate::textWidth(const QStyleOptionViewItem& option) const {
@@ -60,7 +67,7 @@ QSize TemplateRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     const QFont detail = sheet_style::caption(body);
     const int lines =
         static_cast<int>(wrapped(index.data(detailRole).toString(), detail, textWidth(option), maxDetailLines).size());
-    const int height = QFontMetrics(name).height() + lineGap + lines * QFontMetrics(detail).lineSpacing();
+    const int height = app::ShownText::lineHeight(name) + lineGap + lines * detailLineHeight(detail);
     // As narrow as can be: a list row is as wide as the list.
     return {1, height + 2 * padding + 4};
 }
@@ -86,18 +93,20 @@ void TemplateRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
     const QFont nameFont = sheet_style::headline(option.font);
     const QFont detailFont = sheet_style::caption(option.font);
-    const int nameHeight = QFontMetrics(nameFont).height();
+    const int nameHeight = app::ShownText::lineHeight(nameFont);
     painter->setFont(nameFont);
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(QRect(area.left(), area.top(), area.width(), nameHeight), Qt::AlignLeft | Qt::TextSingleLine,
+    painter->drawText(QRect(area.left(), area.top(), area.width(), nameHeight),
+                      Qt::AlignLeft | Qt::TextSingleLine | Qt::TextDontClip,
                       QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, area.width()));
     painter->setFont(detailFont);
     painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
                              : option.palette.color(group, QPalette::PlaceholderText));
     int top = area.top() + nameHeight + lineGap;
-    const int lineSpacing = QFontMetrics(detailFont).lineSpacing();
+    const int lineSpacing = detailLineHeight(detailFont);
     for (const QString& line : wrapped(index.data(detailRole).toString(), detailFont, area.width(), maxDetailLines)) {
-        painter->drawText(QRect(area.left(), top, area.width(), lineSpacing), Qt::AlignLeft | Qt::TextSingleLine, line);
+        painter->drawText(QRect(area.left(), top, area.width(), lineSpacing),
+                          Qt::AlignLeft | Qt::TextSingleLine | Qt::TextDontClip, line);
         top += lineSpacing;
     }
     painter->restore();

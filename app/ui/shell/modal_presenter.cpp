@@ -1,14 +1,22 @@
 #include "modal_presenter.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "photo_picker.h"
+#include "shown_text.h"
 
 namespace lumograph::ui {
 
@@ -22,12 +30,62 @@ constexpr ModalPresenter::Piece order[] = {
     ModalPresenter::Piece::remove,      ModalPresenter::Piece::picker,
 };
 
+// Whether the keyboard is in a field the user types into: an alert opened now would take
+// the next keystroke (Space or Return would press its button).
+bool typingInField() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus)) return !spin->isReadOnly();
+    return false;
+}
+
+bool isAlert(ModalPresenter::Piece piece) {
+    return piece == ModalPresenter::Piece::error || piece == ModalPresenter::Piece::notice;
+}
+
+// Words wider than this may break anywhere in an alert; the message lines are wider.
+constexpr int longestWhole = 240;
+
+// Copies an alert's texts as the box does, without the breaks put into its long words.
+class PlainCopy : public QObject {
+public:
+    explicit PlainCopy(QMessageBox& box) : QObject(&box), box_(box) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return false;
+        }
+        QString text = app::ShownText::withoutBreaks(box_.text());
+        const QString informative = app::ShownText::withoutBreaks(box_.informativeText());
+        if (!informative.isEmpty()) text += QStringLiteral("\n\n") + informative;
+        QApplication::clipboard()->setText(text);
+        return true;
+    }
+
+private:
+    QMessageBox& box_;
+};
+
 }  // namespace
 
 void ModalPresenter::makePlain(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
+    if (!box.property("plainCopy").toBool()) {
+        box.installEventFilter(new PlainCopy(box));
+        box.setProperty("plainCopy", true);
+    }
     for (QLabel* label : box.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
+        // A long path wraps anywhere within its folder names rather than running past the
+        // edge, where the label would cut it.
+        if (!label->text().isEmpty()) {
+            const QString breakable =
+                app::ShownText::breakableWords(label->text(), QFontMetrics(label->font()), longestWhole);
+            if (breakable != label->text()) label->setText(breakable);
+        }
         // The title in bold, the message in lines of a readable length. The title gets no
         // minimum width of its own: the box wraps it only when it is wider than its
         // minimum, and would otherwise cut a long title at the edge.
@@ -83,6 +141,17 @@ ModalPresenter::ModalPresenter(AppModel& model, QWidget& window, ViewFactory vie
                         &AppModel::newReportConfirmChanged, &AppModel::removeConfirmChanged,
                         &AppModel::photosPickerShownChanged})
         connect(&model_, signal, this, &ModalPresenter::refresh);
+    // An alert held back while the user types opens once the keyboard leaves the field.
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        connect(application, &QApplication::focusChanged, this, [this] {
+            if (typingInField()) return;
+            if (!current_) {
+                refresh();
+            } else {
+                followErrorOverSheet();
+            }
+        });
+    }
     refresh();
 }
 
@@ -140,7 +209,9 @@ void ModalPresenter::refresh() {
         Q_UNUSED(piece);
     }
     for (Piece piece : order) {
-        if (raised(piece)) {
+        // An alert waits while the user types into a field, so that it takes none of the
+        // keys typed there; the pieces after it may open.
+        if (raised(piece) && !(isAlert(piece) && typingInField())) {
             present(piece);
             return;
         }
@@ -214,6 +285,8 @@ void ModalPresenter::followErrorOverSheet() {
         makePlain(*errorOverSheet_);
         return;
     }
+    // As over the window: not while the user types into a field of the sheet.
+    if (typingInField()) return;
     QMessageBox* box = makeAlert(Piece::error, dialog_);
     errorOverSheet_ = box;
     box->setWindowModality(Qt::WindowModal);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "sidebar_model.h"
 #include "shown_text.h"
 #include "sidebar_style.h"
@@ -144,16 +146,22 @@ void SidebarDelegate::paintPhoto(QPainter* painter, const QStyleOptionViewItem& 
     const QFont subtitleFont = SidebarStyle::caption(option.font);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics subtitleMetrics(subtitleFont);
-    const int blockHeight = titleMetrics.height() + 2 + subtitleMetrics.height();
+    // Each line's rectangle holds the font's descent; the two lines keep the gap between
+    // them that the rounded font heights gave.
+    const int titleHeight = ShownText::lineHeight(titleFont);
+    const int subtitleHeight = ShownText::lineHeight(subtitleFont);
+    const int gap = std::max(0, 2 + titleMetrics.height() - titleHeight);
+    const int blockHeight = titleHeight + gap + subtitleHeight;
     const int top = content.center().y() + 1 - blockHeight / 2;
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
     painter->setFont(titleFont);
     painter->setPen(look->captioned ? primary : secondary);
-    painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(textLeft, top, textWidth, titleHeight), flags,
                       ShownText::oneLine(look->title, titleMetrics, Qt::ElideRight, textWidth));
     painter->setFont(subtitleFont);
     painter->setPen(secondary);
-    painter->drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, ShownText::oneLine(look->subtitle, subtitleMetrics, Qt::ElideRight, textWidth));
+    painter->drawText(QRect(textLeft, top + titleHeight + gap, textWidth, subtitleHeight), flags,
+                      ShownText::oneLine(look->subtitle, subtitleMetrics, Qt::ElideRight, textWidth));
 }
 
 }  // namespace lumograph::app

@@ -1,15 +1,19 @@
 #include "shown_text.h"
 
+#include <QFontMetricsF>
 #include <QRect>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace lumograph::app::ShownText {
 
 namespace {
 
 const QChar ellipsis(0x2026);
+const QChar zeroWidthSpace(0x200B);
 
 // UTF-16 units that can show on one line `width` pixels wide, with a little to spare for
 // a character straddling the edge.
@@ -63,6 +67,39 @@ QString forWrapping(const QString& text, const QFontMetrics& metrics, int width,
     }
     if (text.size() <= most) return text;
     return head(text, most) + ellipsis;
+}
+
+int lineHeight(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())) + 1;
+}
+
+QString withoutBreaks(QString text) { return text.remove(zeroWidthSpace); }
+
+QString breakableWords(const QString& text, const QFontMetrics& metrics, int width) {
+    const QString plain = withoutBreaks(text);
+    QString result;
+    result.reserve(plain.size());
+    qsizetype at = 0;
+    while (at < plain.size()) {
+        qsizetype end = at;
+        const bool space = plain.at(at).isSpace();
+        while (end < plain.size() && plain.at(end).isSpace() == space) ++end;
+        const QString run = plain.mid(at, end - at);
+        if (space || metrics.horizontalAdvance(run) <= width) {
+            result += run;
+        } else {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
+            qsizetype from = 0;
+            for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+                if (from > 0) result += zeroWidthSpace;
+                result += run.mid(from, to - from);
+                from = to;
+            }
+        }
+        at = end;
+    }
+    return result;
 }
 
 }  // namespace lumograph::app::ShownText

@@ -35,6 +35,22 @@ QString oneLine(const QString& text, const QFontMetrics& metrics, Qt::TextElideM
 // is found by measuring ever longer starts, each twice the last.
 QString forWrapping(const QString& text, const QFontMetrics& metrics, int width, int height);
 
+// `text` with a zero-width space between the characters (grapheme clusters) of every word
+// wider than `width` pixels in the font of `metrics`, so that wrapping at words may break
+// such a word anywhere (a long folder name in a path) instead of running it past the
+// edge; the other words are unchanged. Zero-width spaces already in `text` are dropped
+// first, so that it may be applied again. Words are the runs between white space.
+QString breakableWords(const QString& text, const QFontMetrics& metrics, int width);
+
+// The height of the rectangle a line of text in `font` is drawn in: its ascent and descent
+// unrounded, rounded up, and a pixel more for the parts of glyphs that reach past the
+// descent (an underscore at small sizes, hinted at whole pixels). A rectangle only as tall
+// as the rounded font height cuts the bottom of "_", "g" and "y".
+int lineHeight(const QFont& font);
+
+// `text` without the zero-width spaces breakableWords() put in.
+QString withoutBreaks(QString text);
+
 }  // namespace ShownText
 
 }  // namespace lumograph::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -123,6 +124,44 @@ TEST(FilesAndFoldersDialog, ATypedFolderOpensInsteadOfBeingAdded) {
         EXPECT_EQ(dialog.directory().absolutePath().toStdString(), c.opened.string());
         EXPECT_TRUE(name->text().isEmpty()) << name->text().toStdString();
     }
+}
+
+// After Return on a typed folder opens it, "Add" is enabled exactly when it would add
+// something: not with an empty name field and nothing selected, but once a row is chosen;
+// and no completion list opens by itself over the panel.
+TEST(FilesAndFoldersDialog, AddIsEnabledOnlyWithSomethingToAdd) {
+    TemporaryDirectory dir;
+    std::filesystem::create_directories(dir / "Jobs" / "Smith");
+    std::filesystem::create_directories(dir / "Jobs" / "Jones");
+    writeFile(dir / "Jobs" / "a.jpg", "x");
+    FilesAndFoldersDialog dialog(addPanel(dir.path()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QPushButton* button = confirmButton(dialog);
+    ASSERT_NE(button, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, q(dir / "Jobs"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QAbstractItemView* view = listing(dialog, 3);
+    ASSERT_NE(view, nullptr);
+    spin(300);
+    EXPECT_EQ(dialog.directory().absolutePath().toStdString(), (dir / "Jobs").string());
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_FALSE(button->isEnabled()) << "nothing to add";
+    EXPECT_EQ(button->text(), "Add");
+    if (QCompleter* completer = name->completer()) {
+        EXPECT_FALSE(completer->popup()->isVisible());
+    }
+
+    view->selectionModel()->select(view->model()->index(0, 0, view->rootIndex()),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), "Add");
+    view->selectionModel()->clearSelection();
+    name->clear();
+    EXPECT_FALSE(button->isEnabled());
 }
 
 // With a folder selected the button keeps the panel's prompt, "Add" (the dialog would say

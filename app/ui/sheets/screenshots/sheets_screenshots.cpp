@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
         ok &= save(sheet, out.filePath(QStringLiteral("sheet-export-running.png")));
         ok &= waitFor([&] { return !model.exporting(); }, 120000);
         ok &= save(sheet, out.filePath(QStringLiteral("sheet-export-done.png")));
+        // After a PDF that left photos out.
+        model.setExportedURL(scratch.filePath(QStringLiteral("Sample.pdf")), true);
+        ok &= save(sheet, out.filePath(QStringLiteral("sheet-export-partial.png")));
     }
     {
         model.saveTemplate(QStringLiteral("Riverside kitchens"));

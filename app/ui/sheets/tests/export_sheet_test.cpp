@@ -182,6 +182,30 @@ TEST(ExportSheet, ReturnOnAQualityRowExportsAPdf) {
     EXPECT_EQ(fixture.model->report().settings.quality, ImageQuality::standard);
 }
 
+// After a PDF that left photos out the sheet's status says so, as the alert did; the next
+// whole export says "Saved." again.
+TEST(ExportSheet, ThePartialPdfsStatusSaysSo) {
+    ModelFixture fixture;
+    fillReport(fixture, 2);
+    const auto copy = fixture.originals() / fixture.model->report().photos[0].file;
+    const std::string bytes = readText(copy);
+    std::filesystem::remove(copy);
+    ExportSheet sheet(*fixture.model);
+    sheet.open();
+    auto* saved = child<QLabel>(sheet, "saved");
+    const QString pdf = QString::fromStdString((fixture.scratch.path() / "report.pdf").string());
+    for (const bool partial : {true, false}) {
+        SCOPED_TRACE(partial);
+        if (!partial) writeFile(copy, bytes);
+        fixture.desktop->saveAnswers.push_back(pdf);
+        child<QPushButton>(sheet, "exportPdf")->click();
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+        fixture.model->setError(std::nullopt);  // the alert was dismissed
+        EXPECT_TRUE(saved->isVisibleTo(&sheet));
+        EXPECT_EQ(saved->text(), partial ? QString("PDF saved without some photos.") : QString("Saved."));
+    }
+}
+
 // "Cancel" while an export runs stops it as it closes the sheet: nothing is written and
 // nothing announced. Once an export has ended the button reads "Done" and only closes.
 TEST(ExportSheet, CancelStopsARunningExport) {

@@ -121,6 +121,18 @@ int main(int argc, char** argv) {
     };
     shoot([&] { model.setError(QStringLiteral("Couldn't save the report: No space left on device")); },
           QStringLiteral("alert-error"));
+    // A path with a folder name far longer than a line wraps within it, on the desktop
+    // screen and at twice the scale.
+    const QString longPath = QStringLiteral(
+        "Couldn't save the report: No space left on device (/home/sam/Northwind_Commercial_Property_Group_"
+        "Quarterly_Site_Inspections_Northwind_Commercial_Property_Group_Quarterly_Site_Inspections_2026/"
+        "Lumograph/Report/report.json)");
+    shoot([&] { model.setError(longPath); }, QStringLiteral("alert-long-path"));
+    window.setScreen(screenNamed(QStringLiteral("scaled")));
+    settle();
+    shoot([&] { model.setError(longPath); }, QStringLiteral("alert-long-path-scaled"));
+    window.setScreen(screenNamed(QStringLiteral("desktop")));
+    settle();
     shoot([&] { model.setNotice(QStringLiteral("Made 3 before/after pairs.")); }, QStringLiteral("alert-notice"));
     shoot([&] { model.setNewReportConfirm(true); }, QStringLiteral("confirm-new-report"));
     shoot([&] { model.setRemoveConfirm(app::PhotoIDs{model.report().photos.front().id}); },

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTextLayout>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include "qt/file_size_limit.h"
 #include "shell_fixture.h"
+#include "shown_text.h"
 
 namespace lumograph::ui::testing {
 namespace {
@@ -182,7 +187,92 @@ TEST(Presenter, AlertsShowTheirWholeText) {
         }
         box->hide();
     }
-    EXPECT_TRUE(storage->text().contains(folder + "): " + reason));
+    EXPECT_TRUE(app::ShownText::withoutBreaks(storage->text()).contains(folder + "): " + reason));
+}
+
+// Whether every line of a wrapped label fits its width: a word too long for a line is cut
+// at the label's edge.
+bool linesFitTheWidth(const QLabel& label) {
+    const int width = label.contentsRect().width();
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    bool fit = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.naturalTextWidth() > width + 0.5) fit = false;
+    }
+    layout.endLayout();
+    return fit;
+}
+
+// A path with a folder name of 123 characters wraps within that name instead of running
+// past the alert's edge (where "2026/" and the file's name were never shown); the text
+// is the path's own, and copying the alert copies it so.
+TEST(Presenter, ALongPathWrapsWithinItsFolderNames) {
+    const QString folder = QStringLiteral("/home/sam/") +
+                           QStringLiteral("Northwind_Commercial_Property_Group_Quarterly_Site_Inspections_").repeated(2) +
+                           QStringLiteral("2026/Lumograph");
+    ASSERT_GT(folder.size(), 123);
+    const QString message = "Couldn't save the report: No space left on device (" + folder + "/Report/report.json)";
+    ShellFixture shell;
+    shell.model().setError(message);
+    auto* box = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_TRUE(linesFitTheWidth(*informative));
+    EXPECT_GE(informative->height(), informative->heightForWidth(informative->width()));
+    EXPECT_EQ(app::ShownText::withoutBreaks(informative->text()), message);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(message));
+}
+
+// Typing into a field on a full disk, where the company name is saved at every key and
+// every save fails: one error, whose alert waits while the user types, so that every key
+// lands in the field; it opens once the keyboard leaves the field. The name is stored once
+// there is room.
+TEST(Presenter, AnAlertTakesNoKeysTypedIntoAField) {
+    ShellFixture shell;
+    shell.usePhotos(1);
+    // A field like the inspector's company name, which writes each change to the model.
+    auto* name = new QLineEdit(shell.window().centralWidget());
+    QObject::connect(name, &QLineEdit::textEdited, [&](const QString& text) {
+        shell.model().editCompany([&](CompanyProfile& c) { c.name = text.toStdString(); });
+    });
+    name->show();
+    auto* button = new QPushButton(QStringLiteral("Elsewhere"), shell.window().centralWidget());
+    button->show();
+    shell.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell.window()));
+    name->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == name; }, 2000));
+    int told = 0;
+    QObject::connect(&shell.model(), &app::AppModel::errorChanged, [&] {
+        if (shell.model().error()) ++told;
+    });
+    {
+        FileSizeLimit fullDisk(0);
+        // As the keyboard does: to whatever has the focus.
+        QTest::keyClicks(nullptr, QStringLiteral("Acme Inspections"));
+        spin(100);
+        QTest::keyClicks(nullptr, QStringLiteral(" Group Ltd"));
+        spin(100);
+        EXPECT_EQ(name->text(), QStringLiteral("Acme Inspections Group Ltd"));
+        EXPECT_EQ(shell.model().company().name, "Acme Inspections Group Ltd");
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(shell.app->presenter().current(), std::nullopt);
+        button->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return shell.app->presenter().current() == Piece::error; }, 2000));
+        EXPECT_TRUE(shell.model().error()->startsWith("Couldn't save the company profile: "));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return readText(shell.path("company.json")).find("Acme Inspections Group Ltd") != std::string::npos; },
+        10000));
+    EXPECT_EQ(told, 1);
 }
 
 TEST(Presenter, RemovalTitles) {

@@ -6,14 +6,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
+#include <cstring>
+
 #include "model_fixture.h"
 #include "report_card.h"
+#include "sidebar_delegate.h"
 #include "sidebar_model.h"
+#include "sidebar_style.h"
 #include "sidebar_view.h"
 
 namespace lumograph::app {
@@ -91,6 +96,110 @@ TEST_F(Sidebar, TheModelsSelectionShowsInTheList) {
     model.moveSelection(testID(1000));
     EXPECT_EQ(view->listModel()->photoIndex(testID(4)).parent(), view->listModel()->sectionIndex(testID(1000)));
     EXPECT_EQ(listSelection(), (PhotoIDs{testID(4)}));
+}
+
+// After a launch the photo shown (the report's first) is the selected row, as after any
+// other change of the focus, whether the list exists before the report is read or after.
+TEST(SidebarLaunch, TheFirstPhotoIsSelectedAfterTheReportIsRead) {
+    for (const bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst);
+        ModelFixture fixture;
+        fixture.model->setReport(twoSections());
+        ASSERT_TRUE(fixture.model->saveReport());
+        fixture.model = fixture.makeModel();
+        std::unique_ptr<SidebarView> view;
+        auto makeView = [&] {
+            view = std::make_unique<SidebarView>(*fixture.model);
+            view->resize(290, 700);
+            view->show();
+        };
+        if (listFirst) makeView();
+        fixture.model->load();
+        if (!listFirst) makeView();
+        QApplication::processEvents();
+        ASSERT_EQ(fixture.model->focusID(), testID(1));
+        EXPECT_EQ(fixture.model->selection(), (PhotoIDs{testID(1)}));
+        const QModelIndex first = view->listModel()->photoIndex(testID(1));
+        EXPECT_TRUE(view->list()->selectionModel()->isSelected(first));
+        EXPECT_EQ(view->list()->selectionModel()->currentIndex(), first);
+    }
+}
+
+// The row of a photo as the list's delegate draws it, `scale` device pixels a point.
+QImage drawnRow(SidebarView& view, int photo, qreal scale, const QFont& body) {
+    QStyleOptionViewItem option;
+    option.initFrom(view.list()->viewport());
+    option.rect = QRect(0, 0, 280, SidebarDelegate::photoHeight);
+    option.font = body;
+    option.state &= ~QStyle::State_Selected;
+    QImage image((QSizeF(option.rect.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.list()->itemDelegate()->paint(&painter, option, view.listModel()->photoIndex(testID(photo)));
+    return image;
+}
+
+// The pixel rows in which two images differ.
+int rowsThatDiffer(const QImage& a, const QImage& b) {
+    int rows = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.bytesPerLine())) != 0) ++rows;
+    }
+    return rows;
+}
+
+// The pixel rows an underscore takes in `font` at `scale`, drawn with room all round.
+int underscoreRows(const QFont& font, qreal scale) {
+    auto draw = [&](const QString& text) {
+        QImage image(QSize(60, 60) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 30), text);
+        return image;
+    };
+    return rowsThatDiffer(draw("a_"), draw("a"));
+}
+
+// Both lines of a row show the whole of an underscore (and so of the font's descent), at
+// one and two device pixels a point: camera files are named "IMG_0001.jpg", which showed
+// as "IMG 0001.jpg" with the "_" cut off below the line.
+TEST(SidebarRows, EveryLineHasRoomForTheFontsDescent) {
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        for (const bool title : {false, true}) {
+            SCOPED_TRACE(title ? "title" : "file name");
+            ModelFixture fixture(false);
+            Report report = Report::make({}, {testSection(1000, "Photos")});
+            for (int i = 1; i <= 2; ++i) {
+                ReportPhoto photo = testPhoto(i, 1000);
+                photo.meta.captured.reset();
+                // The two differ by an underscore at the end, which moves nothing else.
+                photo.caption = "Kitchen";
+                photo.originalName = "kitchen.jpg";
+                (title ? photo.caption : photo.originalName) = i == 1 ? "IMG_0001_" : "IMG_0001";
+                report.photos.push_back(photo);
+            }
+            fixture.model->setReport(report);
+            SidebarView view(*fixture.model);
+            QApplication::processEvents();
+            // Desktop font sizes, up to the largest whose two lines the row's height holds.
+            for (double points = 7; points <= 14; points += 0.25) {
+                QFont body = view.list()->font();
+                body.setPointSizeF(points);
+                // As desktops set fonts up (slight hinting): unrounded heights.
+                body.setHintingPreference(QFont::PreferNoHinting);
+                const QFont font = title ? body : SidebarStyle::caption(body);
+                const int expected = underscoreRows(font, scale);
+                ASSERT_GT(expected, 0);
+                EXPECT_GE(rowsThatDiffer(drawnRow(view, 1, scale, body), drawnRow(view, 2, scale, body)), expected)
+                    << points << " pt";
+            }
+        }
+    }
 }
 
 TEST_F(Sidebar, DeleteAsksToRemoveTheSelection) {
