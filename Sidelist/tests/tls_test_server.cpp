@@ -1,33 +1,18 @@
 #include "tls_test_server.h"
 
-#include <QFile>
+#include "qt/throwaway_certificate.h"
+
 #include <QHostAddress>
-#include <QProcess>
 #include <QSslSocket>
 
 namespace sidelist::testing {
 
 const std::optional<ThrowawayCertificate>& ThrowawayCertificate::get() {
     static const std::optional<ThrowawayCertificate> made = []() -> std::optional<ThrowawayCertificate> {
-        QTemporaryDir dir;
-        if (!dir.isValid()) return std::nullopt;
-        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
-        const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
-                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath,
-                       QStringLiteral("-out"), certPath});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return std::nullopt;
-        QFile keyFile(keyPath), certFile(certPath);
-        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) return std::nullopt;
-        ThrowawayCertificate result{QSslCertificate(certFile.readAll(), QSsl::Pem),
-                                    QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
-        if (result.certificate.isNull() || result.key.isNull()) return std::nullopt;
-        return result;
+        const auto certificate =
+            lumograph::testing::makeThrowawayCertificate(QStringLiteral("IP:127.0.0.1"), QStringLiteral("127.0.0.1"));
+        if (!certificate) return std::nullopt;
+        return ThrowawayCertificate{certificate->certificate, certificate->key};
     }();
     return made;
 }

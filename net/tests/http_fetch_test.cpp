@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
-#include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -29,6 +26,7 @@
 #include <thread>
 
 #include "qt/endless_http_server.h"
+#include "qt/throwaway_certificate.h"
 #include "qt/heap_peak.h"
 #include "qt/open_sockets.h"
 #include "qt/qt_test_support.h"
@@ -133,16 +131,8 @@ private:
 class EndlessFramingServer {
 public:
     explicit EndlessFramingServer(QByteArray chunk) : chunk_(std::move(chunk)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        listener_ = lumograph::testing::listenOnLoopback(4, port_);
+        if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
     }
     ~EndlessFramingServer() {
         stop_ = true;
@@ -201,30 +191,11 @@ private:
     std::thread thread_;
 };
 
-struct Certificate {
-    QSslCertificate certificate;
-    QSslKey key;
-};
+using Certificate = lumograph::testing::ThrowawayCertificate;
 
-// A certificate of its own for `subjectAltName` ("IP:127.0.0.1", "DNS:..."), made by openssl.
+// A certificate of its own for `subjectAltName` ("IP:127.0.0.1", "DNS:...").
 std::optional<Certificate> makeCertificate(const QString& subjectAltName) {
-    QTemporaryDir dir;
-    if (!dir.isValid()) return std::nullopt;
-    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
-    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=test"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + subjectAltName,
-                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return std::nullopt;
-    QFile keyFile(keyPath), certFile(certPath);
-    if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) return std::nullopt;
-    Certificate made{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
-    if (made.certificate.isNull() || made.key.isNull()) return std::nullopt;
-    return made;
+    return lumograph::testing::makeThrowawayCertificate(subjectAltName);
 }
 
 // An HTTPS server on 127.0.0.1 showing `certificate`, answering every request with "hello".

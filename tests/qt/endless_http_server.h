@@ -26,6 +26,23 @@
 
 namespace lumograph::testing {
 
+// A listening socket on 127.0.0.1 at a port the system picks, with `backlog`; -1 (and no
+// port) when it cannot be made.
+inline int listenOnLoopback(int backlog, std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 class EndlessHttpServer {
 public:
     enum class Mode {
@@ -41,16 +58,8 @@ public:
     explicit EndlessHttpServer(Mode mode, std::chrono::seconds lifetime = std::chrono::seconds(60),
                                std::chrono::milliseconds interval = std::chrono::milliseconds(1000))
         : mode_(mode), interval_(interval), deadline_(std::chrono::steady_clock::now() + lifetime) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
+        listener_ = listenOnLoopback(8, port_);
+        if (listener_ >= 0) acceptor_ = std::thread([this] { acceptLoop(); });
     }
 
     ~EndlessHttpServer() {
