@@ -168,7 +168,12 @@ std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, cons
                 if (errno == EINTR) continue;
                 return CopyError{false, lastError()};
             }
-            if (got == 0) return std::nullopt;
+            if (got == 0) {
+                // The copy starts on its way to the disk now, so that a flush made once the
+                // caller is done with it has little left to wait for.
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+                return std::nullopt;
+            }
             if (std::error_code failed = writeAll(fd, buffer.data(), static_cast<std::size_t>(got), written)) {
                 return CopyError{true, failed};
             }
