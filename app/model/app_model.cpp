@@ -58,6 +58,7 @@ QString AppModel::defaultStorageRoot() {
 void AppModel::bumpRevision() { ++revision_; }
 
 void AppModel::setReport(Report report) {
+    editedPhoto_.reset();
     const bool changed = !(report == report_);
     report_ = std::move(report);
     bumpRevision();
@@ -67,6 +68,7 @@ void AppModel::setReport(Report report) {
 }
 
 void AppModel::editReport(const std::function<void(Report&)>& change) {
+    editedPhoto_.reset();
     change(report_);
     bumpRevision();
     Q_EMIT reportChanged();
@@ -210,9 +212,23 @@ void AppModel::endBackgroundLoad() {
 
 // ---- Derived values -------------------------------------------------------------------------
 
+AppModel::LayoutInputs AppModel::LayoutInputs::of(const Report& report) {
+    LayoutInputs inputs{report.settings, report.sections, {}, report.pairs};
+    inputs.photos.reserve(report.photos.size());
+    for (const ReportPhoto& photo : report.photos) inputs.photos.emplace_back(photo.id, photo.sectionID);
+    return inputs;
+}
+
 const ReportLayout& AppModel::layout() const {
     if (!cachedLayout_ || cachedLayout_->first != revision_) {
-        cachedLayout_.emplace(revision_, Paginator::layout(report_));
+        // Comparing the few values a layout is made of costs far less than laying out.
+        LayoutInputs inputs = LayoutInputs::of(report_);
+        if (!cachedLayout_ || !layoutInputs_ || !(inputs == *layoutInputs_)) {
+            cachedLayout_.emplace(revision_, Paginator::layout(report_));
+            layoutInputs_ = std::move(inputs);
+            ++layoutGeneration_;
+        }
+        cachedLayout_->first = revision_;
     }
     return cachedLayout_->second;
 }
@@ -253,10 +269,18 @@ QString AppModel::stamp(const ReportPhoto& photo) const {
 bool AppModel::canPair() const {
     if (selection_.size() == 2) return true;
     if (!focusID_) return false;
-    if (report_.photo(*focusID_) == nullptr || report_.pairContaining(*focusID_) != nullptr) return false;
-    const std::vector<ReportPhoto> ordered = report_.orderedPhotos();
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        if (ordered[i].id == *focusID_) return i + 1 < ordered.size();
+    const ReportPhoto* focused = report_.photo(*focusID_);
+    if (focused == nullptr || report_.pairContaining(*focusID_) != nullptr) return false;
+    // Not the last in report order: a later photo in its section, or any photo in a later
+    // section. Read in place, as this runs on every keystroke.
+    bool seen = false;
+    for (const ReportSection& section : report_.sections) {
+        if (!seen && section.id != focused->sectionID) continue;
+        for (const ReportPhoto& photo : report_.photos) {
+            if (photo.sectionID != section.id) continue;
+            if (seen) return true;
+            if (photo.id == *focusID_) seen = true;
+        }
     }
     return false;
 }

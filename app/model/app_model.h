@@ -204,8 +204,19 @@ public:
 
     // ---- Derived values ---------------------------------------------------------------
 
-    // The page layout of the current report, laid out again only when `revision` moved.
+    // The page layout of the current report. Laid out again only when what it is made of
+    // changed (the settings, the sections, the photos' order and sections, the pairs): a
+    // caption, a note or a turn keeps it.
     const ReportLayout& layout() const;
+    // Counts the times the report was laid out again: equal counts, equal layouts.
+    std::int64_t layoutGeneration() const {
+        layout();
+        return layoutGeneration_;
+    }
+    // The one photo the last change of the report touched, when it touched one photo only
+    // (a caption, a note, an address, a date-and-place line); none when it may have touched
+    // anything.
+    const std::optional<Uuid>& editedPhoto() const { return editedPhoto_; }
     // The photo named by `focusID`, or none.
     std::optional<ReportPhoto> focusedPhoto() const;
     // Everything on-screen page drawing needs, with the thumbnails as they are now.
@@ -485,7 +496,19 @@ private:
     StorageJournal journal_;
     std::optional<StorageJournal> journalStored_;
 
+    // What the layout is made of; equal inputs, equal layouts.
+    struct LayoutInputs {
+        ReportSettings settings;
+        std::vector<ReportSection> sections;
+        std::vector<std::pair<Uuid, Uuid>> photos;  // id and section, in list order
+        std::vector<PhotoPair> pairs;
+        static LayoutInputs of(const Report& report);
+        friend bool operator==(const LayoutInputs&, const LayoutInputs&) = default;
+    };
     mutable std::optional<std::pair<std::int64_t, ReportLayout>> cachedLayout_;
+    mutable std::optional<LayoutInputs> layoutInputs_;
+    mutable std::int64_t layoutGeneration_ = 0;
+    std::optional<Uuid> editedPhoto_;
     QTimer saveTimer_;
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;

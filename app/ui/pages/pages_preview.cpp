@@ -165,6 +165,38 @@ std::vector<PageCell*> PagesPreview::cells() const {
     return list;
 }
 
+PageCell* PagesPreview::cell(std::int64_t pageNumber) const {
+    auto found = cells_.find(pageNumber);
+    return found == cells_.end() ? nullptr : found->second;
+}
+
+std::int64_t PagesPreview::pageCount() const {
+    return content_ ? static_cast<std::int64_t>(content_->layout.pages.size()) : 0;
+}
+
+QRect PagesPreview::pageRect(std::int64_t pageNumber) const {
+    const std::int64_t index = pageNumber - 1;
+    if (index < 0 || index >= pageCount()) return {};
+    const auto columns = static_cast<std::int64_t>(std::max(1, geometry_.columns));
+    const double x = geometry_.left + static_cast<double>(index % columns) * (geometry_.columnWidth + gridSpacing);
+    const double y = gridPadding + static_cast<double>(index / columns) * (cellHeight_ + gridSpacing);
+    return QRectF(x, y, geometry_.columnWidth, cellHeight_).toAlignedRect();
+}
+
+std::pair<std::int64_t, std::int64_t> PagesPreview::pagesIn(const QRect& area) const {
+    const std::int64_t count = pageCount();
+    const double pitch = cellHeight_ + gridSpacing;
+    if (count == 0 || !(pitch > 0) || area.isEmpty()) return {0, 0};
+    const auto columns = static_cast<std::int64_t>(std::max(1, geometry_.columns));
+    const std::int64_t rows = (count + columns - 1) / columns;
+    // A row meets the area when its cell (with a pixel for rounding) reaches into it.
+    const auto firstRow = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor((area.top() - gridPadding - cellHeight_ - 1) / pitch)) + 1, 0, rows);
+    const auto lastRow = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor((area.bottom() + 1 - gridPadding) / pitch)) + 1, firstRow, rows);
+    return {firstRow * columns, std::min(count, lastRow * columns)};
+}
+
 void PagesPreview::scheduleRefresh() {
     // One command may change several fields; the grid follows once per turn of the loop.
     if (refreshPending_) return;
@@ -176,6 +208,12 @@ void PagesPreview::scheduleRefresh() {
 
 void PagesPreview::refreshNow() {
     refreshPending_ = false;
+    // Out of sight nothing is followed: the preview catches up when it is shown.
+    if (!isVisible() && content_) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     const ReportLayout& layout = model_.layout();
     summary_->setText(summary(layout, model_.report().settings));
     if (contentRevision_ != model_.revision() || contentThumbs_ != model_.thumbs().size() || !content_) {
@@ -183,17 +221,6 @@ void PagesPreview::refreshNow() {
         contentRevision_ = model_.revision();
         contentThumbs_ = model_.thumbs().size();
     }
-    // Cells follow page numbers, so a page keeps its picture while the report changes.
-    std::map<std::int64_t, PageCell*> kept;
-    for (const ReportPage& page : content_->layout.pages) {
-        auto found = cells_.find(page.number);
-        PageCell* cell = found != cells_.end() ? found->second : new PageCell(model_, grid_);
-        if (found != cells_.end()) cells_.erase(found);
-        kept[page.number] = cell;
-        cell->setVisible(true);
-    }
-    for (auto& [number, cell] : cells_) delete cell;
-    cells_ = std::move(kept);
     layoutCells();
 }
 
@@ -202,30 +229,51 @@ void PagesPreview::layoutCells() {
     // (a refresh is then pending), so the grid follows the content, never the model.
     if (!content_) return;
     const ReportLayout& layout = content_->layout;
-    const QSizeF thumbnail = thumbnailSize(layout, zoom_);
-    const double viewportWidth = scroll_->viewport()->width();
-    const GridGeometry geometry = grid(viewportWidth, thumbnail.width());
-    const double cellHeight = PageCell::heightFor(thumbnail, font());
-    const int pictureWidth = pictureSize(thumbnail, devicePixelRatioF()).width();
     const std::optional<ViewAnchor> anchor = viewAnchor();
-    std::size_t index = 0;
-    for (const ReportPage& page : layout.pages) {
-        PageCell* cell = cells_.at(page.number);
-        const int column = static_cast<int>(index % static_cast<std::size_t>(geometry.columns));
-        const int row = static_cast<int>(index / static_cast<std::size_t>(geometry.columns));
-        const double x = geometry.left + column * (geometry.columnWidth + gridSpacing);
-        const double y = gridPadding + row * (cellHeight + gridSpacing);
-        cell->setGeometry(QRectF(x, y, geometry.columnWidth, cellHeight).toAlignedRect());
-        const RenderKey key{contentRevision_, static_cast<std::int64_t>(contentThumbs_), page.number, pictureWidth};
-        cell->setPage(page, thumbnail, key);
-        ++index;
-    }
+    thumbnail_ = thumbnailSize(layout, zoom_);
+    const double viewportWidth = scroll_->viewport()->width();
+    geometry_ = grid(viewportWidth, thumbnail_.width());
+    cellHeight_ = PageCell::heightFor(thumbnail_, font());
+    pictureWidth_ = pictureSize(thumbnail_, devicePixelRatioF()).width();
     const std::size_t rows =
-        layout.pages.empty() ? 0 : (layout.pages.size() + geometry.columns - 1) / static_cast<std::size_t>(geometry.columns);
-    const double height = 2 * gridPadding + rows * cellHeight + (rows > 0 ? (rows - 1) * gridSpacing : 0);
+        layout.pages.empty() ? 0 : (layout.pages.size() + geometry_.columns - 1) / static_cast<std::size_t>(geometry_.columns);
+    const double height = 2 * gridPadding + rows * cellHeight_ + (rows > 0 ? (rows - 1) * gridSpacing : 0);
     grid_->resize(static_cast<int>(viewportWidth), static_cast<int>(std::ceil(height)));
     if (anchor) keepInView(*anchor);
     requestVisible();
+}
+
+void PagesPreview::placeCells() {
+    if (!content_) return;
+    const std::vector<ReportPage>& pages = content_->layout.pages;
+    const auto count = static_cast<std::int64_t>(pages.size());
+    // Hidden, no cell is needed: they come back with the preview.
+    const auto [first, last] = isVisible() ? pagesIn(nearScreen()) : std::pair<std::int64_t, std::int64_t>{0, 0};
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        const std::int64_t index = it->first - 1;
+        const bool near = index >= first && index < last;
+        if (index >= count || (!near && it->second->picture().isNull())) {
+            delete it->second;
+            it = cells_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (std::int64_t index = first; index < last; ++index) {
+        PageCell*& cell = cells_[index + 1];
+        if (cell == nullptr) {
+            cell = new PageCell(model_, grid_);
+            cell->show();
+        }
+    }
+    for (auto& [number, cell] : cells_) {
+        const ReportPage& page = pages[static_cast<std::size_t>(number - 1)];
+        const RenderKey key{contentRevision_, static_cast<std::int64_t>(contentThumbs_), page.number, pictureWidth_};
+        const QRect box = pageRect(number);
+        if (key == cell->wanted() && box == cell->geometry() && cell->page().number == page.number) continue;
+        cell->setGeometry(box);
+        cell->setPage(page, thumbnail_, key);
+    }
 }
 
 QRect PagesPreview::onScreen() const {
@@ -238,6 +286,7 @@ QRect PagesPreview::nearScreen() const {
 }
 
 void PagesPreview::requestVisible() {
+    placeCells();
     if (!content_ || !isVisible()) return;
     const QRect screen = onScreen();
     const QRect near = nearScreen();
@@ -265,7 +314,7 @@ void PagesPreview::requestVisible() {
 void PagesPreview::keepPicturesNear() {
     std::size_t bytes = 0;
     // Cells with a picture outside the near screen, by their distance from the view.
-    std::vector<std::pair<long, PageCell*>> far;
+    std::vector<std::pair<long, std::int64_t>> far;
     const QRect near = nearScreen();
     const long middle = onScreen().center().y();
     for (auto& [number, cell] : cells_) {
@@ -273,14 +322,17 @@ void PagesPreview::keepPicturesNear() {
         if (picture.isNull()) continue;
         bytes += static_cast<std::size_t>(picture.sizeInBytes());
         const QRect box = cell->geometry();
-        if (!isVisible() || !near.intersects(box)) far.emplace_back(std::abs(box.center().y() - middle), cell);
+        if (!isVisible() || !near.intersects(box)) far.emplace_back(std::abs(box.center().y() - middle), number);
     }
     if (bytes <= pictureBudget_ && isVisible()) return;
     std::sort(far.begin(), far.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [distance, cell] : far) {
+    for (const auto& [distance, number] : far) {
         if (bytes <= pictureBudget_ && isVisible()) break;
+        PageCell* cell = cells_.at(number);
         bytes -= static_cast<std::size_t>(cell->picture().sizeInBytes());
-        cell->dropPicture();
+        // A page away from the view keeps no cell without its picture.
+        cells_.erase(number);
+        delete cell;
     }
 }
 
@@ -296,12 +348,18 @@ std::optional<PagesPreview::ViewAnchor> PagesPreview::viewAnchor() const {
     if (bar->value() >= bar->maximum()) return ViewAnchor{.atEnd = true};
     // Unscrolled since the last change: the same page, so that a slider dragged through
     // many sizes does not drift from page to page.
-    if (kept_ && kept_->value == bar->value() && cells_.contains(kept_->anchor.page)) return kept_->anchor;
+    if (kept_ && kept_->value == bar->value() && kept_->anchor.page >= 1 && kept_->anchor.page <= pageCount()) {
+        return kept_->anchor;
+    }
     const QPoint middle(scroll_->viewport()->width() / 2, bar->value() + scroll_->viewport()->height() / 2);
     std::optional<ViewAnchor> anchor;
     long nearest = std::numeric_limits<long>::max();
-    for (const auto& [number, cell] : cells_) {
-        const QRect box = cell->geometry();
+    // The nearest page is in the rows at the middle or next to them.
+    const auto [first, last] = pagesIn(QRect(0, middle.y(), 1, 1).adjusted(0, -static_cast<int>(cellHeight_) - 1, 0,
+                                                                          static_cast<int>(cellHeight_) + 1));
+    for (std::int64_t index = first; index < last; ++index) {
+        const std::int64_t number = index + 1;
+        const QRect box = pageRect(number);
         const long dx = std::max({box.left() - middle.x(), 0, middle.x() - box.right()});
         const long dy = std::max({box.top() - middle.y(), 0, middle.y() - box.bottom()});
         if (dx * dx + dy * dy >= nearest) continue;
@@ -314,11 +372,10 @@ std::optional<PagesPreview::ViewAnchor> PagesPreview::viewAnchor() const {
 
 void PagesPreview::keepInView(const ViewAnchor& anchor) {
     QScrollBar* bar = scroll_->verticalScrollBar();
-    auto found = cells_.find(anchor.page);
     if (anchor.atEnd) {
         bar->setValue(bar->maximum());
-    } else if (found != cells_.end()) {
-        const QRect box = found->second->geometry();
+    } else if (anchor.page >= 1 && anchor.page <= pageCount()) {
+        const QRect box = pageRect(anchor.page);
         const double middle = box.top() + anchor.fraction * box.height();
         bar->setValue(static_cast<int>(std::lround(middle - scroll_->viewport()->height() / 2.0)));
     }
@@ -352,12 +409,17 @@ void PagesPreview::hideEvent(QHideEvent* event) {
     if (event->spontaneous()) return;
     queue_.want({});
     keepPicturesNear();
+    placeCells();
     ProcessMemory::giveBack();
 }
 
 void PagesPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    requestVisible();
+    if (stale_) {
+        refreshNow();
+    } else {
+        requestVisible();
+    }
     drawSymbol();
     // On a screen of another scale the pages and the symbol are drawn again at its pixels.
     if (QWindow* handle = window()->windowHandle()) {
