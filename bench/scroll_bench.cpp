@@ -378,10 +378,14 @@ int runMeasured(const fs::path& root, const Settings& settings) {
         clock.start();
         pulse.start();
         model.editReport([&](Report& report) { report.settings.perPage = to; });
-        const std::optional<double> drawn = timeUntil(gridDrawn, patience, Looks::often);
+        const std::optional<double> drawn =
+            timeUntil([&] { return preview->current() && gridDrawn(); }, patience, Looks::often);
         pulse.stop();
         allDrawn = allDrawn && drawn.has_value();
         const double done = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        // The wait above looks every few hundred microseconds: a gap since the last tick is
+        // a stall too.
+        longest = std::max(longest, clock.nsecsElapsed() - last);
         Row row{fmt::format("pages: per page {} -> {}, answers in {:.2f} s, longest stall {:.2f} s", rawValue(from), rawValue(to),
                             static_cast<double>(answered.value_or(clock.nsecsElapsed())) / 1e9,
                             static_cast<double>(longest) / 1e9),

@@ -38,6 +38,8 @@ AppModel::AppModel(Options options, QObject* parent)
     saveTimer_.setInterval(saveDelayMs);
     saveTimer_.setTimerType(Qt::PreciseTimer);
     connect(&saveTimer_, &QTimer::timeout, this, [this] { saveReport(); });
+    // Every change of the thumbnails is told; the snapshot handed to drawing follows it.
+    connect(this, &AppModel::thumbsChanged, this, [this] { thumbsSnapshot_.reset(); });
     pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 }
 
@@ -224,13 +226,13 @@ const ReportLayout& AppModel::layout() const {
         // Comparing the few values a layout is made of costs far less than laying out.
         LayoutInputs inputs = LayoutInputs::of(report_);
         if (!cachedLayout_ || !layoutInputs_ || !(inputs == *layoutInputs_)) {
-            cachedLayout_.emplace(revision_, Paginator::layout(report_));
+            cachedLayout_.emplace(revision_, std::make_shared<const ReportLayout>(Paginator::layout(report_)));
             layoutInputs_ = std::move(inputs);
             ++layoutGeneration_;
         }
         cachedLayout_->first = revision_;
     }
-    return cachedLayout_->second;
+    return *cachedLayout_->second;
 }
 
 std::optional<ReportPhoto> AppModel::focusedPhoto() const {
@@ -241,7 +243,13 @@ std::optional<ReportPhoto> AppModel::focusedPhoto() const {
 }
 
 ReportContent AppModel::content() const {
-    auto snapshot = std::make_shared<const Thumbs>(thumbs_);
+    layout();
+    if (!thumbsSnapshot_) thumbsSnapshot_ = std::make_shared<const Thumbs>(thumbs_);
+    if (!reportSnapshot_ || reportSnapshotRevision_ != revision_) {
+        reportSnapshot_ = std::make_shared<const Report>(report_);
+        reportSnapshotRevision_ = revision_;
+    }
+    auto snapshot = thumbsSnapshot_;
     std::optional<PageImage> logo;
     if (logo_) logo = logo_->page;
     // Packed thumbnails are decoded on the drawing thread, when a page draws them.
@@ -250,7 +258,7 @@ ReportContent AppModel::content() const {
         if (found == snapshot->end()) return std::nullopt;
         return pictures->picture(found->second);
     };
-    return ReportContent::make(report_, company_, layout(), std::nullopt, std::move(logo),
+    return ReportContent::make(reportSnapshot_, company_, cachedLayout_->second, std::nullopt, std::move(logo),
                                QTimeZone::systemTimeZoneId().toStdString(), std::move(provider));
 }
 

@@ -505,7 +505,12 @@ private:
         static LayoutInputs of(const Report& report);
         friend bool operator==(const LayoutInputs&, const LayoutInputs&) = default;
     };
-    mutable std::optional<std::pair<std::int64_t, ReportLayout>> cachedLayout_;
+    mutable std::optional<std::pair<std::int64_t, std::shared_ptr<const ReportLayout>>> cachedLayout_;
+    // What content() last handed out, kept while unchanged: the report of one revision and
+    // the thumbnails (dropped when they change).
+    mutable std::shared_ptr<const Report> reportSnapshot_;
+    mutable std::int64_t reportSnapshotRevision_ = -1;
+    mutable std::shared_ptr<const Thumbs> thumbsSnapshot_;
     mutable std::optional<LayoutInputs> layoutInputs_;
     mutable std::int64_t layoutGeneration_ = 0;
     std::optional<Uuid> editedPhoto_;

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "lumograph/layout/paginator.h"
 #include "model_fixture.h"
 
 namespace lumograph::app::testing {
@@ -115,6 +116,43 @@ TEST(AppModelFields, LayoutIsCachedByRevision) {
     EXPECT_EQ(model.layout().photoCount, 3);
     model.editReport([](Report& r) { r.photos.pop_back(); });
     EXPECT_EQ(model.layout().photoCount, 2);
+}
+
+// A caption or a note keeps the layout; a change of what it is made of lays it out again.
+// The content handed to drawing shares the report of one revision and the layout, and a
+// later edit never reaches a content handed out before.
+TEST(AppModelFields, TheLayoutIsKeptWhileWhatItIsMadeOfStays) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    model.setReport(reportWithPhotos(3));
+    const std::int64_t generation = model.layoutGeneration();
+    const ReportContent before = model.content();
+    EXPECT_EQ(model.content().report, before.report);
+    const std::string caption = before.report->photo(testID(2))->caption;
+    ASSERT_NE(caption, "Tub");
+
+    model.setCaption(testID(2), "Tub");
+    EXPECT_EQ(model.editedPhoto(), testID(2));
+    model.setNote(testID(1), "Under the sink");
+    EXPECT_EQ(model.editedPhoto(), testID(1));
+    EXPECT_EQ(model.layoutGeneration(), generation);
+    const ReportContent after = model.content();
+    EXPECT_EQ(after.layout, before.layout);
+    EXPECT_NE(after.report, before.report);
+    EXPECT_EQ(after.report->photo(testID(2))->caption, "Tub");
+    EXPECT_EQ(before.report->photo(testID(2))->caption, caption);
+
+    const std::size_t pages = model.layout().pages.size();
+    model.editReport([](Report& r) { r.settings.perPage = PerPage::one; });
+    EXPECT_FALSE(model.editedPhoto());
+    EXPECT_EQ(model.layoutGeneration(), generation + 1);
+    EXPECT_GT(model.layout().pages.size(), pages);
+    // A photo moved to another section changes the layout too.
+    const Uuid section = model.addSection("Attic");
+    const std::int64_t moved = model.layoutGeneration();
+    model.update(testID(3), [&](ReportPhoto& photo) { photo.sectionID = section; });
+    EXPECT_EQ(model.layoutGeneration(), moved + 1);
+    EXPECT_EQ(model.layout(), Paginator::layout(model.report()));
 }
 
 // A reader told of a report change already sees the new layout.

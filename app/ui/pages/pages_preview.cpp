@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "process_memory.h"
 #include "wheel_guard.h"
@@ -171,7 +173,7 @@ PageCell* PagesPreview::cell(std::int64_t pageNumber) const {
 }
 
 std::int64_t PagesPreview::pageCount() const {
-    return content_ ? static_cast<std::int64_t>(content_->layout.pages.size()) : 0;
+    return content_ ? static_cast<std::int64_t>(content_->layout->pages.size()) : 0;
 }
 
 QRect PagesPreview::pageRect(std::int64_t pageNumber) const {
@@ -217,7 +219,9 @@ void PagesPreview::refreshNow() {
     const ReportLayout& layout = model_.layout();
     summary_->setText(summary(layout, model_.report().settings));
     if (contentRevision_ != model_.revision() || contentThumbs_ != model_.thumbs().size() || !content_) {
-        content_ = std::make_shared<const ReportContent>(model_.content());
+        std::shared_ptr<const ReportContent> earlier = std::exchange(content_, std::make_shared<const ReportContent>(model_.content()));
+        // The last hold on a large report's snapshot is let go off the main thread.
+        if (earlier) QThreadPool::globalInstance()->start([earlier = std::move(earlier)]() mutable { earlier.reset(); });
         contentRevision_ = model_.revision();
         contentThumbs_ = model_.thumbs().size();
     }
@@ -228,7 +232,7 @@ void PagesPreview::layoutCells() {
     // The cells were made for the content's layout; the model may have moved on since
     // (a refresh is then pending), so the grid follows the content, never the model.
     if (!content_) return;
-    const ReportLayout& layout = content_->layout;
+    const ReportLayout& layout = *content_->layout;
     const std::optional<ViewAnchor> anchor = viewAnchor();
     thumbnail_ = thumbnailSize(layout, zoom_);
     const double viewportWidth = scroll_->viewport()->width();
@@ -245,7 +249,7 @@ void PagesPreview::layoutCells() {
 
 void PagesPreview::placeCells() {
     if (!content_) return;
-    const std::vector<ReportPage>& pages = content_->layout.pages;
+    const std::vector<ReportPage>& pages = content_->layout->pages;
     const auto count = static_cast<std::int64_t>(pages.size());
     // Hidden, no cell is needed: they come back with the preview.
     const auto [first, last] = isVisible() ? pagesIn(nearScreen()) : std::pair<std::int64_t, std::int64_t>{0, 0};

@@ -54,6 +54,8 @@ public:
 
     // Takes the model's state now instead of on the next turn of the event loop.
     void refreshNow();
+    // Whether the grid shows the model's revision as it is now.
+    bool current() const { return !refreshPending_ && !stale_ && contentRevision_ == model_.revision(); }
 
     // The bytes of page pictures kept beyond those of the pages on screen and a screen
     // around it (for tests).

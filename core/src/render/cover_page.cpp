@@ -27,11 +27,11 @@ std::string photoCountText(const Report& report) {
 }  // namespace
 
 void drawCover(const ReportContent& content, cairo::Canvas& canvas) {
-    const Report& report = content.report;
+    const Report& report = *content.report;
     const ReportSettings& settings = report.settings;
     std::optional<Uuid> coverID = report.coverPhotoID();
     const ReportPhoto* coverPhoto = coverID ? report.photo(*coverID) : nullptr;
-    const CoverLayout c = CoverLayout::make(content.logo.has_value(), coverID.has_value(), content.layout.frame.size);
+    const CoverLayout c = CoverLayout::make(content.logo.has_value(), coverID.has_value(), content.layout->frame.size);
 
     canvas.fillRect({0, c.page.maxY() - 10, c.page.width, 10}, accent);
 

@@ -202,7 +202,9 @@ TEST(PagesPreview, ALongGridMakesCellsOnlyNearTheView) {
         }
         // Every page near the view has its cell.
         for (std::int64_t number = 1; number <= preview.pageCount(); ++number) {
-            if (near.intersects(preview.pageRect(number))) EXPECT_TRUE(made.contains(number)) << number;
+            if (near.intersects(preview.pageRect(number))) {
+                EXPECT_TRUE(made.contains(number)) << number;
+            }
         }
     }
     EXPECT_GE(preview.scrollArea()->widget()->height(), preview.pageRect(3001).bottom());
