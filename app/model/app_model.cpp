@@ -37,7 +37,7 @@ AppModel::AppModel(Options options, QObject* parent)
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDelayMs);
     saveTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveReport(); });
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
     // Every change of the thumbnails is told; the snapshot handed to drawing follows it.
     connect(this, &AppModel::thumbsChanged, this, [this] { thumbsSnapshot_.reset(); });
     pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -251,9 +252,11 @@ public:
     // reason the storage folder cannot be written. None otherwise.
     const std::optional<QString>& lockFailure() const { return lockFailure_; }
 
-    // Restarts the 0.4 s timer of the delayed report save.
+    // Restarts the 0.4 s timer of the delayed report save, which encodes and writes the
+    // report on the pool (one such save at a time; a save on the main thread waits for the
+    // one under way and is never written over by it).
     void scheduleSave();
-    bool savePending() const { return saveTimer_.isActive(); }
+    bool savePending() const { return saveTimer_.isActive() || saveRunning_; }
     // Stores the report now. False (and `error` set) when report.json could not be
     // written. A report equal to the one stored is not written again.
     bool saveReport();
@@ -515,6 +518,17 @@ private:
     mutable std::int64_t layoutGeneration_ = 0;
     std::optional<Uuid> editedPhoto_;
     QTimer saveTimer_;
+    // The delayed save (app_model_save.cpp): whether one runs, and whether the report
+    // changed again meanwhile.
+    void saveInBackground();
+    bool saveRunning_ = false;
+    bool saveAgain_ = false;
+    // Writes of report.json, from any thread, one at a time and counted.
+    struct ReportWriting {
+        std::mutex lock;
+        std::int64_t writes = 0;
+    };
+    std::shared_ptr<ReportWriting> reportWriting_ = std::make_shared<ReportWriting>();
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;
     QThreadPool pool_;
