@@ -218,6 +218,8 @@ void PagesPreview::refreshNow() {
     stale_ = false;
     const ReportLayout& layout = model_.layout();
     summary_->setText(summary(layout, model_.report().settings));
+    // Where the view is, read from the grid as it stands, before the content changes.
+    const std::optional<ViewAnchor> anchor = viewAnchor();
     if (contentRevision_ != model_.revision() || contentThumbs_ != model_.thumbs().size() || !content_) {
         std::shared_ptr<const ReportContent> earlier = std::exchange(content_, std::make_shared<const ReportContent>(model_.content()));
         // The last hold on a large report's snapshot is let go off the main thread.
@@ -225,15 +227,16 @@ void PagesPreview::refreshNow() {
         contentRevision_ = model_.revision();
         contentThumbs_ = model_.thumbs().size();
     }
-    layoutCells();
+    placeGrid(anchor);
 }
 
-void PagesPreview::layoutCells() {
+void PagesPreview::layoutCells() { placeGrid(viewAnchor()); }
+
+void PagesPreview::placeGrid(const std::optional<ViewAnchor>& anchor) {
     // The cells were made for the content's layout; the model may have moved on since
     // (a refresh is then pending), so the grid follows the content, never the model.
     if (!content_) return;
     const ReportLayout& layout = *content_->layout;
-    const std::optional<ViewAnchor> anchor = viewAnchor();
     thumbnail_ = thumbnailSize(layout, zoom_);
     const double viewportWidth = scroll_->viewport()->width();
     geometry_ = grid(viewportWidth, thumbnail_.width());
@@ -378,8 +381,9 @@ void PagesPreview::keepInView(const ViewAnchor& anchor) {
     QScrollBar* bar = scroll_->verticalScrollBar();
     if (anchor.atEnd) {
         bar->setValue(bar->maximum());
-    } else if (anchor.page >= 1 && anchor.page <= pageCount()) {
-        const QRect box = pageRect(anchor.page);
+    } else if (anchor.page >= 1 && pageCount() > 0) {
+        // A page past the end of a shorter grid: its last page.
+        const QRect box = pageRect(std::min(anchor.page, pageCount()));
         const double middle = box.top() + anchor.fraction * box.height();
         bar->setValue(static_cast<int>(std::lround(middle - scroll_->viewport()->height() / 2.0)));
     }

@@ -80,6 +80,8 @@ private:
 
     void scheduleRefresh();
     void layoutCells();
+    // Lays the grid out for the content, keeping the anchor's page in view.
+    void placeGrid(const std::optional<ViewAnchor>& anchor);
     // Makes the cells of the pages near the view and lets go those away from it without a
     // picture; places each at its page.
     void placeCells();

@@ -337,5 +337,21 @@ TEST(PagesPreview, APageSizeChangeKeepsThePageInView) {
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
+// A change of the photos a page keeps the page in the middle of the view in view, also
+// when the grid gets much shorter or longer.
+TEST(PagesPreview, APerPageChangeKeepsThePageInView) {
+    PreviewFixture fixture(600);
+    PagesPreview& preview = *fixture.preview;
+    QScrollArea* scroll = preview.scrollArea();
+    scroll->verticalScrollBar()->setValue(preview.pageRect(51).center().y() - scroll->viewport()->height() / 2);
+    for (const PerPage perPage : {PerPage::six, PerPage::one, PerPage::four}) {
+        fixture.model->editReport([&](Report& r) { r.settings.perPage = perPage; });
+        preview.refreshNow();
+        ASSERT_GE(preview.pageCount(), 51);
+        EXPECT_TRUE(preview.pageRect(51).contains(preview.pageRect(51).center().x(), visibleArea(preview).center().y()))
+            << static_cast<int>(perPage);
+    }
+}
+
 }  // namespace
 }  // namespace lumograph::app::testing
