@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,6 +61,14 @@ void makeReport(AppModel& model, int count) {
     report.settings.coverPhoto.reset();
     model.setReport(report);
     model.setThumbs(thumbs);
+}
+
+// The processor time of the calling thread, in ns: a stall is this thread's own work or
+// the machine's other work taking the processor.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // Draws every page once through the preview's queue; pages per second.
@@ -172,11 +181,14 @@ int runPreviewBench(int argc, char** argv) {
     typing.setTimerType(Qt::PreciseTimer);
     typing.setInterval(20);
     qint64 longestEdit = 0;  // an edit and the preview following it, on the main thread
+    qint64 longestEditCpu = 0;  // the same on the main thread's processor time alone
     QObject::connect(&typing, &QTimer::timeout, [&] {
         const qint64 start = clock.nsecsElapsed();
+        const qint64 startCpu = threadCpuNs();
         model.setCaption(edited, fmt::format("Front of the house {}", ++edits));
         preview.refreshNow();
         longestEdit = std::max(longestEdit, clock.nsecsElapsed() - start);
+        longestEditCpu = std::max(longestEditCpu, threadCpuNs() - startCpu);
         if (edits == 50) typing.stop();
     });
     last = clock.nsecsElapsed();
@@ -191,7 +203,8 @@ int runPreviewBench(int argc, char** argv) {
                QThread::idealThreadCount());
     fmt::print("longest main-thread stall  {:.1f} ms  (50 caption edits 20 ms apart)\n",
                std::max<double>(0, static_cast<double>(longest) / 1e6 - 1.0));
-    fmt::print("longest edit with the preview following it  {:.1f} ms\n", static_cast<double>(longestEdit) / 1e6);
+    fmt::print("longest edit with the preview following it  {:.1f} ms  ({:.1f} ms of processor time)\n",
+               static_cast<double>(longestEdit) / 1e6, static_cast<double>(longestEditCpu) / 1e6);
 #ifdef LUMOGRAPH_BENCH_KEYSTROKE
     fmt::print("longest keystroke in a caption  {:.1f} ms  (30 keys 20 ms apart, photo {} of {}, sidebar shown)\n",
                longestKeystroke(model, preview), photos * 7 / 10 + 1, photos);

@@ -343,15 +343,26 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     scrollThrough("sidebar", sidebar->list()->viewport(), sidebar->list()->verticalScrollBar(),
                   [&] { return rowsDrawn(*sidebar, model); });
 
-    model.setMode(app::ViewMode::pages);
-    auto* preview = window.findChild<app::PagesPreview*>();
+    // Pages mode shown: the seconds the window is busy with it before it answers again, then
+    // those until the pages on screen are drawn.
+    const auto showPages = [&](const std::string& what) {
+        QElapsedTimer busy;
+        busy.start();
+        model.setMode(app::ViewMode::pages);
+        const double answers = static_cast<double>(busy.nsecsElapsed()) / 1e9;
+        auto* shown = window.findChild<app::PagesPreview*>();
+        if (shown == nullptr) return shown;
+        measure(fmt::format("{}, answers in {:.2f} s", what, answers), [&] { return pagesDrawn(*shown); },
+                shown->scrollArea()->verticalScrollBar());
+        return shown;
+    };
+    auto* preview = showPages("pages: shown");
     if (preview == nullptr) {
         std::fputs("the page grid did not show\n", stderr);
         return 1;
     }
     const auto gridDrawn = [&] { return pagesDrawn(*preview); };
     QScrollBar* gridBar = preview->scrollArea()->verticalScrollBar();
-    measure("pages: shown", gridDrawn, gridBar);
     scrollThrough("pages", preview->scrollArea()->viewport(), gridBar, gridDrawn);
 
     // The photos a page changed as the report's settings change it (one edit of the
@@ -403,8 +414,7 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     model.setMode(app::ViewMode::photo);
     idle(2.0);
     printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:"), std::nullopt}, false);
-    model.setMode(app::ViewMode::pages);
-    measure("pages: shown again", gridDrawn, gridBar);
+    showPages("pages: shown again");
     model.setMode(app::ViewMode::photo);
     idle(2.0);
     const double peak = statusMiB("VmHWM:");
