@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "lumograph/captions/caption_style.h"
 #include "lumograph/captions/captions.h"
@@ -243,12 +244,16 @@ std::optional<ReportPhoto> AppModel::focusedPhoto() const {
 }
 
 ReportContent AppModel::content() const {
-    layout();
-    if (!thumbsSnapshot_) thumbsSnapshot_ = std::make_shared<const Thumbs>(thumbs_);
     if (!reportSnapshot_ || reportSnapshotRevision_ != revision_) {
         reportSnapshot_ = std::make_shared<const Report>(report_);
         reportSnapshotRevision_ = revision_;
     }
+    return contentOf(reportSnapshot_);
+}
+
+ReportContent AppModel::contentOf(std::shared_ptr<const Report> report) const {
+    layout();
+    if (!thumbsSnapshot_) thumbsSnapshot_ = std::make_shared<const Thumbs>(thumbs_);
     auto snapshot = thumbsSnapshot_;
     std::optional<PageImage> logo;
     if (logo_) logo = logo_->page;
@@ -258,8 +263,39 @@ ReportContent AppModel::content() const {
         if (found == snapshot->end()) return std::nullopt;
         return pictures->picture(found->second);
     };
-    return ReportContent::make(reportSnapshot_, company_, cachedLayout_->second, std::nullopt, std::move(logo),
+    return ReportContent::make(std::move(report), company_, cachedLayout_->second, std::nullopt, std::move(logo),
                                QTimeZone::systemTimeZoneId().toStdString(), std::move(provider));
+}
+
+ReportContent AppModel::content(const std::vector<const ReportPage*>& pages) const {
+    const ReportLayout& laidOut = layout();
+    Report part{report_.settings, report_.sections, {}, report_.pairs};
+    std::unordered_set<Uuid> wanted;
+    const auto want = [&](const ReportItem& item) {
+        wanted.insert(item.first);
+        if (item.second) wanted.insert(*item.second);
+    };
+    bool cover = false;
+    for (const ReportPage* page : pages) {
+        for (const Slot& slot : page->slots) want(slot.item);
+        const auto rows = static_cast<std::int64_t>(laidOut.index.size());
+        for (std::int64_t row = std::max<std::int64_t>(0, page->indexRange.lower);
+             row < std::min(rows, page->indexRange.upper); ++row) {
+            want(laidOut.index[static_cast<std::size_t>(row)].item);
+        }
+        cover = cover || page->kind == ReportPage::Kind::cover;
+    }
+    if (cover) {
+        // The cover's photo is named, so that the photos left out cannot change it.
+        part.settings.coverPhoto = report_.coverPhotoID();
+        if (part.settings.coverPhoto) wanted.insert(*part.settings.coverPhoto);
+    }
+    if (!wanted.empty()) {
+        for (const ReportPhoto& photo : report_.photos) {
+            if (wanted.contains(photo.id)) part.photos.push_back(photo);
+        }
+    }
+    return contentOf(std::make_shared<const Report>(std::move(part)));
 }
 
 QString AppModel::stamp(const ReportPhoto& photo) const {

@@ -222,6 +222,10 @@ public:
     std::optional<ReportPhoto> focusedPhoto() const;
     // Everything on-screen page drawing needs, with the thumbnails as they are now.
     ReportContent content() const;
+    // The same for drawing only these pages of the current layout: its report holds just
+    // their photos (those of the index rows they list, and the cover's), so that it costs
+    // what the pages hold, not the whole report.
+    ReportContent content(const std::vector<const ReportPage*>& pages) const;
     // The photo's date-and-place line as it prints.
     QString stamp(const ReportPhoto& photo) const;
     // Exactly two photos selected, or a focused photo in no pair that is not the last.
@@ -411,6 +415,8 @@ Q_SIGNALS:
 
 private:
     void bumpRevision();
+    // The content of drawing with this report (the current one, or a part of it).
+    ReportContent contentOf(std::shared_ptr<const Report> report) const;
     QString storagePath(const QString& name) const;
     std::optional<std::string> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);
     void postToMain(std::function<void()> job);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QSignalSpy>
 
 #include "lumograph/layout/paginator.h"
+#include "lumograph/render/report_renderer.h"
 #include "model_fixture.h"
 
 namespace lumograph::app::testing {
@@ -153,6 +156,34 @@ TEST(AppModelFields, TheLayoutIsKeptWhileWhatItIsMadeOfStays) {
     model.update(testID(3), [&](ReportPhoto& photo) { photo.sectionID = section; });
     EXPECT_EQ(model.layoutGeneration(), moved + 1);
     EXPECT_EQ(model.layout(), Paginator::layout(model.report()));
+}
+
+// A page drawn from a content holding only its photos looks exactly as drawn from the
+// whole report: cover, index and photo pages, a pair among them.
+TEST(AppModelFields, APagesOwnContentDrawsItAsTheWholeReportDoes) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    Report report = reportWithPhotos(14);
+    report.settings.includeCover = true;
+    report.settings.includeIndex = true;
+    report.pair(testID(3), testID(4));
+    for (ReportPhoto& photo : report.photos) photo.caption = "Caption of " + photo.originalName;
+    model.setReport(report);
+    const ReportContent whole = model.content();
+    ASSERT_GE(whole.layout->pages.size(), 5u);
+    for (const ReportPage& page : whole.layout->pages) {
+        const ReportContent own = model.content({&page});
+        // The index lists every photo; every other page holds a few.
+        if (page.kind != ReportPage::Kind::index) {
+            EXPECT_LE(own.report->photos.size(), 2 * page.slots.size() + 1) << page.number;
+        }
+        const std::optional<Bitmap> expected = ReportRenderer::thumbnail(page, whole, 240);
+        const std::optional<Bitmap> drawn = ReportRenderer::thumbnail(page, own, 240);
+        ASSERT_TRUE(expected && drawn);
+        ASSERT_EQ(drawn->height, expected->height);
+        EXPECT_EQ(std::memcmp(drawn->pixels.get(), expected->pixels.get(), static_cast<std::size_t>(drawn->stride * drawn->height)), 0)
+            << page.number;
+    }
 }
 
 // A reader told of a report change already sees the new layout.

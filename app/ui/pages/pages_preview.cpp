@@ -221,9 +221,8 @@ void PagesPreview::refreshNow() {
     // Where the view is, read from the grid as it stands, before the content changes.
     const std::optional<ViewAnchor> anchor = viewAnchor();
     if (contentRevision_ != model_.revision() || contentThumbs_ != model_.thumbs().size() || !content_) {
-        std::shared_ptr<const ReportContent> earlier = std::exchange(content_, std::make_shared<const ReportContent>(model_.content()));
-        // The last hold on a large report's snapshot is let go off the main thread.
-        if (earlier) QThreadPool::globalInstance()->start([earlier = std::move(earlier)]() mutable { earlier.reset(); });
+        // The grid needs the layout alone; each drawing gets the photos of its pages.
+        content_ = std::make_shared<const ReportContent>(model_.content({}));
         contentRevision_ = model_.revision();
         contentThumbs_ = model_.thumbs().size();
     }
@@ -299,11 +298,22 @@ void PagesPreview::requestVisible() {
     const QRect near = nearScreen();
     // The cells are in page order, which is the grid's order: on screen top to bottom, then
     // below going down, then above going up.
-    std::vector<PageRenderQueue::Request> shown, below, above;
+    std::vector<PageCell*> wanted;
     for (auto& [number, cell] : cells_) {
+        if (near.intersects(cell->geometry()) && !cell->drawn()) wanted.push_back(cell);
+    }
+    // What these pages are drawn from: the content's report holds their photos only. The
+    // model may have moved on (a refresh is then pending, and asks again).
+    std::shared_ptr<const ReportContent> content;
+    if (!wanted.empty() && current()) {
+        std::vector<const ReportPage*> pages;
+        for (PageCell* cell : wanted) pages.push_back(&cell->page());
+        content = std::make_shared<const ReportContent>(model_.content(pages));
+    }
+    std::vector<PageRenderQueue::Request> shown, below, above;
+    for (PageCell* cell : content ? wanted : std::vector<PageCell*>{}) {
         const QRect box = cell->geometry();
-        if (!near.intersects(box) || cell->drawn()) continue;
-        PageRenderQueue::Request request{cell->page(), content_, static_cast<int>(cell->wanted().width), cell->wanted()};
+        PageRenderQueue::Request request{cell->page(), content, static_cast<int>(cell->wanted().width), cell->wanted()};
         if (screen.intersects(box)) {
             shown.push_back(std::move(request));
         } else if (box.top() >= screen.bottom()) {

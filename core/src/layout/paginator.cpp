@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace lumograph::Paginator {
 
@@ -160,6 +161,9 @@ ReportLayout layout(const Report& report) {
     }
 
     result.photoCount = static_cast<std::int64_t>(report.photos.size());
+    std::unordered_set<Uuid> sectionsOfPhotos;
+    for (const ReportPhoto& photo : report.photos) sectionsOfPhotos.insert(photo.sectionID);
+    result.photoSections = static_cast<std::int64_t>(sectionsOfPhotos.size());
     result.itemCount = itemCount;
     return result;
 }
