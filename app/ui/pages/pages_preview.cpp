@@ -362,10 +362,11 @@ void PagesPreview::updateFooter() {
 std::optional<PagesPreview::ViewAnchor> PagesPreview::viewAnchor() const {
     const QScrollBar* bar = scroll_->verticalScrollBar();
     if (bar->value() <= bar->minimum()) return std::nullopt;
-    if (bar->value() >= bar->maximum()) return ViewAnchor{.atEnd = true};
-    // Unscrolled since the last change: the same page, so that a slider dragged through
-    // many sizes does not drift from page to page.
-    if (kept_ && kept_->value == bar->value() && kept_->anchor.page >= 1 && kept_->anchor.page <= pageCount()) {
+    if (bar->value() >= bar->maximum()) return ViewAnchor{.page = 0, .fraction = 0, .atEnd = true, .photo = std::nullopt};
+    // Unscrolled since the last change: the same page (or photo), so that a slider dragged
+    // through many sizes, or photos a page changed again, does not drift from page to page.
+    if (kept_ && kept_->value == bar->value() &&
+        (kept_->anchor.photo || (kept_->anchor.page >= 1 && kept_->anchor.page <= pageCount()))) {
         return kept_->anchor;
     }
     const QPoint middle(scroll_->viewport()->width() / 2, bar->value() + scroll_->viewport()->height() / 2);
@@ -382,7 +383,9 @@ std::optional<PagesPreview::ViewAnchor> PagesPreview::viewAnchor() const {
         if (dx * dx + dy * dy >= nearest) continue;
         nearest = dx * dx + dy * dy;
         const double fraction = static_cast<double>(middle.y() - box.top()) / std::max(1, box.height());
-        anchor = ViewAnchor{.page = number, .fraction = std::clamp(fraction, 0.0, 1.0)};
+        anchor = ViewAnchor{.page = number, .fraction = std::clamp(fraction, 0.0, 1.0), .atEnd = false, .photo = std::nullopt};
+        const ReportPage& page = content_->layout->pages[static_cast<std::size_t>(index)];
+        if (!page.slots.empty()) anchor->photo = page.slots.front().item.first;
     }
     return anchor;
 }
@@ -392,8 +395,13 @@ void PagesPreview::keepInView(const ViewAnchor& anchor) {
     if (anchor.atEnd) {
         bar->setValue(bar->maximum());
     } else if (anchor.page >= 1 && pageCount() > 0) {
+        std::int64_t page = anchor.page;
+        if (anchor.photo) {
+            const auto& pageOf = content_->layout->pageOf;
+            if (auto found = pageOf.find(*anchor.photo); found != pageOf.end()) page = found->second;
+        }
         // A page past the end of a shorter grid: its last page.
-        const QRect box = pageRect(std::min(anchor.page, pageCount()));
+        const QRect box = pageRect(std::min(page, pageCount()));
         const double middle = box.top() + anchor.fraction * box.height();
         bar->setValue(static_cast<int>(std::lround(middle - scroll_->viewport()->height() / 2.0)));
     }

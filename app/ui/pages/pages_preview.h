@@ -73,9 +73,13 @@ private:
         std::int64_t page = 0;
         double fraction = 0;
         bool atEnd = false;
+        // The page's first photo: when the report is laid out again, its page is kept in
+        // view (the page of that number may hold other photos, or be gone).
+        std::optional<Uuid> photo;
     };
     std::optional<ViewAnchor> viewAnchor() const;
-    // Scrolls so that the anchor's page is in the middle of the view as before.
+    // Scrolls so that the anchor's photo's page, else its page, is in the middle of the
+    // view as before.
     void keepInView(const ViewAnchor& anchor);
 
     void scheduleRefresh();

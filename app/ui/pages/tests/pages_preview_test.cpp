@@ -337,19 +337,24 @@ TEST(PagesPreview, APageSizeChangeKeepsThePageInView) {
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
-// A change of the photos a page keeps the page in the middle of the view in view, also
+// A change of the photos a page keeps the photos in the middle of the view in view, also
 // when the grid gets much shorter or longer.
-TEST(PagesPreview, APerPageChangeKeepsThePageInView) {
+TEST(PagesPreview, APerPageChangeKeepsThePhotosInView) {
     PreviewFixture fixture(600);
     PagesPreview& preview = *fixture.preview;
     QScrollArea* scroll = preview.scrollArea();
-    scroll->verticalScrollBar()->setValue(preview.pageRect(51).center().y() - scroll->viewport()->height() / 2);
-    for (const PerPage perPage : {PerPage::six, PerPage::one, PerPage::four}) {
+    scroll->verticalScrollBar()->setValue(preview.pageRect(301).center().y() - scroll->viewport()->height() / 2);
+    std::optional<Uuid> middle;
+    for (PageCell* cell : preview.cells()) {
+        if (cell->geometry().contains(visibleArea(preview).center())) middle = cell->page().slots.front().item.first;
+    }
+    ASSERT_TRUE(middle);
+    const Uuid photo = *middle;
+    for (const PerPage perPage : {PerPage::six, PerPage::one, PerPage::four, PerPage::two}) {
         fixture.model->editReport([&](Report& r) { r.settings.perPage = perPage; });
         preview.refreshNow();
-        ASSERT_GE(preview.pageCount(), 51);
-        EXPECT_TRUE(preview.pageRect(51).contains(preview.pageRect(51).center().x(), visibleArea(preview).center().y()))
-            << static_cast<int>(perPage);
+        const QRect box = preview.pageRect(fixture.model->layout().pageOf.at(photo));
+        EXPECT_TRUE(box.contains(box.center().x(), visibleArea(preview).center().y())) << static_cast<int>(perPage);
     }
 }
 
