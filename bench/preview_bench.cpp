@@ -1,10 +1,13 @@
-// lumograph-bench preview --photos N
+// lumograph-bench preview --photos N [--drawing off]
 //
 // The page preview on a sample-like report of N photos (the sample report's 14 drawn photos
 // repeated, with their 400-pixel thumbnails): every page thumbnail drawn at the default
 // size on all processors and on one (page thumbnails/s), and the longest stall of the main
 // thread while 50 caption edits are made 20 ms apart with the preview grid shown on the
-// offscreen platform.
+// offscreen platform; then the longest single keystroke typed into the caption field of the
+// photo inspector, with the sidebar shown beside it and the preview hidden as in photo
+// mode, on a photo 70% of the way down the report. `--drawing off` leaves out the drawing of
+// every page.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -15,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +27,13 @@
 #include "app_model.h"
 #include "event_loop_wait.h"
 #include "pages_preview.h"
+#ifdef LUMOGRAPH_BENCH_KEYSTROKE
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+
+#include "photo_inspector.h"
+#include "sidebar_view.h"
+#endif
 
 using namespace lumograph;
 using namespace lumograph::app;
@@ -52,6 +63,14 @@ void makeReport(AppModel& model, int count) {
     model.setThumbs(thumbs);
 }
 
+// The processor time of the calling thread, in ns: a stall is this thread's own work or
+// the machine's other work taking the processor.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Draws every page once through the preview's queue; pages per second.
 double pagesPerSecond(AppModel& model, int threads) {
     PageRenderQueue queue;
@@ -73,13 +92,53 @@ double pagesPerSecond(AppModel& model, int threads) {
     return static_cast<double>(delivered) / seconds;
 }
 
+#ifdef LUMOGRAPH_BENCH_KEYSTROKE
+// Types 30 characters into the caption of the photo 70% of the way down, 20 ms apart, as
+// the window does: each key goes to the field and the event loop then runs what it posted.
+// The longest key from its press until nothing waits, in ms.
+double longestKeystroke(AppModel& model, PagesPreview& preview) {
+    preview.hide();
+    model.setMode(ViewMode::photo);
+    const std::vector<ReportPhoto> ordered = model.report().orderedPhotos();
+    model.focus(ordered[ordered.size() * 7 / 10].id);
+    SidebarView sidebar(model);
+    sidebar.resize(300, 780);
+    sidebar.show();
+    PhotoInspector inspector(model);
+    inspector.resize(320, 780);
+    inspector.show();
+    auto* field = inspector.findChild<QPlainTextEdit*>(QStringLiteral("caption"));
+    if (field == nullptr) return -1;
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    bench::runUntil([] { return false; }, 0.5, bench::Looks::often);
+    const QString typed = QStringLiteral(" water stain under the sink!!");
+    QElapsedTimer clock;
+    qint64 longest = 0;
+    for (const QChar key : typed) {
+        const qint64 due = clock.isValid() ? 20'000'000 : 0;
+        while (clock.isValid() && clock.nsecsElapsed() < due) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(field, &release);
+        QCoreApplication::processEvents();
+        longest = std::max(longest, clock.nsecsElapsed());
+    }
+    return static_cast<double>(longest) / 1e6;
+}
+#endif
+
 }  // namespace
 
 int runPreviewBench(int argc, char** argv) {
     int photos = 500;
+    bool drawing = true;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         if (flag == "--photos") photos = std::max(1, std::atoi(argv[i + 1]));
+        if (flag == "--drawing") drawing = std::string_view(argv[i + 1]) != "off";
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
@@ -94,8 +153,8 @@ int runPreviewBench(int argc, char** argv) {
     makeReport(model, photos);
     const std::size_t pages = model.layout().pages.size();
 
-    const double allCores = pagesPerSecond(model, 0);
-    const double oneCore = pagesPerSecond(model, 1);
+    const double allCores = drawing ? pagesPerSecond(model, 0) : 0;
+    const double oneCore = drawing ? pagesPerSecond(model, 1) : 0;
 
     PagesPreview preview(model);
     preview.resize(1030, 780);
@@ -122,11 +181,14 @@ int runPreviewBench(int argc, char** argv) {
     typing.setTimerType(Qt::PreciseTimer);
     typing.setInterval(20);
     qint64 longestEdit = 0;  // an edit and the preview following it, on the main thread
+    qint64 longestEditCpu = 0;  // the same on the main thread's processor time alone
     QObject::connect(&typing, &QTimer::timeout, [&] {
         const qint64 start = clock.nsecsElapsed();
+        const qint64 startCpu = threadCpuNs();
         model.setCaption(edited, fmt::format("Front of the house {}", ++edits));
         preview.refreshNow();
         longestEdit = std::max(longestEdit, clock.nsecsElapsed() - start);
+        longestEditCpu = std::max(longestEditCpu, threadCpuNs() - startCpu);
         if (edits == 50) typing.stop();
     });
     last = clock.nsecsElapsed();
@@ -141,6 +203,11 @@ int runPreviewBench(int argc, char** argv) {
                QThread::idealThreadCount());
     fmt::print("longest main-thread stall  {:.1f} ms  (50 caption edits 20 ms apart)\n",
                std::max<double>(0, static_cast<double>(longest) / 1e6 - 1.0));
-    fmt::print("longest edit with the preview following it  {:.1f} ms\n", static_cast<double>(longestEdit) / 1e6);
+    fmt::print("longest edit with the preview following it  {:.1f} ms  ({:.1f} ms of processor time)\n",
+               static_cast<double>(longestEdit) / 1e6, static_cast<double>(longestEditCpu) / 1e6);
+#ifdef LUMOGRAPH_BENCH_KEYSTROKE
+    fmt::print("longest keystroke in a caption  {:.1f} ms  (30 keys 20 ms apart, photo {} of {}, sidebar shown)\n",
+               longestKeystroke(model, preview), photos * 7 / 10 + 1, photos);
+#endif
     return 0;
 }

@@ -12,6 +12,9 @@
 //     down and up, scrollbar drags to the end and to the middle, M / 8 notches down from
 //     there; after each, the seconds until every row (sidebar) or page (page grid) on
 //     screen shows its picture, and where the scroll stopped;
+//   - the photos a page changed from 4 to 1 and back (from 1 to 4 and back with
+//     `--per-page 1`): the seconds until the window answers again, its longest stall, and
+//     the seconds until the pages on screen are drawn;
 //   - the resident memory after going back from the pages to photo mode (twice), the peak
 //     over all the scrolls, and the number of malloc arenas.
 // `--scroll off` measures the launch alone.
@@ -20,6 +23,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -339,22 +343,78 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     scrollThrough("sidebar", sidebar->list()->viewport(), sidebar->list()->verticalScrollBar(),
                   [&] { return rowsDrawn(*sidebar, model); });
 
-    model.setMode(app::ViewMode::pages);
-    auto* preview = window.findChild<app::PagesPreview*>();
+    // Pages mode shown: the seconds the window is busy with it before it answers again, then
+    // those until the pages on screen are drawn.
+    const auto showPages = [&](const std::string& what) {
+        QElapsedTimer busy;
+        busy.start();
+        model.setMode(app::ViewMode::pages);
+        const double answers = static_cast<double>(busy.nsecsElapsed()) / 1e9;
+        auto* shown = window.findChild<app::PagesPreview*>();
+        if (shown == nullptr) return shown;
+        measure(fmt::format("{}, answers in {:.2f} s", what, answers), [&] { return pagesDrawn(*shown); },
+                shown->scrollArea()->verticalScrollBar());
+        return shown;
+    };
+    auto* preview = showPages("pages: shown");
     if (preview == nullptr) {
         std::fputs("the page grid did not show\n", stderr);
         return 1;
     }
     const auto gridDrawn = [&] { return pagesDrawn(*preview); };
     QScrollBar* gridBar = preview->scrollArea()->verticalScrollBar();
-    measure("pages: shown", gridDrawn, gridBar);
     scrollThrough("pages", preview->scrollArea()->viewport(), gridBar, gridDrawn);
+
+    // The photos a page changed as the report's settings change it (one edit of the
+    // report): the seconds until the event loop first answers again, the longest time it
+    // could not answer until the pages on screen are drawn, and the seconds until they are.
+    const auto changePerPage = [&](PerPage from, PerPage to) {
+        if (model.report().settings.perPage != from) {
+            model.editReport([&](Report& report) { report.settings.perPage = from; });
+            bench::runUntil(gridDrawn, patience, Looks::often);
+        }
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        std::optional<qint64> answered;
+        QTimer pulse;
+        pulse.setTimerType(Qt::PreciseTimer);
+        pulse.setInterval(1);
+        QObject::connect(&pulse, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (!answered) answered = now;
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        pulse.start();
+        model.editReport([&](Report& report) { report.settings.perPage = to; });
+        const std::optional<double> drawn =
+            timeUntil([&] { return preview->current() && gridDrawn(); }, patience, Looks::often);
+        pulse.stop();
+        allDrawn = allDrawn && drawn.has_value();
+        const double done = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        // The wait above looks every few hundred microseconds: a gap since the last tick is
+        // a stall too.
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        Row row{fmt::format("pages: per page {} -> {}, answers in {:.2f} s, longest stall {:.2f} s", rawValue(from), rawValue(to),
+                            static_cast<double>(answered.value_or(clock.nsecsElapsed())) / 1e9,
+                            static_cast<double>(longest) / 1e9),
+                drawn ? std::optional(done) : std::nullopt, statusMiB("VmRSS:"), positionOf(gridBar)};
+        printRow(row);
+    };
+    if (model.report().settings.perPage == PerPage::one) {
+        changePerPage(PerPage::one, PerPage::four);
+        changePerPage(PerPage::four, PerPage::one);
+    } else {
+        changePerPage(PerPage::four, PerPage::one);
+        changePerPage(PerPage::one, PerPage::four);
+    }
 
     model.setMode(app::ViewMode::photo);
     idle(2.0);
     printRow({"photo mode again, 2 s later", std::nullopt, statusMiB("VmRSS:"), std::nullopt}, false);
-    model.setMode(app::ViewMode::pages);
-    measure("pages: shown again", gridDrawn, gridBar);
+    showPages("pages: shown again");
     model.setMode(app::ViewMode::photo);
     idle(2.0);
     const double peak = statusMiB("VmHWM:");

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "lumograph/captions/caption_style.h"
 #include "lumograph/captions/captions.h"
@@ -38,13 +39,15 @@ AppModel::AppModel(Options options, QObject* parent)
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDelayMs);
     saveTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { storeReport(true); });
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveInBackground(); });
     saveRetry_.setSingleShot(true);
     saveRetry_.setInterval(saveRetryMs);
     connect(&saveRetry_, &QTimer::timeout, this, [this] {
-        if (reportSaveFailure_) storeReport(true);
+        if (reportSaveFailure_) saveInBackground();
         if (companySaveFailure_) saveCompany();
     });
+    // Every change of the thumbnails is told; the snapshot handed to drawing follows it.
+    connect(this, &AppModel::thumbsChanged, this, [this] { thumbsSnapshot_.reset(); });
     pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 }
 
@@ -65,6 +68,7 @@ QString AppModel::defaultStorageRoot() {
 void AppModel::bumpRevision() { ++revision_; }
 
 void AppModel::setReport(Report report) {
+    editedPhoto_.reset();
     const bool changed = !(report == report_);
     report_ = std::move(report);
     bumpRevision();
@@ -74,6 +78,7 @@ void AppModel::setReport(Report report) {
 }
 
 void AppModel::editReport(const std::function<void(Report&)>& change) {
+    editedPhoto_.reset();
     change(report_);
     bumpRevision();
     Q_EMIT reportChanged();
@@ -224,11 +229,25 @@ void AppModel::endBackgroundLoad() {
 
 // ---- Derived values -------------------------------------------------------------------------
 
+AppModel::LayoutInputs AppModel::LayoutInputs::of(const Report& report) {
+    LayoutInputs inputs{report.settings, report.sections, {}, report.pairs};
+    inputs.photos.reserve(report.photos.size());
+    for (const ReportPhoto& photo : report.photos) inputs.photos.emplace_back(photo.id, photo.sectionID);
+    return inputs;
+}
+
 const ReportLayout& AppModel::layout() const {
     if (!cachedLayout_ || cachedLayout_->first != revision_) {
-        cachedLayout_.emplace(revision_, Paginator::layout(report_));
+        // Comparing the few values a layout is made of costs far less than laying out.
+        LayoutInputs inputs = LayoutInputs::of(report_);
+        if (!cachedLayout_ || !layoutInputs_ || !(inputs == *layoutInputs_)) {
+            cachedLayout_.emplace(revision_, std::make_shared<const ReportLayout>(Paginator::layout(report_)));
+            layoutInputs_ = std::move(inputs);
+            ++layoutGeneration_;
+        }
+        cachedLayout_->first = revision_;
     }
-    return cachedLayout_->second;
+    return *cachedLayout_->second;
 }
 
 std::optional<ReportPhoto> AppModel::focusedPhoto() const {
@@ -239,7 +258,17 @@ std::optional<ReportPhoto> AppModel::focusedPhoto() const {
 }
 
 ReportContent AppModel::content() const {
-    auto snapshot = std::make_shared<const Thumbs>(thumbs_);
+    if (!reportSnapshot_ || reportSnapshotRevision_ != revision_) {
+        reportSnapshot_ = std::make_shared<const Report>(report_);
+        reportSnapshotRevision_ = revision_;
+    }
+    return contentOf(reportSnapshot_);
+}
+
+ReportContent AppModel::contentOf(std::shared_ptr<const Report> report) const {
+    layout();
+    if (!thumbsSnapshot_) thumbsSnapshot_ = std::make_shared<const Thumbs>(thumbs_);
+    auto snapshot = thumbsSnapshot_;
     std::optional<PageImage> logo;
     if (logo_) logo = logo_->page;
     // Packed thumbnails are decoded on the drawing thread, when a page draws them.
@@ -248,8 +277,39 @@ ReportContent AppModel::content() const {
         if (found == snapshot->end()) return std::nullopt;
         return pictures->picture(found->second);
     };
-    return ReportContent::make(report_, company_, layout(), std::nullopt, std::move(logo),
+    return ReportContent::make(std::move(report), company_, cachedLayout_->second, std::nullopt, std::move(logo),
                                QTimeZone::systemTimeZoneId().toStdString(), std::move(provider));
+}
+
+ReportContent AppModel::content(const std::vector<const ReportPage*>& pages) const {
+    const ReportLayout& laidOut = layout();
+    Report part{report_.settings, report_.sections, {}, report_.pairs};
+    std::unordered_set<Uuid> wanted;
+    const auto want = [&](const ReportItem& item) {
+        wanted.insert(item.first);
+        if (item.second) wanted.insert(*item.second);
+    };
+    bool cover = false;
+    for (const ReportPage* page : pages) {
+        for (const Slot& slot : page->slots) want(slot.item);
+        const auto rows = static_cast<std::int64_t>(laidOut.index.size());
+        for (std::int64_t row = std::max<std::int64_t>(0, page->indexRange.lower);
+             row < std::min(rows, page->indexRange.upper); ++row) {
+            want(laidOut.index[static_cast<std::size_t>(row)].item);
+        }
+        cover = cover || page->kind == ReportPage::Kind::cover;
+    }
+    if (cover) {
+        // The cover's photo is named, so that the photos left out cannot change it.
+        part.settings.coverPhoto = report_.coverPhotoID();
+        if (part.settings.coverPhoto) wanted.insert(*part.settings.coverPhoto);
+    }
+    if (!wanted.empty()) {
+        for (const ReportPhoto& photo : report_.photos) {
+            if (wanted.contains(photo.id)) part.photos.push_back(photo);
+        }
+    }
+    return contentOf(std::make_shared<const Report>(std::move(part)));
 }
 
 QString AppModel::stamp(const ReportPhoto& photo) const {
@@ -267,10 +327,18 @@ QString AppModel::stamp(const ReportPhoto& photo) const {
 bool AppModel::canPair() const {
     if (selection_.size() == 2) return true;
     if (!focusID_) return false;
-    if (report_.photo(*focusID_) == nullptr || report_.pairContaining(*focusID_) != nullptr) return false;
-    const std::vector<ReportPhoto> ordered = report_.orderedPhotos();
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        if (ordered[i].id == *focusID_) return i + 1 < ordered.size();
+    const ReportPhoto* focused = report_.photo(*focusID_);
+    if (focused == nullptr || report_.pairContaining(*focusID_) != nullptr) return false;
+    // Not the last in report order: a later photo in its section, or any photo in a later
+    // section. Read in place, as this runs on every keystroke.
+    bool seen = false;
+    for (const ReportSection& section : report_.sections) {
+        if (!seen && section.id != focused->sectionID) continue;
+        for (const ReportPhoto& photo : report_.photos) {
+            if (photo.sectionID != section.id) continue;
+            if (seen) return true;
+            if (photo.id == *focusID_) seen = true;
+        }
     }
     return false;
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -214,12 +215,27 @@ public:
 
     // ---- Derived values ---------------------------------------------------------------
 
-    // The page layout of the current report, laid out again only when `revision` moved.
+    // The page layout of the current report. Laid out again only when what it is made of
+    // changed (the settings, the sections, the photos' order and sections, the pairs): a
+    // caption, a note or a turn keeps it.
     const ReportLayout& layout() const;
+    // Counts the times the report was laid out again: equal counts, equal layouts.
+    std::int64_t layoutGeneration() const {
+        layout();
+        return layoutGeneration_;
+    }
+    // The one photo the last change of the report touched, when it touched one photo only
+    // (a caption, a note, an address, a date-and-place line); none when it may have touched
+    // anything.
+    const std::optional<Uuid>& editedPhoto() const { return editedPhoto_; }
     // The photo named by `focusID`, or none.
     std::optional<ReportPhoto> focusedPhoto() const;
     // Everything on-screen page drawing needs, with the thumbnails as they are now.
     ReportContent content() const;
+    // The same for drawing only these pages of the current layout: its report holds just
+    // their photos (those of the index rows they list, and the cover's), so that it costs
+    // what the pages hold, not the whole report.
+    ReportContent content(const std::vector<const ReportPage*>& pages) const;
     // The photo's date-and-place line as it prints.
     QString stamp(const ReportPhoto& photo) const;
     // Exactly two photos selected, or a focused photo in no pair that is not the last.
@@ -250,9 +266,11 @@ public:
     // reason the storage folder cannot be written. None otherwise.
     const std::optional<QString>& lockFailure() const { return lockFailure_; }
 
-    // Restarts the 0.4 s timer of the delayed report save.
+    // Restarts the 0.4 s timer of the delayed report save, which encodes and writes the
+    // report on the pool (one such save at a time; a save on the main thread waits for the
+    // one under way and is never written over by it).
     void scheduleSave();
-    bool savePending() const { return saveTimer_.isActive(); }
+    bool savePending() const { return saveTimer_.isActive() || saveRunning_; }
     // Stores the report now. False (and `error` set) when report.json could not be
     // written. A report equal to the one stored is not written again.
     bool saveReport();
@@ -418,6 +436,8 @@ Q_SIGNALS:
 
 private:
     void bumpRevision();
+    // The content of drawing with this report (the current one, or a part of it).
+    ReportContent contentOf(std::shared_ptr<const Report> report) const;
     QString storagePath(const QString& name) const;
     std::optional<std::string> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);
     void postToMain(std::function<void()> job);
@@ -521,7 +541,24 @@ private:
     StorageJournal journal_;
     std::optional<StorageJournal> journalStored_;
 
-    mutable std::optional<std::pair<std::int64_t, ReportLayout>> cachedLayout_;
+    // What the layout is made of; equal inputs, equal layouts.
+    struct LayoutInputs {
+        ReportSettings settings;
+        std::vector<ReportSection> sections;
+        std::vector<std::pair<Uuid, Uuid>> photos;  // id and section, in list order
+        std::vector<PhotoPair> pairs;
+        static LayoutInputs of(const Report& report);
+        friend bool operator==(const LayoutInputs&, const LayoutInputs&) = default;
+    };
+    mutable std::optional<std::pair<std::int64_t, std::shared_ptr<const ReportLayout>>> cachedLayout_;
+    // What content() last handed out, kept while unchanged: the report of one revision and
+    // the thumbnails (dropped when they change).
+    mutable std::shared_ptr<const Report> reportSnapshot_;
+    mutable std::int64_t reportSnapshotRevision_ = -1;
+    mutable std::shared_ptr<const Thumbs> thumbsSnapshot_;
+    mutable std::optional<LayoutInputs> layoutInputs_;
+    mutable std::int64_t layoutGeneration_ = 0;
+    std::optional<Uuid> editedPhoto_;
     QTimer saveTimer_;
     QTimer saveRetry_;
     // The failure a save last told, while saves of that file keep failing.
@@ -531,6 +568,17 @@ private:
     // only when it differs from the one last told.
     bool storeReport(bool followingEdit);
     void saveFailed(std::optional<QString>& told, const QString& message, bool followingEdit);
+    // The delayed save (app_model_save.cpp): whether one runs, and whether the report
+    // changed again meanwhile.
+    void saveInBackground();
+    bool saveRunning_ = false;
+    bool saveAgain_ = false;
+    // Writes of report.json, from any thread, one at a time and counted.
+    struct ReportWriting {
+        std::mutex lock;
+        std::int64_t writes = 0;
+    };
+    std::shared_ptr<ReportWriting> reportWriting_ = std::make_shared<ReportWriting>();
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;
     QThreadPool pool_;

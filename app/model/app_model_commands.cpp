@@ -16,9 +16,15 @@ namespace lumograph::app {
 
 namespace {
 
+// Report order, read in place: the photos themselves are not copied.
 std::vector<Uuid> orderedIDs(const Report& report) {
     std::vector<Uuid> ids;
-    for (const ReportPhoto& photo : report.orderedPhotos()) ids.push_back(photo.id);
+    ids.reserve(report.photos.size());
+    for (const ReportSection& section : report.sections) {
+        for (const ReportPhoto& photo : report.photos) {
+            if (photo.sectionID == section.id) ids.push_back(photo.id);
+        }
+    }
     return ids;
 }
 
@@ -42,8 +48,15 @@ bool lowerEqual(const QString& a, const QString& b) { return a.toLower() == b.to
 // ---- Photo edits ----------------------------------------------------------------------------
 
 void AppModel::update(const Uuid& photoID, const std::function<void(ReportPhoto&)>& change) {
-    if (report_.photo(photoID) == nullptr) return;
-    editReport([&](Report& report) { change(*report.photo(photoID)); });
+    ReportPhoto* photo = report_.photo(photoID);
+    if (photo == nullptr) return;
+    // One photo changes: the views follow it alone.
+    change(*photo);
+    editedPhoto_ = photoID;
+    bumpRevision();
+    Q_EMIT reportChanged();
+    Q_EMIT revisionChanged();
+    scheduleSave();
 }
 
 void AppModel::setCaption(const Uuid& photoID, const std::string& caption) {

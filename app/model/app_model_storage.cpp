@@ -283,6 +283,9 @@ void AppModel::saveFailed(std::optional<QString>& told, const QString& message, 
 std::optional<QString> AppModel::writeReport() {
     const QString path = storagePath("Report/report.json");
     std::string encoded = json::toJson(report_);
+    // After a background save under way, never before it.
+    const std::lock_guard<std::mutex> writing(reportWriting_->lock);
+    ++reportWriting_->writes;
     if (!storedReport_.holds(path, encoded)) {
         if (std::optional<QString> failure = writeStoredFile(path, encoded)) return failure;
         storedReport_.note(path, std::move(encoded));

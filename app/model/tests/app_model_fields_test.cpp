@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QSignalSpy>
 
+#include "lumograph/layout/paginator.h"
+#include "lumograph/render/report_renderer.h"
 #include "model_fixture.h"
 
 namespace lumograph::app::testing {
@@ -115,6 +119,71 @@ TEST(AppModelFields, LayoutIsCachedByRevision) {
     EXPECT_EQ(model.layout().photoCount, 3);
     model.editReport([](Report& r) { r.photos.pop_back(); });
     EXPECT_EQ(model.layout().photoCount, 2);
+}
+
+// A caption or a note keeps the layout; a change of what it is made of lays it out again.
+// The content handed to drawing shares the report of one revision and the layout, and a
+// later edit never reaches a content handed out before.
+TEST(AppModelFields, TheLayoutIsKeptWhileWhatItIsMadeOfStays) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    model.setReport(reportWithPhotos(3));
+    const std::int64_t generation = model.layoutGeneration();
+    const ReportContent before = model.content();
+    EXPECT_EQ(model.content().report, before.report);
+    const std::string caption = before.report->photo(testID(2))->caption;
+    ASSERT_NE(caption, "Tub");
+
+    model.setCaption(testID(2), "Tub");
+    EXPECT_EQ(model.editedPhoto(), testID(2));
+    model.setNote(testID(1), "Under the sink");
+    EXPECT_EQ(model.editedPhoto(), testID(1));
+    EXPECT_EQ(model.layoutGeneration(), generation);
+    const ReportContent after = model.content();
+    EXPECT_EQ(after.layout, before.layout);
+    EXPECT_NE(after.report, before.report);
+    EXPECT_EQ(after.report->photo(testID(2))->caption, "Tub");
+    EXPECT_EQ(before.report->photo(testID(2))->caption, caption);
+
+    const std::size_t pages = model.layout().pages.size();
+    model.editReport([](Report& r) { r.settings.perPage = PerPage::one; });
+    EXPECT_FALSE(model.editedPhoto());
+    EXPECT_EQ(model.layoutGeneration(), generation + 1);
+    EXPECT_GT(model.layout().pages.size(), pages);
+    // A photo moved to another section changes the layout too.
+    const Uuid section = model.addSection("Attic");
+    const std::int64_t moved = model.layoutGeneration();
+    model.update(testID(3), [&](ReportPhoto& photo) { photo.sectionID = section; });
+    EXPECT_EQ(model.layoutGeneration(), moved + 1);
+    EXPECT_EQ(model.layout(), Paginator::layout(model.report()));
+}
+
+// A page drawn from a content holding only its photos looks exactly as drawn from the
+// whole report: cover, index and photo pages, a pair among them.
+TEST(AppModelFields, APagesOwnContentDrawsItAsTheWholeReportDoes) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    Report report = reportWithPhotos(14);
+    report.settings.includeCover = true;
+    report.settings.includeIndex = true;
+    report.pair(testID(3), testID(4));
+    for (ReportPhoto& photo : report.photos) photo.caption = "Caption of " + photo.originalName;
+    model.setReport(report);
+    const ReportContent whole = model.content();
+    ASSERT_GE(whole.layout->pages.size(), 5u);
+    for (const ReportPage& page : whole.layout->pages) {
+        const ReportContent own = model.content({&page});
+        // The index lists every photo; every other page holds a few.
+        if (page.kind != ReportPage::Kind::index) {
+            EXPECT_LE(own.report->photos.size(), 2 * page.slots.size() + 1) << page.number;
+        }
+        const std::optional<Bitmap> expected = ReportRenderer::thumbnail(page, whole, 240);
+        const std::optional<Bitmap> drawn = ReportRenderer::thumbnail(page, own, 240);
+        ASSERT_TRUE(expected && drawn);
+        ASSERT_EQ(drawn->height, expected->height);
+        EXPECT_EQ(std::memcmp(drawn->pixels.get(), expected->pixels.get(), static_cast<std::size_t>(drawn->stride * drawn->height)), 0)
+            << page.number;
+    }
 }
 
 // A reader told of a report change already sees the new layout.

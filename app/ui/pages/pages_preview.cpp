@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "process_memory.h"
 #include "wheel_guard.h"
@@ -165,6 +167,38 @@ std::vector<PageCell*> PagesPreview::cells() const {
     return list;
 }
 
+PageCell* PagesPreview::cell(std::int64_t pageNumber) const {
+    auto found = cells_.find(pageNumber);
+    return found == cells_.end() ? nullptr : found->second;
+}
+
+std::int64_t PagesPreview::pageCount() const {
+    return content_ ? static_cast<std::int64_t>(content_->layout->pages.size()) : 0;
+}
+
+QRect PagesPreview::pageRect(std::int64_t pageNumber) const {
+    const std::int64_t index = pageNumber - 1;
+    if (index < 0 || index >= pageCount()) return {};
+    const auto columns = static_cast<std::int64_t>(std::max(1, geometry_.columns));
+    const double x = geometry_.left + static_cast<double>(index % columns) * (geometry_.columnWidth + gridSpacing);
+    const double y = gridPadding + static_cast<double>(index / columns) * (cellHeight_ + gridSpacing);
+    return QRectF(x, y, geometry_.columnWidth, cellHeight_).toAlignedRect();
+}
+
+std::pair<std::int64_t, std::int64_t> PagesPreview::pagesIn(const QRect& area) const {
+    const std::int64_t count = pageCount();
+    const double pitch = cellHeight_ + gridSpacing;
+    if (count == 0 || !(pitch > 0) || area.isEmpty()) return {0, 0};
+    const auto columns = static_cast<std::int64_t>(std::max(1, geometry_.columns));
+    const std::int64_t rows = (count + columns - 1) / columns;
+    // A row meets the area when its cell (with a pixel for rounding) reaches into it.
+    const auto firstRow = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor((area.top() - gridPadding - cellHeight_ - 1) / pitch)) + 1, 0, rows);
+    const auto lastRow = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor((area.bottom() + 1 - gridPadding) / pitch)) + 1, firstRow, rows);
+    return {firstRow * columns, std::min(count, lastRow * columns)};
+}
+
 void PagesPreview::scheduleRefresh() {
     // One command may change several fields; the grid follows once per turn of the loop.
     if (refreshPending_) return;
@@ -176,56 +210,76 @@ void PagesPreview::scheduleRefresh() {
 
 void PagesPreview::refreshNow() {
     refreshPending_ = false;
+    // Out of sight nothing is followed: the preview catches up when it is shown.
+    if (!isVisible() && content_) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     const ReportLayout& layout = model_.layout();
     summary_->setText(summary(layout, model_.report().settings));
+    // Where the view is, read from the grid as it stands, before the content changes.
+    const std::optional<ViewAnchor> anchor = viewAnchor();
     if (contentRevision_ != model_.revision() || contentThumbs_ != model_.thumbs().size() || !content_) {
-        content_ = std::make_shared<const ReportContent>(model_.content());
+        // The grid needs the layout alone; each drawing gets the photos of its pages.
+        content_ = std::make_shared<const ReportContent>(model_.content({}));
         contentRevision_ = model_.revision();
         contentThumbs_ = model_.thumbs().size();
     }
-    // Cells follow page numbers, so a page keeps its picture while the report changes.
-    std::map<std::int64_t, PageCell*> kept;
-    for (const ReportPage& page : content_->layout.pages) {
-        auto found = cells_.find(page.number);
-        PageCell* cell = found != cells_.end() ? found->second : new PageCell(model_, grid_);
-        if (found != cells_.end()) cells_.erase(found);
-        kept[page.number] = cell;
-        cell->setVisible(true);
-    }
-    for (auto& [number, cell] : cells_) delete cell;
-    cells_ = std::move(kept);
-    layoutCells();
+    placeGrid(anchor);
 }
 
-void PagesPreview::layoutCells() {
+void PagesPreview::layoutCells() { placeGrid(viewAnchor()); }
+
+void PagesPreview::placeGrid(const std::optional<ViewAnchor>& anchor) {
     // The cells were made for the content's layout; the model may have moved on since
     // (a refresh is then pending), so the grid follows the content, never the model.
     if (!content_) return;
-    const ReportLayout& layout = content_->layout;
-    const QSizeF thumbnail = thumbnailSize(layout, zoom_);
+    const ReportLayout& layout = *content_->layout;
+    thumbnail_ = thumbnailSize(layout, zoom_);
     const double viewportWidth = scroll_->viewport()->width();
-    const GridGeometry geometry = grid(viewportWidth, thumbnail.width());
-    const double cellHeight = PageCell::heightFor(thumbnail, font());
-    const int pictureWidth = pictureSize(thumbnail, devicePixelRatioF()).width();
-    const std::optional<ViewAnchor> anchor = viewAnchor();
-    std::size_t index = 0;
-    for (const ReportPage& page : layout.pages) {
-        PageCell* cell = cells_.at(page.number);
-        const int column = static_cast<int>(index % static_cast<std::size_t>(geometry.columns));
-        const int row = static_cast<int>(index / static_cast<std::size_t>(geometry.columns));
-        const double x = geometry.left + column * (geometry.columnWidth + gridSpacing);
-        const double y = gridPadding + row * (cellHeight + gridSpacing);
-        cell->setGeometry(QRectF(x, y, geometry.columnWidth, cellHeight).toAlignedRect());
-        const RenderKey key{contentRevision_, static_cast<std::int64_t>(contentThumbs_), page.number, pictureWidth};
-        cell->setPage(page, thumbnail, key);
-        ++index;
-    }
+    geometry_ = grid(viewportWidth, thumbnail_.width());
+    cellHeight_ = PageCell::heightFor(thumbnail_, font());
+    pictureWidth_ = pictureSize(thumbnail_, devicePixelRatioF()).width();
     const std::size_t rows =
-        layout.pages.empty() ? 0 : (layout.pages.size() + geometry.columns - 1) / static_cast<std::size_t>(geometry.columns);
-    const double height = 2 * gridPadding + rows * cellHeight + (rows > 0 ? (rows - 1) * gridSpacing : 0);
+        layout.pages.empty() ? 0 : (layout.pages.size() + geometry_.columns - 1) / static_cast<std::size_t>(geometry_.columns);
+    const double height = 2 * gridPadding + rows * cellHeight_ + (rows > 0 ? (rows - 1) * gridSpacing : 0);
     grid_->resize(static_cast<int>(viewportWidth), static_cast<int>(std::ceil(height)));
     if (anchor) keepInView(*anchor);
     requestVisible();
+}
+
+void PagesPreview::placeCells() {
+    if (!content_) return;
+    const std::vector<ReportPage>& pages = content_->layout->pages;
+    const auto count = static_cast<std::int64_t>(pages.size());
+    // Hidden, no cell is needed: they come back with the preview.
+    const auto [first, last] = isVisible() ? pagesIn(nearScreen()) : std::pair<std::int64_t, std::int64_t>{0, 0};
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        const std::int64_t index = it->first - 1;
+        const bool near = index >= first && index < last;
+        if (index >= count || (!near && it->second->picture().isNull())) {
+            delete it->second;
+            it = cells_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (std::int64_t index = first; index < last; ++index) {
+        PageCell*& cell = cells_[index + 1];
+        if (cell == nullptr) {
+            cell = new PageCell(model_, grid_);
+            cell->show();
+        }
+    }
+    for (auto& [number, cell] : cells_) {
+        const ReportPage& page = pages[static_cast<std::size_t>(number - 1)];
+        const RenderKey key{contentRevision_, static_cast<std::int64_t>(contentThumbs_), page.number, pictureWidth_};
+        const QRect box = pageRect(number);
+        if (key == cell->wanted() && box == cell->geometry() && cell->page().number == page.number) continue;
+        cell->setGeometry(box);
+        cell->setPage(page, thumbnail_, key);
+    }
 }
 
 QRect PagesPreview::onScreen() const {
@@ -238,16 +292,28 @@ QRect PagesPreview::nearScreen() const {
 }
 
 void PagesPreview::requestVisible() {
+    placeCells();
     if (!content_ || !isVisible()) return;
     const QRect screen = onScreen();
     const QRect near = nearScreen();
     // The cells are in page order, which is the grid's order: on screen top to bottom, then
     // below going down, then above going up.
-    std::vector<PageRenderQueue::Request> shown, below, above;
+    std::vector<PageCell*> wanted;
     for (auto& [number, cell] : cells_) {
+        if (near.intersects(cell->geometry()) && !cell->drawn()) wanted.push_back(cell);
+    }
+    // What these pages are drawn from: the content's report holds their photos only. The
+    // model may have moved on (a refresh is then pending, and asks again).
+    std::shared_ptr<const ReportContent> content;
+    if (!wanted.empty() && current()) {
+        std::vector<const ReportPage*> pages;
+        for (PageCell* cell : wanted) pages.push_back(&cell->page());
+        content = std::make_shared<const ReportContent>(model_.content(pages));
+    }
+    std::vector<PageRenderQueue::Request> shown, below, above;
+    for (PageCell* cell : content ? wanted : std::vector<PageCell*>{}) {
         const QRect box = cell->geometry();
-        if (!near.intersects(box) || cell->drawn()) continue;
-        PageRenderQueue::Request request{cell->page(), content_, static_cast<int>(cell->wanted().width), cell->wanted()};
+        PageRenderQueue::Request request{cell->page(), content, static_cast<int>(cell->wanted().width), cell->wanted()};
         if (screen.intersects(box)) {
             shown.push_back(std::move(request));
         } else if (box.top() >= screen.bottom()) {
@@ -265,7 +331,7 @@ void PagesPreview::requestVisible() {
 void PagesPreview::keepPicturesNear() {
     std::size_t bytes = 0;
     // Cells with a picture outside the near screen, by their distance from the view.
-    std::vector<std::pair<long, PageCell*>> far;
+    std::vector<std::pair<long, std::int64_t>> far;
     const QRect near = nearScreen();
     const long middle = onScreen().center().y();
     for (auto& [number, cell] : cells_) {
@@ -273,14 +339,17 @@ void PagesPreview::keepPicturesNear() {
         if (picture.isNull()) continue;
         bytes += static_cast<std::size_t>(picture.sizeInBytes());
         const QRect box = cell->geometry();
-        if (!isVisible() || !near.intersects(box)) far.emplace_back(std::abs(box.center().y() - middle), cell);
+        if (!isVisible() || !near.intersects(box)) far.emplace_back(std::abs(box.center().y() - middle), number);
     }
     if (bytes <= pictureBudget_ && isVisible()) return;
     std::sort(far.begin(), far.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [distance, cell] : far) {
+    for (const auto& [distance, number] : far) {
         if (bytes <= pictureBudget_ && isVisible()) break;
+        PageCell* cell = cells_.at(number);
         bytes -= static_cast<std::size_t>(cell->picture().sizeInBytes());
-        cell->dropPicture();
+        // A page away from the view keeps no cell without its picture.
+        cells_.erase(number);
+        delete cell;
     }
 }
 
@@ -293,32 +362,46 @@ void PagesPreview::updateFooter() {
 std::optional<PagesPreview::ViewAnchor> PagesPreview::viewAnchor() const {
     const QScrollBar* bar = scroll_->verticalScrollBar();
     if (bar->value() <= bar->minimum()) return std::nullopt;
-    if (bar->value() >= bar->maximum()) return ViewAnchor{.atEnd = true};
-    // Unscrolled since the last change: the same page, so that a slider dragged through
-    // many sizes does not drift from page to page.
-    if (kept_ && kept_->value == bar->value() && cells_.contains(kept_->anchor.page)) return kept_->anchor;
+    if (bar->value() >= bar->maximum()) return ViewAnchor{.page = 0, .fraction = 0, .atEnd = true, .photo = std::nullopt};
+    // Unscrolled since the last change: the same page (or photo), so that a slider dragged
+    // through many sizes, or photos a page changed again, does not drift from page to page.
+    if (kept_ && kept_->value == bar->value() &&
+        (kept_->anchor.photo || (kept_->anchor.page >= 1 && kept_->anchor.page <= pageCount()))) {
+        return kept_->anchor;
+    }
     const QPoint middle(scroll_->viewport()->width() / 2, bar->value() + scroll_->viewport()->height() / 2);
     std::optional<ViewAnchor> anchor;
     long nearest = std::numeric_limits<long>::max();
-    for (const auto& [number, cell] : cells_) {
-        const QRect box = cell->geometry();
+    // The nearest page is in the rows at the middle or next to them.
+    const auto [first, last] = pagesIn(QRect(0, middle.y(), 1, 1).adjusted(0, -static_cast<int>(cellHeight_) - 1, 0,
+                                                                          static_cast<int>(cellHeight_) + 1));
+    for (std::int64_t index = first; index < last; ++index) {
+        const std::int64_t number = index + 1;
+        const QRect box = pageRect(number);
         const long dx = std::max({box.left() - middle.x(), 0, middle.x() - box.right()});
         const long dy = std::max({box.top() - middle.y(), 0, middle.y() - box.bottom()});
         if (dx * dx + dy * dy >= nearest) continue;
         nearest = dx * dx + dy * dy;
         const double fraction = static_cast<double>(middle.y() - box.top()) / std::max(1, box.height());
-        anchor = ViewAnchor{.page = number, .fraction = std::clamp(fraction, 0.0, 1.0)};
+        anchor = ViewAnchor{.page = number, .fraction = std::clamp(fraction, 0.0, 1.0), .atEnd = false, .photo = std::nullopt};
+        const ReportPage& page = content_->layout->pages[static_cast<std::size_t>(index)];
+        if (!page.slots.empty()) anchor->photo = page.slots.front().item.first;
     }
     return anchor;
 }
 
 void PagesPreview::keepInView(const ViewAnchor& anchor) {
     QScrollBar* bar = scroll_->verticalScrollBar();
-    auto found = cells_.find(anchor.page);
     if (anchor.atEnd) {
         bar->setValue(bar->maximum());
-    } else if (found != cells_.end()) {
-        const QRect box = found->second->geometry();
+    } else if (anchor.page >= 1 && pageCount() > 0) {
+        std::int64_t page = anchor.page;
+        if (anchor.photo) {
+            const auto& pageOf = content_->layout->pageOf;
+            if (auto found = pageOf.find(*anchor.photo); found != pageOf.end()) page = found->second;
+        }
+        // A page past the end of a shorter grid: its last page.
+        const QRect box = pageRect(std::min(page, pageCount()));
         const double middle = box.top() + anchor.fraction * box.height();
         bar->setValue(static_cast<int>(std::lround(middle - scroll_->viewport()->height() / 2.0)));
     }
@@ -352,12 +435,17 @@ void PagesPreview::hideEvent(QHideEvent* event) {
     if (event->spontaneous()) return;
     queue_.want({});
     keepPicturesNear();
+    placeCells();
     ProcessMemory::giveBack();
 }
 
 void PagesPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    requestVisible();
+    if (stale_) {
+        refreshNow();
+    } else {
+        requestVisible();
+    }
     drawSymbol();
     // On a screen of another scale the pages and the symbol are drawn again at its pixels.
     if (QWindow* handle = window()->windowHandle()) {

@@ -25,6 +25,12 @@ namespace lumograph::app {
 // hidden. Home and End (also with Ctrl) go to the first and the last page; a new page size
 // or grid width keeps the page in the middle of the view where it was.
 //
+// Every page has the same size, so where a page stands is arithmetic: cells (widgets) are
+// made only for the pages on screen and a screen around it, and for those still holding a
+// picture, whatever the number of pages. A scroll, a change of the report or of the page
+// size costs what is on screen. While hidden the preview does nothing; it catches up when
+// shown.
+//
 // Threads: main thread only.
 class PagesPreview : public QWidget {
     Q_OBJECT
@@ -35,13 +41,21 @@ public:
     double zoom() const { return zoom_; }
     void setZoom(double zoom);
 
-    // The cells, in page order (for tests and the benchmark).
+    // The cells made now (the pages on screen and near it, and those still holding a
+    // picture), in page order (for tests and the benchmark).
     std::vector<PageCell*> cells() const;
+    // The cell of a page when it is made now, else null.
+    PageCell* cell(std::int64_t pageNumber) const;
+    // The number of pages in the grid, and where a page stands in it.
+    std::int64_t pageCount() const;
+    QRect pageRect(std::int64_t pageNumber) const;
     PageRenderQueue& renderQueue() { return queue_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
     // Takes the model's state now instead of on the next turn of the event loop.
     void refreshNow();
+    // Whether the grid shows the model's revision as it is now.
+    bool current() const { return !refreshPending_ && !stale_ && contentRevision_ == model_.revision(); }
 
     // The bytes of page pictures kept beyond those of the pages on screen and a screen
     // around it (for tests).
@@ -59,13 +73,24 @@ private:
         std::int64_t page = 0;
         double fraction = 0;
         bool atEnd = false;
+        // The page's first photo: when the report is laid out again, its page is kept in
+        // view (the page of that number may hold other photos, or be gone).
+        std::optional<Uuid> photo;
     };
     std::optional<ViewAnchor> viewAnchor() const;
-    // Scrolls so that the anchor's page is in the middle of the view as before.
+    // Scrolls so that the anchor's photo's page, else its page, is in the middle of the
+    // view as before.
     void keepInView(const ViewAnchor& anchor);
 
     void scheduleRefresh();
     void layoutCells();
+    // Lays the grid out for the content, keeping the anchor's page in view.
+    void placeGrid(const std::optional<ViewAnchor>& anchor);
+    // Makes the cells of the pages near the view and lets go those away from it without a
+    // picture; places each at its page.
+    void placeCells();
+    // The positions (page number less one) of the pages whose rows meet `area`: [first, last).
+    std::pair<std::int64_t, std::int64_t> pagesIn(const QRect& area) const;
     // The address lookup's symbol at the screen's pixels.
     void drawSymbol();
     // Asks for the pictures of the pages on screen and near it, in that order.
@@ -92,6 +117,13 @@ private:
     std::int64_t contentRevision_ = -1;
     std::size_t contentThumbs_ = 0;
     bool refreshPending_ = false;
+    // The model moved on while the preview was hidden.
+    bool stale_ = false;
+    // The grid as last laid out: its columns, the size of a cell and of a page's picture.
+    PagePreviewRules::GridGeometry geometry_;
+    double cellHeight_ = 0;
+    QSizeF thumbnail_;
+    int pictureWidth_ = 0;
     // The anchor last kept in view and the scroll position that gave.
     struct Kept {
         ViewAnchor anchor;

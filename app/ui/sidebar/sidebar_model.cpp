@@ -45,9 +45,9 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractItemMode
     // The rows follow the report at once; their looks follow `revision`, which moves just
     // after the report changes, so that they read the new report's layout, and the thumbnails.
     connect(&model_, &AppModel::reportChanged, this, &SidebarModel::syncRows);
-    connect(&model_, &AppModel::revisionChanged, this, &SidebarModel::syncLooks);
-    connect(&model_, &AppModel::thumbsChanged, this, &SidebarModel::syncLooks);
-    connect(&model_, &AppModel::unreadableChanged, this, &SidebarModel::syncLooks);
+    connect(&model_, &AppModel::revisionChanged, this, [this] { syncLooks(true); });
+    connect(&model_, &AppModel::thumbsChanged, this, [this] { syncLooks(); });
+    connect(&model_, &AppModel::unreadableChanged, this, [this] { syncLooks(); });
     wanted_ = new QTimer(this);
     wanted_->setSingleShot(true);
     wanted_->setInterval(0);
@@ -108,10 +108,21 @@ void SidebarModel::syncSections() {
 
 void SidebarModel::syncPhotos() {
     const Report& report = model_.report();
+    // The rows each section should have, from one pass over the photos.
     std::vector<std::vector<Uuid>> wanted(sections_.size());
-    for (std::size_t s = 0; s < sections_.size(); ++s) {
-        for (const ReportPhoto& photo : report.photosIn(sections_[s]->id)) wanted[s].push_back(photo.id);
+    std::unordered_map<Uuid, std::size_t> place;
+    for (std::size_t s = 0; s < sections_.size(); ++s) place.try_emplace(sections_[s]->id, s);
+    for (const ReportPhoto& photo : report.photos) {
+        if (auto found = place.find(photo.sectionID); found != place.end()) wanted[found->second].push_back(photo.id);
     }
+    // Mostly nothing moved (a caption was typed): then nothing more is done.
+    bool same = true;
+    for (std::size_t s = 0; s < sections_.size() && same; ++s) {
+        const std::vector<Row>& rows = sections_[s]->rows;
+        same = rows.size() == wanted[s].size() &&
+               std::equal(rows.begin(), rows.end(), wanted[s].begin(), [](const Row& row, const Uuid& id) { return row.id == id; });
+    }
+    if (same) return;
     // First every row that leaves its section, so that a photo moving between sections is
     // never shown twice.
     for (std::size_t s = 0; s < sections_.size(); ++s) {
@@ -147,7 +158,9 @@ void SidebarModel::syncPhotos() {
                 endMoveRows();
             } else {
                 beginInsertRows(parent, i, i);
-                node.rows.insert(node.rows.begin() + i, Row{id, {}});
+                Row row;
+                row.id = id;
+                node.rows.insert(node.rows.begin() + i, std::move(row));
                 endInsertRows();
             }
         }
@@ -159,9 +172,55 @@ void SidebarModel::syncPhotos() {
     }
 }
 
-void SidebarModel::syncLooks() {
+SidebarModel::RowLook SidebarModel::lookOf(const Report& report, const ReportLayout& layout, const ReportPhoto& photo,
+                                           Row& row) const {
+    RowLook look;
+    look.title = SidebarTexts::photoTitle(report, layout, photo);
+    // The date and time are written out once per row and clock, not on every change.
+    if (photo.meta.captured) {
+        const std::pair<DateTime, bool> dated{*photo.meta.captured, report.settings.clock24};
+        if (row.datedBy != dated) {
+            row.dated = SidebarTexts::photoSubtitle(report, photo);
+            row.datedBy = dated;
+        }
+        look.subtitle = row.dated;
+    } else {
+        look.subtitle = SidebarTexts::photoSubtitle(report, photo);
+    }
+    look.badge = SidebarTexts::pairBadge(report, photo);
+    look.captioned = SidebarTexts::titleIsCaption(photo);
+    look.turns = photo.turns();
+    look.thumb = model_.thumb(photo.id);
+    look.unreadable = model_.unreadableReason(photo.id);
+    if (look.unreadable) look.subtitle = *look.unreadable;
+    return look;
+}
+
+void SidebarModel::syncLooks(bool revisionMoved) {
     const Report& report = model_.report();
     const ReportLayout& layout = model_.layout();
+    const std::int64_t generation = model_.layoutGeneration();
+    // One photo edited, with the layout as it was (the thumbnails and the reasons change
+    // through their own signals): only its row, and the row of its pair's other photo
+    // (whose title may repeat its caption), can look different.
+    if (revisionMoved && model_.editedPhoto() && generation == syncedGeneration_) {
+        std::vector<Uuid> touched{*model_.editedPhoto()};
+        if (const PhotoPair* pair = report.pairContaining(touched.front())) {
+            touched.push_back(pair->before == touched.front() ? pair->after : pair->before);
+        }
+        for (const Uuid& id : touched) {
+            const ReportPhoto* photo = report.photo(id);
+            const QModelIndex changed = photoIndex(id);
+            if (photo == nullptr || !changed.isValid()) continue;
+            Row& row = *const_cast<Row*>(rowOf(changed));
+            RowLook look = lookOf(report, layout, *photo, row);
+            if (look == row.look) continue;
+            row.look = std::move(look);
+            Q_EMIT dataChanged(changed, changed);
+        }
+        return;
+    }
+    syncedGeneration_ = generation;
     // Runs on every change: each photo is found once, not by a search per row.
     std::unordered_map<Uuid, const ReportPhoto*> photos;
     for (const ReportPhoto& photo : report.photos) photos.emplace(photo.id, &photo);
@@ -179,16 +238,7 @@ void SidebarModel::syncLooks() {
             Row& row = node.rows[r];
             const auto found = photos.find(row.id);
             if (found == photos.end()) continue;
-            const ReportPhoto* photo = found->second;
-            RowLook look;
-            look.title = SidebarTexts::photoTitle(report, layout, *photo);
-            look.subtitle = SidebarTexts::photoSubtitle(report, *photo);
-            look.badge = SidebarTexts::pairBadge(report, *photo);
-            look.captioned = SidebarTexts::titleIsCaption(*photo);
-            look.turns = photo->turns();
-            look.thumb = model_.thumb(row.id);
-            look.unreadable = model_.unreadableReason(row.id);
-            if (look.unreadable) look.subtitle = *look.unreadable;
+            RowLook look = lookOf(report, layout, *found->second, row);
             if (look == row.look) continue;
             row.look = std::move(look);
             const QModelIndex changed = createIndex(static_cast<int>(r), 0, &node);

@@ -94,6 +94,10 @@ private:
     struct Row {
         Uuid id;
         RowLook look;
+        // The photo's date and time as written out, and the date and clock they were
+        // written from.
+        QString dated;
+        std::optional<std::pair<DateTime, bool>> datedBy;
     };
     struct SectionNode {
         Uuid id;
@@ -106,8 +110,10 @@ private:
     void syncRows();
     void syncSections();
     void syncPhotos();
-    // Works out each row's look again and reports the rows whose look changed.
-    void syncLooks();
+    // Works out each row's look again and reports the rows whose look changed; after an
+    // edit of one photo, only the rows it can change.
+    void syncLooks(bool revisionMoved = false);
+    RowLook lookOf(const Report& report, const ReportLayout& layout, const ReportPhoto& photo, Row& row) const;
     int positionOf(const SectionNode* node) const;
     const SectionNode* nodeOf(const QModelIndex& index) const;
     const Row* rowOf(const QModelIndex& index) const;
@@ -115,6 +121,8 @@ private:
     AppModel& model_;
     std::vector<std::unique_ptr<SectionNode>> sections_;
     bool syncing_ = false;
+    // The layout the looks were last worked out from in full.
+    std::int64_t syncedGeneration_ = -1;
     // Gathers the rows drawn without their pictures in one turn of the event loop into one
     // picturesWanted().
     QTimer* wanted_ = nullptr;

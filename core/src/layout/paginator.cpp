@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace lumograph::Paginator {
 
@@ -107,11 +108,12 @@ ReportLayout layout(const Report& report) {
     };
     std::vector<SectionItems> collected;
     std::int64_t itemCount = 0;
-    for (const ReportSection& section : report.sections) {
-        std::vector<ReportItem> items = report.itemsIn(section.id);
+    std::vector<std::vector<ReportItem>> bySection = report.itemsBySection();
+    for (std::size_t s = 0; s < report.sections.size(); ++s) {
+        std::vector<ReportItem>& items = bySection[s];
         if (items.empty()) continue;
         itemCount += static_cast<std::int64_t>(items.size());
-        collected.push_back({&section, std::move(items)});
+        collected.push_back({&report.sections[s], std::move(items)});
     }
 
     if (settings.includeIndex && itemCount > 0) {
@@ -130,6 +132,9 @@ ReportLayout layout(const Report& report) {
     // closes it.
     bool pageOpen = false;
     std::int64_t number = 0;
+    result.index.reserve(static_cast<std::size_t>(itemCount));
+    result.numbers.reserve(static_cast<std::size_t>(itemCount));
+    result.pageOf.reserve(report.photos.size());
     for (const SectionItems& entry : collected) {
         if (settings.sectionBreaks) pageOpen = false;
         bool placedInSection = false;
@@ -148,13 +153,17 @@ ReportLayout layout(const Report& report) {
             const Cell& cell = grid[page.slots.size()];
             page.slots.push_back({item, number, cell.cell, cell.imageBox, cell.caption});
             result.numbers[item.id()] = number;
-            for (const Uuid& id : item.photoIDs()) result.pageOf[id] = page.number;
+            result.pageOf[item.first] = page.number;
+            if (item.second) result.pageOf[*item.second] = page.number;
             result.index.push_back({number, item, entry.section->name, page.number});
             placedInSection = true;
         }
     }
 
     result.photoCount = static_cast<std::int64_t>(report.photos.size());
+    std::unordered_set<Uuid> sectionsOfPhotos;
+    for (const ReportPhoto& photo : report.photos) sectionsOfPhotos.insert(photo.sectionID);
+    result.photoSections = static_cast<std::int64_t>(sectionsOfPhotos.size());
     result.itemCount = itemCount;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lumograph {
@@ -60,32 +61,62 @@ std::vector<ReportPhoto> Report::orderedPhotos() const {
     return result;
 }
 
-std::vector<ReportItem> Report::itemsIn(const Uuid& sectionID) const {
-    std::unordered_set<Uuid> present;
-    present.reserve(photos.size());
-    for (const ReportPhoto& p : photos) present.insert(p.id);
+namespace {
 
-    std::vector<ReportItem> items;
-    for (const ReportPhoto& p : photos) {
-        if (p.sectionID != sectionID) continue;
-        const PhotoPair* pair = pairContaining(p.id);
+// The items of each section id in `sectionIDs`, from one pass over the photos. A photo's
+// pair is the first pair holding it; a pair whose photos are not both present gives
+// single items.
+std::vector<std::vector<ReportItem>> itemsOf(const Report& report, const std::vector<Uuid>& sectionIDs) {
+    std::unordered_set<Uuid> present;
+    present.reserve(report.photos.size());
+    for (const ReportPhoto& p : report.photos) present.insert(p.id);
+    std::unordered_map<Uuid, const PhotoPair*> pairOf;
+    pairOf.reserve(report.pairs.size() * 2);
+    for (const PhotoPair& pair : report.pairs) {
+        pairOf.try_emplace(pair.before, &pair);
+        pairOf.try_emplace(pair.after, &pair);
+    }
+    // A section listed twice gets the same items twice.
+    std::unordered_map<Uuid, std::size_t> firstPlace;
+    for (std::size_t i = 0; i < sectionIDs.size(); ++i) firstPlace.try_emplace(sectionIDs[i], i);
+    std::vector<std::vector<ReportItem>> items(sectionIDs.size());
+    for (const ReportPhoto& p : report.photos) {
+        auto place = firstPlace.find(p.sectionID);
+        if (place == firstPlace.end()) continue;
+        std::vector<ReportItem>& into = items[place->second];
+        auto paired = pairOf.find(p.id);
+        const PhotoPair* pair = paired == pairOf.end() ? nullptr : paired->second;
         if (pair != nullptr && present.contains(pair->before) && present.contains(pair->after)) {
             // A pair stands at its before photo's place; the after photo adds nothing.
-            if (pair->before == p.id) items.push_back(ReportItem::pair(pair->before, pair->after));
+            if (pair->before == p.id) into.push_back(ReportItem::pair(pair->before, pair->after));
         } else {
-            items.push_back(ReportItem::single(p.id));
+            into.push_back(ReportItem::single(p.id));
         }
+    }
+    for (std::size_t i = 0; i < sectionIDs.size(); ++i) {
+        const std::size_t first = firstPlace.at(sectionIDs[i]);
+        if (first != i) items[i] = items[first];
     }
     return items;
 }
 
+}  // namespace
+
+std::vector<ReportItem> Report::itemsIn(const Uuid& sectionID) const { return itemsOf(*this, {sectionID}).front(); }
+
 std::vector<ReportItem> Report::allItems() const {
     std::vector<ReportItem> items;
-    for (const ReportSection& s : sections) {
-        std::vector<ReportItem> inSection = itemsIn(s.id);
+    for (std::vector<ReportItem>& inSection : itemsBySection()) {
         items.insert(items.end(), inSection.begin(), inSection.end());
     }
     return items;
+}
+
+std::vector<std::vector<ReportItem>> Report::itemsBySection() const {
+    std::vector<Uuid> ids;
+    ids.reserve(sections.size());
+    for (const ReportSection& s : sections) ids.push_back(s.id);
+    return itemsOf(*this, ids);
 }
 
 std::optional<Uuid> Report::coverPhotoID() const {

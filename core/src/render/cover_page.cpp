@@ -1,7 +1,6 @@
 // The cover: accent band, logo and company block, title, cover photo and details.
 #include <fmt/format.h>
 
-#include <set>
 
 #include "lumograph/layout/cover_layout.h"
 #include "lumograph/layout/paginator.h"
@@ -13,25 +12,24 @@ namespace {
 
 using cairo::Face;
 
-// "1 photo", "5 photos", "12 photos in 3 sections"; empty for none.
-std::string photoCountText(const Report& report) {
-    const std::size_t count = report.photos.size();
+// "1 photo", "5 photos", "12 photos in 3 sections"; empty for none. Read from the layout,
+// so that a content holding only the cover's photo draws the cover whole.
+std::string photoCountText(const ReportLayout& layout) {
+    const std::int64_t count = layout.photoCount;
     if (count == 0) return {};
     std::string text = fmt::format("{} photo{}", count, count == 1 ? "" : "s");
-    std::set<Uuid> sections;
-    for (const ReportPhoto& p : report.photos) sections.insert(p.sectionID);
-    if (sections.size() >= 2) text += fmt::format(" in {} sections", sections.size());
+    if (layout.photoSections >= 2) text += fmt::format(" in {} sections", layout.photoSections);
     return text;
 }
 
 }  // namespace
 
 void drawCover(const ReportContent& content, cairo::Canvas& canvas) {
-    const Report& report = content.report;
+    const Report& report = *content.report;
     const ReportSettings& settings = report.settings;
     std::optional<Uuid> coverID = report.coverPhotoID();
     const ReportPhoto* coverPhoto = coverID ? report.photo(*coverID) : nullptr;
-    const CoverLayout c = CoverLayout::make(content.logo.has_value(), coverID.has_value(), content.layout.frame.size);
+    const CoverLayout c = CoverLayout::make(content.logo.has_value(), coverID.has_value(), content.layout->frame.size);
 
     canvas.fillRect({0, c.page.maxY() - 10, c.page.width, 10}, accent);
 
@@ -73,7 +71,7 @@ void drawCover(const ReportContent& content, cairo::Canvas& canvas) {
     }
     const std::pair<std::string_view, std::string> rows[] = {
         {"PREPARED FOR", settings.client}, {"SITE", settings.siteAddress},     {"DATE", reportDateText(content)},
-        {"PREPARED BY", preparedBy},       {"PHOTOS", photoCountText(report)},
+        {"PREPARED BY", preparedBy},       {"PHOTOS", photoCountText(*content.layout)},
     };
     double rowY = c.details.maxY() - 26;
     for (const auto& [label, value] : rows) {

@@ -10,9 +10,9 @@ namespace lumograph::ReportRenderer {
 using cairo::Face;
 
 void drawHeaderFooter(const ReportPage& page, const ReportContent& content, cairo::Canvas& canvas) {
-    const ReportSettings& settings = content.report.settings;
+    const ReportSettings& settings = content.report->settings;
 
-    if (const std::optional<Rect>& header = content.layout.frame.header) {
+    if (const std::optional<Rect>& header = content.layout->frame.header) {
         const Rect& h = *header;
         double x = h.minX();
         if (content.logo) {
@@ -40,13 +40,13 @@ void drawHeaderFooter(const ReportPage& page, const ReportContent& content, cair
         canvas.strokeLine({h.minX(), h.minY() + 1}, {h.maxX(), h.minY() + 1}, rule, 0.75);
     }
 
-    if (const std::optional<Rect>& footer = content.layout.frame.footer) {
+    if (const std::optional<Rect>& footer = content.layout->frame.footer) {
         const Rect& f = *footer;
         canvas.strokeLine({f.minX(), f.maxY() - 4}, {f.maxX(), f.maxY() - 4}, rule, 0.75);
         std::string left(text::trimmedWhitespaceAndNewlines(settings.footerText));
         if (left.empty() && !settings.client.empty()) left = "Prepared for " + settings.client;
         if (!left.empty()) canvas.drawLine(left, Face::regular, 8, secondary, {f.minX(), f.minY() + 4}, 0.7 * f.width, Align::left);
-        std::string count = fmt::format("Page {} of {}", page.number, content.layout.pages.size());
+        std::string count = fmt::format("Page {} of {}", page.number, content.layout->pages.size());
         canvas.drawLine(count, Face::regular, 8, secondary, {f.maxX(), f.minY() + 4}, 0.28 * f.width, Align::right);
     }
 }

@@ -14,7 +14,7 @@ constexpr Color stripe{0.96, 0.965, 0.97, 1};
 }  // namespace
 
 void drawIndex(const IndexRange& range, const ReportContent& content, cairo::Canvas& canvas) {
-    const Rect& r = content.layout.frame.content;
+    const Rect& r = content.layout->frame.content;
     const double top = r.maxY() - Paginator::indexTitleHeight - Paginator::indexHeaderHeight;
     const double pageX = r.maxX() - 38;
     const double sectionWidth = std::min(0.24 * r.width, 150.0);
@@ -33,7 +33,7 @@ void drawIndex(const IndexRange& range, const ReportContent& content, cairo::Can
     canvas.drawLine("PAGE", Face::medium, 7.5, secondary, {r.maxX() - 4, headerY}, 34, Align::right);
     canvas.strokeLine({r.minX(), top}, {r.maxX(), top}, rule, 0.75);
 
-    const auto& rows = content.layout.index;
+    const auto& rows = content.layout->index;
     for (std::int64_t j = range.lower, k = 0; j < range.upper; ++j, ++k) {
         if (j < 0 || j >= static_cast<std::int64_t>(rows.size())) continue;
         const IndexRow& row = rows[static_cast<std::size_t>(j)];
@@ -47,7 +47,7 @@ void drawIndex(const IndexRange& range, const ReportContent& content, cairo::Can
         const std::vector<Uuid> ids = row.item.photoIDs();
         const double pictureWidth = ids.size() == 1 ? 40 : (40 - 2) / 2.0;
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            const ReportPhoto* photo = content.report.photo(ids[i]);
+            const ReportPhoto* photo = content.report->photo(ids[i]);
             if (photo == nullptr) continue;
             const Rect box{r.minX() + 32 + static_cast<double>(i) * (pictureWidth + 2), rowRect.minY() + 2,
                            pictureWidth, 26};

@@ -43,8 +43,8 @@ void drawBadge(std::string_view label, cairo::Canvas& canvas, const Rect& box, d
 }
 
 void drawPhotoPage(const ReportPage& page, const ReportContent& content, cairo::Canvas& canvas) {
-    const Rect& area = content.layout.frame.content;
-    const ReportSettings& settings = content.report.settings;
+    const Rect& area = content.layout->frame.content;
+    const ReportSettings& settings = content.report->settings;
 
     if (page.heading) {
         std::vector<TextRun> runs{TextRun{*page.heading, Face::bold, 14, ink}};
@@ -54,7 +54,7 @@ void drawPhotoPage(const ReportPage& page, const ReportContent& content, cairo::
 
     const CaptionSizes sizes = captionSizes(settings.perPage);
     for (const Slot& slot : page.slots) {
-        for (const auto& [id, rect] : Paginator::imageRects(slot.item, content.report, slot.imageBox)) {
+        for (const auto& [id, rect] : Paginator::imageRects(slot.item, *content.report, slot.imageBox)) {
             if (!drawFramedPhoto(id, rect, content, canvas)) continue;
             if (slot.item.isPair()) drawBadge(id == slot.item.id() ? "BEFORE" : "AFTER", canvas, rect, sizes.detail);
         }

@@ -19,20 +19,20 @@ std::string trimmed(std::string_view text) { return std::string(text::trimmedWhi
 }  // namespace
 
 std::string stampLine(const Uuid& photoID, const ReportContent& content) {
-    const Report& report = content.report;
+    const Report& report = *content.report;
     const ReportPhoto* photo = report.photo(photoID);
     if (photo == nullptr) return {};
     const PhotoPair* pair = report.pairContaining(photoID);
     const Uuid& numbered = pair != nullptr ? pair->before : photoID;
     std::optional<std::int64_t> number;
-    if (auto it = content.layout.numbers.find(numbered); it != content.layout.numbers.end()) number = it->second;
+    if (auto it = content.layout->numbers.find(numbered); it != content.layout->numbers.end()) number = it->second;
     const ReportSection* section = report.section(photo->sectionID);
     return Captions::stamp(*photo, number, section != nullptr ? std::string_view(section->name) : std::string_view(),
                            content.style);
 }
 
 CaptionParts captionParts(const ReportItem& item, const ReportContent& content) {
-    const Report& report = content.report;
+    const Report& report = *content.report;
     if (!item.isPair()) {
         const ReportPhoto* photo = report.photo(item.first);
         if (photo == nullptr) return {};
@@ -72,7 +72,7 @@ CaptionParts captionParts(const ReportItem& item, const ReportContent& content) 
 }
 
 bool drawPhoto(const Uuid& photoID, const Rect& rect, const ReportContent& content, cairo::Canvas& canvas) {
-    const ReportPhoto* photo = content.report.photo(photoID);
+    const ReportPhoto* photo = content.report->photo(photoID);
     if (photo == nullptr) return false;
     std::optional<PageImage> image = content.image ? content.image(photoID) : std::nullopt;
     if (!image || !canvas.drawImage(*image, rect, photo->turns())) canvas.fillRect(rect, placeholder);
@@ -86,7 +86,7 @@ bool drawFramedPhoto(const Uuid& photoID, const Rect& rect, const ReportContent&
 }
 
 std::string reportDateText(const ReportContent& content) {
-    const ReportSettings& s = content.report.settings;
+    const ReportSettings& s = content.report->settings;
     dates::DatePattern pattern = dates::DatePattern::longDate;
     if (s.dateStyle == DateStyle::numeric) pattern = dates::DatePattern::numericDate;
     if (s.dateStyle == DateStyle::iso) pattern = dates::DatePattern::isoDate;
@@ -94,7 +94,7 @@ std::string reportDateText(const ReportContent& content) {
 }
 
 void draw(const ReportPage& page, const ReportContent& content, cairo::Canvas& canvas) {
-    const Size size = content.layout.frame.size;
+    const Size size = content.layout->frame.size;
     canvas.save();
     canvas.fillRect({0, 0, size.width, size.height}, white);
     switch (page.kind) {
@@ -114,7 +114,7 @@ void draw(const ReportPage& page, const ReportContent& content, cairo::Canvas& c
 }
 
 std::optional<Bitmap> thumbnail(const ReportPage& page, const ReportContent& content, int width) {
-    const Size size = content.layout.frame.size;
+    const Size size = content.layout->frame.size;
     if (!(size.width > 0) || !(size.height > 0)) return std::nullopt;
     width = std::max(width, 1);
     const double scale = width / size.width;

@@ -65,7 +65,9 @@ TEST(CaptionParts, StampLineNumbersAndSections) {
     EXPECT_EQ(ReportRenderer::stampLine(testID(9), content), "");
     EXPECT_EQ(ReportRenderer::captionParts(ReportItem::single(testID(9)), content), CaptionParts{});
 
-    content.report.photos[0].sectionID = testID(1077);
+    Report lost = *content.report;
+    lost.photos[0].sectionID = testID(1077);
+    content.report = std::make_shared<const Report>(std::move(lost));
     EXPECT_EQ(ReportRenderer::stampLine(testID(1), content), "#1 a");
 }
 

@@ -71,12 +71,12 @@ std::string printedText(const ReportContent& content) {
     if (!file) return {};
     {
         std::unique_ptr<cairo::PdfDocument> document =
-            cairo::PdfDocument::create(*file, content.layout.frame.size, {"t", "a", "c"});
+            cairo::PdfDocument::create(*file, content.layout->frame.size, {"t", "a", "c"});
         EXPECT_TRUE(document);
         if (!document) return {};
-        for (const ReportPage& page : content.layout.pages) {
+        for (const ReportPage& page : content.layout->pages) {
             {
-                Canvas canvas(document->context(), content.layout.frame.size);
+                Canvas canvas(document->context(), content.layout->frame.size);
                 ReportRenderer::draw(page, content, canvas);
             }
             document->endPage();
@@ -106,7 +106,7 @@ TEST(ControlCharacters, PrintedText) {
     const CompanyProfile company{"North\u2028field", "Tel 1\r\nMail 2\rThird\u2029Fourth\u2028Fifth", std::nullopt};
     ReportContent content =
         ReportContent::make(report, company, std::nullopt, CaptionStyle{}, std::nullopt, "UTC", nullptr);
-    ASSERT_EQ(content.layout.pages.size(), 2U);
+    ASSERT_EQ(content.layout->pages.size(), 2U);
 
     const std::string text = printedText(content);
     ASSERT_FALSE(text.empty());

@@ -45,13 +45,13 @@ ReportContent contentFor(Report report, ImageProvider image = nullptr) {
 // from its bottom-left corner.
 std::uint32_t probePhoto(const Bitmap& bitmap, const ReportContent& content, const ReportPage& page, double fx,
                          double fy) {
-    const Rect rect = Paginator::imageRects(page.slots[0].item, content.report, page.slots[0].imageBox)[0].second;
-    return probe(bitmap, content.layout.frame.size, rect.minX() + fx * rect.width, rect.minY() + fy * rect.height);
+    const Rect rect = Paginator::imageRects(page.slots[0].item, *content.report, page.slots[0].imageBox)[0].second;
+    return probe(bitmap, content.layout->frame.size, rect.minX() + fx * rect.width, rect.minY() + fy * rect.height);
 }
 
 TEST(Bitmap, SizeFollowsWidth) {
     ReportContent content = contentFor(photoReport(1, PerPage::four));
-    const ReportPage& page = content.layout.pages.at(0);
+    const ReportPage& page = content.layout->pages.at(0);
     auto bitmap = ReportRenderer::thumbnail(page, content, 600);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->width, 600);
@@ -79,7 +79,7 @@ TEST(Bitmap, QuarterTurnsRotateClockwise) {
         Report r = photoReport(1, PerPage::one);
         r.photos[0].quarterTurns = c.turns;
         ReportContent content = contentFor(r, [](const Uuid&) { return markedImage(40, 30, opaqueBlue, opaqueRed); });
-        const ReportPage& page = content.layout.pages.at(0);
+        const ReportPage& page = content.layout->pages.at(0);
         auto bitmap = ReportRenderer::thumbnail(page, content, 612);
         ASSERT_TRUE(bitmap);
         auto at = [&](double fx, double fy) { return probePhoto(*bitmap, content, page, fx, fy); };
@@ -100,7 +100,7 @@ TEST(Bitmap, PdfImagesDrawTheirPictures) {
         std::optional<PageImage> image = PhotoImages::pdfImage(dir / "photo.jpg", maxPixel, 0.92);
         ASSERT_TRUE(image);
         ReportContent content = contentFor(photoReport(1, PerPage::one), [&](const Uuid&) { return image; });
-        const ReportPage& page = content.layout.pages.at(0);
+        const ReportPage& page = content.layout->pages.at(0);
         for (int pass = 0; pass < 2; ++pass) {  // the second draw of the same image too
             auto bitmap = ReportRenderer::thumbnail(page, content, 612);
             ASSERT_TRUE(bitmap);
@@ -114,11 +114,11 @@ TEST(Bitmap, PdfImagesDrawTheirPictures) {
     std::optional<PageImage> broken = PageImage::fromJpeg({0xFF, 0xD8, 0xFF, 0x00, 0x12}, 40, 30);
     ASSERT_TRUE(broken);
     ReportContent content = contentFor(photoReport(1, PerPage::one), [&](const Uuid&) { return broken; });
-    const ReportPage& page = content.layout.pages.at(0);
+    const ReportPage& page = content.layout->pages.at(0);
     auto bitmap = ReportRenderer::thumbnail(page, content, 612);
     ASSERT_TRUE(bitmap);
     const Slot& slot = page.slots[0];
-    std::uint32_t inside = probe(*bitmap, content.layout.frame.size, slot.imageBox.midX(), slot.imageBox.midY());
+    std::uint32_t inside = probe(*bitmap, content.layout->frame.size, slot.imageBox.midX(), slot.imageBox.midY());
     EXPECT_NEAR(red(inside), 235, 2);  // placeholder 0.92
     EXPECT_NEAR(blue(inside), 240, 2);  // 0.94
 }
@@ -130,8 +130,8 @@ TEST(Bitmap, HeaderFooterAndPlaceholder) {
         r.settings.showHeader = header;
         r.settings.showFooter = !header;
         ReportContent content = contentFor(r);
-        const Size size = content.layout.frame.size;
-        auto bitmap = ReportRenderer::thumbnail(content.layout.pages.at(0), content, 1224);
+        const Size size = content.layout->frame.size;
+        auto bitmap = ReportRenderer::thumbnail(content.layout->pages.at(0), content, 1224);
         ASSERT_TRUE(bitmap);
         // Rule colour (0.80, 0.82, 0.85) is 204, 209, 217.
         std::uint32_t headerRule = probe(*bitmap, size, 300, 36 + 720 - 34 + 1);
@@ -139,7 +139,7 @@ TEST(Bitmap, HeaderFooterAndPlaceholder) {
         EXPECT_EQ(red(headerRule) < 250, header) << "header rule";
         EXPECT_EQ(red(footerRule) < 250, !header) << "footer rule";
 
-        const Slot& slot = content.layout.pages[0].slots[0];
+        const Slot& slot = content.layout->pages[0].slots[0];
         std::uint32_t inside = probe(*bitmap, size, slot.imageBox.midX(), slot.imageBox.midY());
         EXPECT_NEAR(red(inside), 235, 2);  // placeholder 0.92
         EXPECT_NEAR(blue(inside), 240, 2);  // 0.94
@@ -151,14 +151,14 @@ TEST(Bitmap, PairBadges) {
     Report r = photoReport(2, PerPage::one);
     r.pairs = {{testID(1), testID(2)}};
     ReportContent content = contentFor(r, [](const Uuid&) { return markedImage(40, 30, opaqueWhite, opaqueWhite); });
-    const ReportPage& page = content.layout.pages.at(0);
+    const ReportPage& page = content.layout->pages.at(0);
     auto bitmap = ReportRenderer::thumbnail(page, content, 1224);
     ASSERT_TRUE(bitmap);
-    for (const auto& [id, rect] : Paginator::imageRects(page.slots[0].item, content.report, page.slots[0].imageBox)) {
+    for (const auto& [id, rect] : Paginator::imageRects(page.slots[0].item, *content.report, page.slots[0].imageBox)) {
         // The plate starts 5 points in from the left and top edges and is 15.2 points high.
-        std::uint32_t plate = probe(*bitmap, content.layout.frame.size, rect.minX() + 6.5, rect.maxY() - 5 - 14.5);
+        std::uint32_t plate = probe(*bitmap, content.layout->frame.size, rect.minX() + 6.5, rect.maxY() - 5 - 14.5);
         EXPECT_LT(red(plate), 90);
-        std::uint32_t clear = probe(*bitmap, content.layout.frame.size, rect.minX() + 3, rect.maxY() - 3);
+        std::uint32_t clear = probe(*bitmap, content.layout->frame.size, rect.minX() + 3, rect.maxY() - 3);
         EXPECT_GT(red(clear), 240);
     }
 }
@@ -168,16 +168,16 @@ TEST(Bitmap, IndexStripes) {
     Report r = photoReport(3, PerPage::four);
     r.settings.includeIndex = true;
     ReportContent content = contentFor(r);
-    const ReportPage& index = content.layout.pages.at(0);
+    const ReportPage& index = content.layout->pages.at(0);
     ASSERT_EQ(index.kind, ReportPage::Kind::index);
     auto bitmap = ReportRenderer::thumbnail(index, content, 1224);
     ASSERT_TRUE(bitmap);
-    const Rect& c = content.layout.frame.content;
+    const Rect& c = content.layout->frame.content;
     const double top = c.maxY() - 54;
     const double x = c.minX() + 80;  // between the picture and the caption columns
-    EXPECT_EQ(probe(*bitmap, content.layout.frame.size, x, top - 15), 0xFFFFFFFFu);
-    EXPECT_NEAR(red(probe(*bitmap, content.layout.frame.size, x, top - 45)), 245, 1);
-    EXPECT_EQ(probe(*bitmap, content.layout.frame.size, x, top - 75), 0xFFFFFFFFu);
+    EXPECT_EQ(probe(*bitmap, content.layout->frame.size, x, top - 15), 0xFFFFFFFFu);
+    EXPECT_NEAR(red(probe(*bitmap, content.layout->frame.size, x, top - 45)), 245, 1);
+    EXPECT_EQ(probe(*bitmap, content.layout->frame.size, x, top - 75), 0xFFFFFFFFu);
 }
 
 // The cover carries the accent band and no header or footer, whatever the settings.
@@ -185,8 +185,8 @@ TEST(Bitmap, CoverBandWithoutHeader) {
     Report r = photoReport(1, PerPage::four);
     r.settings.includeCover = true;
     ReportContent content = contentFor(r);
-    const Size size = content.layout.frame.size;
-    auto bitmap = ReportRenderer::thumbnail(content.layout.pages.at(0), content, 612);
+    const Size size = content.layout->frame.size;
+    auto bitmap = ReportRenderer::thumbnail(content.layout->pages.at(0), content, 612);
     ASSERT_TRUE(bitmap);
     std::uint32_t band = probe(*bitmap, size, 300, size.height - 5);
     EXPECT_NEAR(red(band), 26, 2);  // accent 0.10, 0.36, 0.52

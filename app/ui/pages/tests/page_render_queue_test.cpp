@@ -21,7 +21,7 @@ struct QueueFixture : ModelFixture {
                          [this](std::int64_t number, PagePreviewRules::RenderKey, QImage) { delivered.push_back(number); });
     }
     PageRenderQueue::Request request(std::size_t index) {
-        const ReportPage& page = content->layout.pages.at(index);
+        const ReportPage& page = content->layout->pages.at(index);
         return {page, content, 60, {model->revision(), 0, page.number, 60}};
     }
     std::vector<PageRenderQueue::Request> requests(std::size_t from, std::size_t to) {
@@ -29,7 +29,7 @@ struct QueueFixture : ModelFixture {
         for (std::size_t i = from; i < to; ++i) list.push_back(request(i));
         return list;
     }
-    std::int64_t number(std::size_t index) const { return content->layout.pages.at(index).number; }
+    std::int64_t number(std::size_t index) const { return content->layout->pages.at(index).number; }
 };
 
 // A newer list of wanted pages takes the place of the older: of the older, only the page

@@ -47,7 +47,7 @@ struct PreviewFixture : ModelFixture {
 
 TEST(PagesPreview, DrawsOnlyTheVisiblePagesAndFollowsTheModel) {
     PreviewFixture fixture(30);
-    ASSERT_EQ(fixture.preview->cells().size(), 31u);
+    ASSERT_EQ(fixture.preview->pageCount(), 31);
     ASSERT_TRUE(waitUntil([&] { return fixture.allVisibleDrawn(); }));
     int drawn = 0;
     for (PageCell* cell : fixture.preview->cells()) drawn += cell->shown() ? 1 : 0;
@@ -88,9 +88,9 @@ TEST(PagesPreview, AResizeBeforeTheRefreshKeepsToTheCellsItHas) {
     fixture.model->setReport(pagedReport(9));
     fixture.preview->resize(700, 600);
     fixture.preview->setZoom(350);
-    EXPECT_EQ(fixture.preview->cells().size(), 3u);
+    EXPECT_EQ(fixture.preview->pageCount(), 3);
     fixture.preview->refreshNow();
-    EXPECT_EQ(fixture.preview->cells().size(), 10u);
+    EXPECT_EQ(fixture.preview->pageCount(), 10);
 }
 
 TEST(PagesPreview, AStoredZoomIsUsedAndTheSliderWritesIt) {
@@ -130,6 +130,8 @@ TEST(PagesPreview, DoubleClickFocusesTheFirstPhotoOfThePage) {
     report.pair(testID(2), testID(3));
     fixture.model->setReport(report);
     PagesPreview preview(*fixture.model);
+    preview.resize(900, 700);
+    preview.show();
     const std::vector<PageCell*> cells = preview.cells();
     ASSERT_EQ(cells.size(), 3u);  // cover, photo 1, the pair
     cells[0]->openFirstPhoto();
@@ -175,6 +177,37 @@ TEST(PagesPreview, TheLookupStatusShowsUnderTheGrid) {
 // The visible part of the grid.
 QRect visibleArea(PagesPreview& preview) {
     return QRect(QPoint(0, preview.scrollArea()->verticalScrollBar()->value()), preview.scrollArea()->viewport()->size());
+}
+
+// However many pages, cells are made only for the pages on screen and a screen around it,
+// each where its page stands; a scroll moves them along.
+TEST(PagesPreview, ALongGridMakesCellsOnlyNearTheView) {
+    PreviewFixture fixture(3000);
+    PagesPreview& preview = *fixture.preview;
+    preview.setPictureBudget(0);
+    ASSERT_EQ(preview.pageCount(), 3001);
+    QScrollBar* bar = preview.scrollArea()->verticalScrollBar();
+    for (const int value : {0, bar->maximum() / 3, bar->maximum()}) {
+        bar->setValue(value);
+        ASSERT_TRUE(waitUntil([&] { return fixture.allVisibleDrawn() && preview.renderQueue().pending() == 0; }));
+        const QRect screen = visibleArea(preview);
+        const QRect near = screen.adjusted(0, -screen.height(), 0, screen.height());
+        const std::vector<PageCell*> cells = preview.cells();
+        EXPECT_LT(cells.size(), 60u) << value;
+        std::set<std::int64_t> made;
+        for (PageCell* cell : cells) {
+            made.insert(cell->page().number);
+            EXPECT_EQ(cell->geometry(), preview.pageRect(cell->page().number));
+            EXPECT_TRUE(near.intersects(cell->geometry())) << cell->page().number;
+        }
+        // Every page near the view has its cell.
+        for (std::int64_t number = 1; number <= preview.pageCount(); ++number) {
+            if (near.intersects(preview.pageRect(number))) {
+                EXPECT_TRUE(made.contains(number)) << number;
+            }
+        }
+    }
+    EXPECT_GE(preview.scrollArea()->widget()->height(), preview.pageRect(3001).bottom());
 }
 
 // After a jump the pages on screen are drawn first, in their order, then those near them;
@@ -230,8 +263,8 @@ TEST(PagesPreview, PicturesStayWithinTheBudgetAndGoWhileHidden) {
     const QRect near = screen.adjusted(0, -screen.height(), 0, screen.height());
     EXPECT_FALSE(withPictures().empty());
     for (PageCell* cell : withPictures()) EXPECT_TRUE(near.intersects(cell->geometry())) << cell->page().number;
-    EXPECT_TRUE(preview.cells().front()->picture().isNull());
-    EXPECT_FALSE(preview.cells().front()->shown());
+    // The first page, far above, has let its picture go, and with it its cell.
+    EXPECT_EQ(preview.cell(1), nullptr);
 
     bar->setValue(0);
     ASSERT_TRUE(waitUntil(settled));
@@ -239,6 +272,7 @@ TEST(PagesPreview, PicturesStayWithinTheBudgetAndGoWhileHidden) {
 
     preview.hide();
     EXPECT_TRUE(withPictures().empty());
+    EXPECT_TRUE(preview.cells().empty());
     ASSERT_TRUE(waitUntil([&] { return preview.renderQueue().pending() == 0; }));
     fixture.model->editReport([](Report& r) { r.settings.title = "Changed while hidden"; });
     preview.refreshNow();
@@ -256,12 +290,15 @@ TEST(PagesPreview, EndAndHomeGoToTheLastAndFirstPage) {
     QScrollArea* scroll = preview.scrollArea();
     scroll->setFocus();
     for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        const std::int64_t last = preview.pageCount();
         QTest::keyClick(scroll, Qt::Key_End, modifiers);
-        EXPECT_TRUE(visibleArea(preview).intersects(preview.cells().back()->geometry())) << modifiers;
-        EXPECT_FALSE(visibleArea(preview).intersects(preview.cells().front()->geometry()));
+        EXPECT_TRUE(visibleArea(preview).intersects(preview.pageRect(last))) << modifiers;
+        EXPECT_FALSE(visibleArea(preview).intersects(preview.pageRect(1)));
+        ASSERT_NE(preview.cell(last), nullptr);
+        EXPECT_EQ(preview.cell(last)->geometry(), preview.pageRect(last));
         QTest::keyClick(scroll, Qt::Key_Home, modifiers);
-        EXPECT_TRUE(visibleArea(preview).intersects(preview.cells().front()->geometry()));
-        EXPECT_FALSE(visibleArea(preview).intersects(preview.cells().back()->geometry()));
+        EXPECT_TRUE(visibleArea(preview).intersects(preview.pageRect(1)));
+        EXPECT_FALSE(visibleArea(preview).intersects(preview.pageRect(last)));
     }
 }
 
@@ -276,27 +313,49 @@ TEST(PagesPreview, APageSizeChangeKeepsThePageInView) {
     QTest::keyClick(scroll, Qt::Key_End);
     for (const int size : {450, 200, 620}) {
         slider->setValue(size);
-        EXPECT_TRUE(visibleArea(preview).intersects(preview.cells().back()->geometry())) << size;
+        EXPECT_TRUE(visibleArea(preview).intersects(preview.pageRect(preview.pageCount()))) << size;
     }
 
     // The page under the middle of the view stays under it.
     slider->setValue(300);
-    scroll->verticalScrollBar()->setValue(preview.cells()[30]->geometry().center().y() - scroll->viewport()->height() / 2);
-    PageCell* middle = nullptr;
+    scroll->verticalScrollBar()->setValue(preview.pageRect(31).center().y() - scroll->viewport()->height() / 2);
+    std::int64_t middle = 0;
     for (PageCell* cell : preview.cells()) {
-        if (cell->geometry().contains(visibleArea(preview).center())) middle = cell;
+        if (cell->geometry().contains(visibleArea(preview).center())) middle = cell->page().number;
     }
-    ASSERT_NE(middle, nullptr);
+    ASSERT_NE(middle, 0);
     for (const int size : {400, 180, 500}) {
         slider->setValue(size);
-        EXPECT_TRUE(middle->geometry().contains(middle->geometry().center().x(),
-                                                visibleArea(preview).center().y()))
-            << size;
+        const QRect box = preview.pageRect(middle);
+        EXPECT_TRUE(box.contains(box.center().x(), visibleArea(preview).center().y())) << size;
+        ASSERT_NE(preview.cell(middle), nullptr);
+        EXPECT_EQ(preview.cell(middle)->geometry(), box);
     }
 
     QTest::keyClick(scroll, Qt::Key_Home);
     slider->setValue(250);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
+// A change of the photos a page keeps the photos in the middle of the view in view, also
+// when the grid gets much shorter or longer.
+TEST(PagesPreview, APerPageChangeKeepsThePhotosInView) {
+    PreviewFixture fixture(600);
+    PagesPreview& preview = *fixture.preview;
+    QScrollArea* scroll = preview.scrollArea();
+    scroll->verticalScrollBar()->setValue(preview.pageRect(301).center().y() - scroll->viewport()->height() / 2);
+    std::optional<Uuid> middle;
+    for (PageCell* cell : preview.cells()) {
+        if (cell->geometry().contains(visibleArea(preview).center())) middle = cell->page().slots.front().item.first;
+    }
+    ASSERT_TRUE(middle);
+    const Uuid photo = *middle;
+    for (const PerPage perPage : {PerPage::six, PerPage::one, PerPage::four, PerPage::two}) {
+        fixture.model->editReport([&](Report& r) { r.settings.perPage = perPage; });
+        preview.refreshNow();
+        const QRect box = preview.pageRect(fixture.model->layout().pageOf.at(photo));
+        EXPECT_TRUE(box.contains(box.center().x(), visibleArea(preview).center().y())) << static_cast<int>(perPage);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct ReportLayout {
     // The page of every placed photo, both photos of a pair included.
     std::unordered_map<Uuid, std::int64_t> pageOf;
     std::int64_t photoCount = 0;  // entries of the report's photo list
+    std::int64_t photoSections = 0;  // the different sections those photos are in
     std::int64_t itemCount = 0;   // items laid out
 
     // The largest size, in points, at which each photo is drawn anywhere in the document

@@ -53,6 +53,9 @@ struct Report {
     std::vector<ReportItem> itemsIn(const Uuid& sectionID) const;
     // The items of every section, section after section.
     std::vector<ReportItem> allItems() const;
+    // The items of each entry of `sections`, in its order: one pass over the photos, for
+    // pagination of large reports.
+    std::vector<std::vector<ReportItem>> itemsBySection() const;
 
     // The photo shown on the cover, if the cover shows one.
     std::optional<Uuid> coverPhotoID() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,11 +18,14 @@ namespace lumograph {
 // the drawing thread, once for every photo rectangle drawn.
 using ImageProvider = std::function<std::optional<PageImage>(const Uuid& photoID)>;
 
-// Everything page drawing needs, gathered in one value. Read only while drawing.
+// Everything page drawing needs, gathered in one value. Read only while drawing. The
+// report and its layout are held shared and never changed, so that a copy of the content
+// (one for each drawing thread, one for each revision of a large report) costs nothing
+// of their size.
 struct ReportContent {
-    Report report;
+    std::shared_ptr<const Report> report;
     CompanyProfile company;
-    ReportLayout layout;
+    std::shared_ptr<const ReportLayout> layout;
     CaptionStyle style;
     ImageProvider image;
     std::optional<PageImage> logo;
@@ -33,6 +37,10 @@ struct ReportContent {
     static ReportContent make(Report report, CompanyProfile company, std::optional<ReportLayout> layout,
                               std::optional<CaptionStyle> style, std::optional<PageImage> logo, std::string timeZone,
                               ImageProvider image);
+    // The same from a report and its layout already shared (neither may be null).
+    static ReportContent make(std::shared_ptr<const Report> report, CompanyProfile company,
+                              std::shared_ptr<const ReportLayout> layout, std::optional<CaptionStyle> style,
+                              std::optional<PageImage> logo, std::string timeZone, ImageProvider image);
 };
 
 }  // namespace lumograph

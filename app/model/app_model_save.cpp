@@ -1,0 +1,85 @@
+// The delayed save of the report, encoded and written on the model's pool from a snapshot,
+// so that a pause in typing never waits for a large report to be encoded and written.
+#include "app_model.h"
+#include "lumograph/json/json_codec.h"
+#include "stored_file.h"
+
+namespace lumograph::app {
+
+namespace {
+
+// What a background save did.
+struct BackgroundSave {
+    // A save made on the main thread since the snapshot was taken: this one wrote nothing.
+    bool superseded = false;
+    std::string encoded;
+    // The report file held the encoding already: nothing was written.
+    bool unchanged = false;
+    std::optional<QString> failure;
+};
+
+}  // namespace
+
+void AppModel::saveInBackground() {
+    if (!options_.persist) return;
+    if (saveRunning_) {
+        // One save at a time; the newest report follows the one under way.
+        saveAgain_ = true;
+        return;
+    }
+    saveRunning_ = true;
+    saveAgain_ = false;
+    if (!reportSnapshot_ || reportSnapshotRevision_ != revision_) {
+        reportSnapshot_ = std::make_shared<const Report>(report_);
+        reportSnapshotRevision_ = revision_;
+    }
+    const std::shared_ptr<const Report> snapshot = reportSnapshot_;
+    const std::int64_t revision = revision_;
+    const QString path = storagePath("Report/report.json");
+    std::int64_t seen = 0;
+    {
+        const std::lock_guard<std::mutex> lock(reportWriting_->lock);
+        seen = reportWriting_->writes;
+    }
+    runInBackground<BackgroundSave>(
+        [snapshot, path, stored = storedReport_, writing = reportWriting_, seen] {
+            BackgroundSave save;
+            save.encoded = json::toJson(*snapshot);
+            const std::lock_guard<std::mutex> lock(writing->lock);
+            // A save on the main thread wrote a newer report meanwhile: never write over it.
+            if (writing->writes != seen) {
+                save.superseded = true;
+                return save;
+            }
+            if (stored.holds(path, save.encoded)) {
+                save.unchanged = true;
+                return save;
+            }
+            ++writing->writes;
+            save.failure = writeStoredFile(path, save.encoded);
+            return save;
+        },
+        [this, path, revision, seen](BackgroundSave save) {
+            saveRunning_ = false;
+            bool current = false;
+            {
+                const std::lock_guard<std::mutex> lock(reportWriting_->lock);
+                current = reportWriting_->writes == seen + (save.unchanged ? 0 : 1);
+            }
+            if (!save.superseded && current) {
+                if (save.failure) {
+                    // Told once while saves keep failing for this reason, and tried again.
+                    saveFailed(reportSaveFailure_, QStringLiteral("Couldn't save the report: ") + *save.failure, true);
+                } else if (!save.encoded.empty()) {
+                    reportSaveFailure_.reset();
+                    storedReport_.note(path, std::move(save.encoded));
+                    // The copies the stored report names are safe now, when it is the
+                    // report as it is.
+                    if (revision == revision_) forgetCopies(true);
+                }
+            }
+            if (saveAgain_) saveInBackground();
+        });
+}
+
+}  // namespace lumograph::app
