@@ -466,9 +466,9 @@ TEST(HttpFetch, NoAnswer) {
     const std::optional<Outcome> notHttp = fetch(QUrl("ftp://127.0.0.1/"), quick());
     ASSERT_TRUE(notHttp);
     EXPECT_EQ(notHttp->result.failure, Failure::unreachable);
-    // An address the system refuses at once: the end still comes after start() returned
-    // (fetch() checks), where a caller waiting for it can hear it.
-    const std::optional<Outcome> refused = fetch(QUrl("http://255.255.255.255/"), quick());
+    // The same port on the IPv6 loopback, refused at once: the end still comes after
+    // start() returned (fetch() checks), where a caller waiting for it can hear it.
+    const std::optional<Outcome> refused = fetch(QUrl(QStringLiteral("http://[::1]:%1/").arg(port)), quick());
     ASSERT_TRUE(refused);
     EXPECT_TRUE(refused->result.failure);
 
