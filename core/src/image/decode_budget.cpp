@@ -6,8 +6,10 @@
 namespace lumograph {
 
 DecodeBudget& DecodeBudget::shared() {
-    static DecodeBudget budget(sharedBytes);
-    return budget;
+    // Never destroyed: a worker still decoding while the process exits gives its lease back
+    // after static objects are gone.
+    static DecodeBudget* const budget = new DecodeBudget(sharedBytes);
+    return *budget;
 }
 
 DecodeBudget::DecodeBudget(std::int64_t bytes) : capacity_(std::max<std::int64_t>(bytes, 1)) {}
