@@ -4,37 +4,42 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <utility>
 
 #include "lumograph/image/photo_images.h"
 
 namespace lumograph::app {
 
-QImage LargeImageLoader::decode(const std::filesystem::path& file) {
-    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(file, maxPixel);
+QImage LargeImageLoader::decode(const std::filesystem::path& file, int pixels) {
+    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(file, std::clamp(pixels, 1, maxPixel));
     if (!bitmap || bitmap->pixels == nullptr) return {};
-    std::uint8_t* pixels = bitmap->pixels.release();
-    return QImage(pixels, bitmap->width, bitmap->height, static_cast<qsizetype>(bitmap->stride),
-                  QImage::Format_ARGB32_Premultiplied, [](void* data) { delete[] static_cast<std::uint8_t*>(data); },
-                  pixels);
+    std::uint8_t* data = bitmap->pixels.release();
+    return QImage(data, bitmap->width, bitmap->height, static_cast<qsizetype>(bitmap->stride),
+                  QImage::Format_ARGB32_Premultiplied, [](void* owned) { delete[] static_cast<std::uint8_t*>(owned); },
+                  data);
 }
 
 LargeImageLoader::LargeImageLoader(Decoder decoder, QObject* parent)
     : QObject(parent), decoder_(std::move(decoder)) {}
 
-void LargeImageLoader::load(const Uuid& photoID, const std::optional<std::filesystem::path>& file) {
+void LargeImageLoader::load(const Uuid& photoID, const std::optional<std::filesystem::path>& file, int pixels) {
     const std::uint64_t token = ++token_;
+    const bool samePhoto = photoID_ == photoID;
     photoID_ = photoID;
+    pixels_ = std::clamp(pixels, 1, maxPixel);
     loading_ = file.has_value() && decoder_;
-    const bool hadImage = !image_.isNull();
-    image_ = QImage();
-    if (hadImage) Q_EMIT imageChanged();
+    if (!samePhoto || !loading_) {
+        const bool hadImage = !image_.isNull();
+        image_ = QImage();
+        if (hadImage) Q_EMIT imageChanged();
+    }
     if (!loading_) return;
     QPointer<LargeImageLoader> self(this);
-    QThreadPool::globalInstance()->start([self, token, file = *file, decoder = decoder_] {
+    QThreadPool::globalInstance()->start([self, token, file = *file, pixels = pixels_, decoder = decoder_] {
         QImage image;
         try {
-            image = decoder(file);
+            image = decoder(file, pixels);
         } catch (...) {
         }
         // The loader is looked at on the main thread only, where it may have gone meanwhile.
@@ -59,6 +64,8 @@ void LargeImageLoader::cancel() {
 void LargeImageLoader::deliver(std::uint64_t token, QImage image) {
     if (token != token_) return;
     loading_ = false;
+    // A larger picture of the same photo that failed leaves the smaller one shown.
+    if (image.isNull() && !image_.isNull()) return;
     image_ = std::move(image);
     if (!image_.isNull()) Q_EMIT imageChanged();
 }

@@ -20,26 +20,30 @@ namespace lumograph::app {
 // Threads: made, used and destroyed on the main thread. The decoder runs on the global
 // thread pool and touches nothing but its file; its result comes back to the main thread
 // and is dropped when the loader is gone.
+//
+// Each load asks for the long side the view shows the photo at; a larger one asked later
+// for the same photo keeps the picture at hand until the larger one arrives.
 class LargeImageLoader : public QObject {
     Q_OBJECT
 
 public:
-    // The long side of the large picture, in pixels.
+    // The longest side a large picture is asked for, in pixels.
     static constexpr int maxPixel = 1800;
 
-    // Reads one file into a picture; a null picture when the file cannot be read. Called on
-    // a worker thread.
-    using Decoder = std::function<QImage(const std::filesystem::path& file)>;
+    // Reads one file into a picture at most `pixels` on its long side; a null picture when
+    // the file cannot be read. Called on a worker thread.
+    using Decoder = std::function<QImage(const std::filesystem::path& file, int pixels)>;
 
-    // The photo copy decoded with its orientation applied, at most `maxPixel` on its long
-    // side; null when it cannot be read.
-    static QImage decode(const std::filesystem::path& file);
+    // The photo copy decoded with its orientation applied, at most `pixels` (no more than
+    // `maxPixel`) on its long side; null when it cannot be read.
+    static QImage decode(const std::filesystem::path& file, int pixels);
 
     explicit LargeImageLoader(Decoder decoder = decode, QObject* parent = nullptr);
 
-    // Forgets the picture and starts decoding `file` for the photo (nothing to decode
-    // without a file: the picture stays null).
-    void load(const Uuid& photoID, const std::optional<std::filesystem::path>& file);
+    // Starts decoding `file` for the photo at most `pixels` (1...maxPixel) on its long side
+    // (nothing to decode without a file: the picture stays null). The picture of another
+    // photo is forgotten at once; this photo's stays until the new one arrives.
+    void load(const Uuid& photoID, const std::optional<std::filesystem::path>& file, int pixels = maxPixel);
     // Forgets the photo; a load still running is dropped when it ends.
     void cancel();
 
@@ -49,6 +53,8 @@ public:
     const QImage& image() const { return image_; }
     // Whether a decode for the newest load is still running.
     bool loading() const { return loading_; }
+    // The long side the newest load asked for.
+    int pixels() const { return pixels_; }
 
 Q_SIGNALS:
     void imageChanged();
@@ -61,6 +67,7 @@ private:
     std::optional<Uuid> photoID_;
     QImage image_;
     bool loading_ = false;
+    int pixels_ = 0;
 };
 
 }  // namespace lumograph::app

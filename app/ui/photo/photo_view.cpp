@@ -163,7 +163,10 @@ void PhotoView::hideEvent(QHideEvent* event) {
 }
 
 bool PhotoView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_ && event->type() == QEvent::Resize) layoutArea();
+    if (watched == area_ && event->type() == QEvent::Resize) {
+        layoutArea();
+        requestPicture();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -183,12 +186,36 @@ void PhotoView::follow() {
         return;
     }
     const ReportPhoto& photo = *photo_;
-    if (loader_.photoID() != photo.id) loader_.load(photo.id, model_.copyFile(photo));
+    if (loader_.photoID() != photo.id) loader_.cancel();
     title_->setText(title(model_, photo));
     box_->setAccessibleName(accessibilityText(model_, photo));
     caption_->setLines(CaptionPreview::lines(model_, photo));
     showPicture();
     layoutArea();
+    requestPicture();
+}
+
+int PhotoView::shownPixels() const {
+    if (!photo_) return 0;
+    const QSize size = area_->size();
+    double longSide = 0;
+    for (int turns : {0, 1}) {
+        const PhotoFitting::Fit fit =
+            PhotoFitting::fit(size.width(), size.height(), photo_->meta.pixelWidth, photo_->meta.pixelHeight, turns);
+        longSide = std::max({longSide, fit.width, fit.height});
+    }
+    return static_cast<int>(std::ceil(longSide * devicePixelRatioF()));
+}
+
+void PhotoView::requestPicture() {
+    if (!photo_ || !isVisible()) return;
+    // Asked in steps, so that dragging the window's edge does not decode at every pixel; an
+    // area too small to show the photo yet asks for the smallest.
+    constexpr int step = 256;
+    const int shown = std::max(shownPixels(), 1);
+    const int asked = std::min(LargeImageLoader::maxPixel, (shown + step - 1) / step * step);
+    if (loader_.photoID() == photo_->id && asked <= loader_.pixels()) return;
+    loader_.load(photo_->id, model_.copyFile(*photo_), asked);
 }
 
 void PhotoView::showPicture() {

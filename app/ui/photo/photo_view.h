@@ -59,6 +59,12 @@ private:
     void follow();
     void showPicture();
     void layoutArea();
+    // Starts the decode of the photo's large picture when none was asked for it yet or the
+    // view now shows it larger than was asked.
+    void requestPicture();
+    // The long side in device pixels the photo is shown at, turned either way (so that a
+    // turn needs no new decode); 0 while the area is too small to show it.
+    int shownPixels() const;
 
     AppModel& model_;
     LargeImageLoader loader_;

@@ -24,6 +24,9 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
     vips::SourcePtr source = vips::openFileSource(file);
     vips::ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
+    // Held until both pictures are made: the check of a file going in whole decodes it too.
+    std::optional<DecodeBudget::Lease> lease;
+    if (!vips::leaseWholeDecode(header.get(), lease)) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
@@ -40,7 +43,7 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
         if (index) return PdfPictures{PdfPicture{{}, width, height, true}, std::move(*index)};
     }
 
-    vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel);
+    vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel, lease);
     vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
     if (!srgb || vips_image_get_bands(srgb.get()) != 3) return std::nullopt;
     const PixelSize pageSize{vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get())};

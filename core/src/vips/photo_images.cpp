@@ -74,13 +74,15 @@ ImagePtr fromBitmapOnWhite(const Bitmap& bitmap) {
 
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel) {
     SourcePtr source = vips::openFileSource(file);
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel);
+    std::optional<DecodeBudget::Lease> lease;
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
     return thumb ? toBitmap(thumb.get()) : std::nullopt;
 }
 
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel) {
     SourcePtr source = memorySource(data);
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel);
+    std::optional<DecodeBudget::Lease> lease;
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
     return thumb ? toBitmap(thumb.get()) : std::nullopt;
 }
 
@@ -119,6 +121,9 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
     SourcePtr source = vips::openFileSource(file);
     ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
+    // Held until the picture is made: checking the file's bytes decodes it too.
+    std::optional<DecodeBudget::Lease> lease;
+    if (!vips::leaseWholeDecode(header.get(), lease)) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
@@ -134,7 +139,7 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
     }
     header.reset();
 
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel);
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
     if (!thumb) return std::nullopt;
     ImagePtr srgb = vips::toSRGBOnWhite(thumb.get());
     if (!srgb) return std::nullopt;

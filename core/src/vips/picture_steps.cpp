@@ -107,6 +107,36 @@ bool shrinksWhileLoading(VipsImage* header) {
     return pixelsOf(header) / (jpeg ? 64 : 1) <= PhotoImages::maximumShrinkingPixels;
 }
 
+std::int64_t wholeDecodeBytes(VipsImage* header) {
+    if (shrinksWhileLoading(header)) return 0;
+    const std::int64_t pixels = pixelsOf(header);
+    const int bands = std::max(vips_image_get_bands(header), 1);
+    if (loaderName(header).starts_with("jpegload")) {
+        // libjpeg keeps a 16-bit coefficient for every sample, colour at its stored
+        // (often halved) resolution.
+        const char* subsample = nullptr;
+        std::int64_t samplesTimesFour = std::int64_t{bands} * 4;
+        if (vips_image_get_typeof(header, "jpeg-chroma-subsample") != 0 &&
+            vips_image_get_string(header, "jpeg-chroma-subsample", &subsample) == 0 && subsample != nullptr) {
+            const std::string_view kind = subsample;
+            if (kind == "4:2:0") samplesTimesFour = 4 + (bands - 1);
+            if (kind == "4:2:2") samplesTimesFour = 4 + (bands - 1) * 2;
+        }
+        const std::int64_t bytes = pixels * samplesTimesFour / 4 * 2;
+        return bytes + bytes / 8;
+    }
+    const std::int64_t bytes = pixels * bands * static_cast<std::int64_t>(vips_format_sizeof(vips_image_get_format(header)));
+    return bytes + bytes / 8;
+}
+
+bool leaseWholeDecode(VipsImage* header, std::optional<DecodeBudget::Lease>& lease, std::stop_token stop) {
+    if (lease) return true;
+    const std::int64_t bytes = wholeDecodeBytes(header);
+    if (bytes <= 0) return true;
+    lease = DecodeBudget::shared().acquire(bytes, std::move(stop));
+    return lease.has_value();
+}
+
 std::string_view loaderName(VipsImage* image) {
     const char* loader = nullptr;
     if (vips_image_get_typeof(image, VIPS_META_LOADER) == 0 ||
@@ -143,9 +173,10 @@ bool canGoInWhole(VipsImage* header, int maxPixel) {
            std::max(width, height) <= std::min<std::int64_t>(maxPixel, PhotoImages::largestDrawnSide(width, height));
 }
 
-ImagePtr thumbnailOf(VipsSource* source, int maxPixel) {
+ImagePtr thumbnailOf(VipsSource* source, int maxPixel, std::optional<DecodeBudget::Lease>& lease,
+                     std::stop_token stop) {
     ImagePtr header = openShrinkableHeader(source);
-    if (!header) return nullptr;
+    if (!header || !leaseWholeDecode(header.get(), lease, std::move(stop))) return nullptr;
     const int size = static_cast<int>(std::min<std::int64_t>(
         std::max(maxPixel, 1),
         PhotoImages::largestDrawnSide(vips_image_get_width(header.get()), vips_image_get_height(header.get()))));

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "lumograph/image/decode_budget.h"
 #include "vips/vips_runtime.h"
 
 // The steps photo pictures are made of, on libvips: opening a file, reading what its header
@@ -42,6 +44,18 @@ bool tooLargeToDraw(VipsImage* header);
 // interlaced PNGs are decoded whole.
 bool shrinksWhileLoading(VipsImage* header);
 
+// The bytes decoding the picture whole takes at most, from its header: its pixels at
+// their sample size (a JPEG's coefficients at two bytes a sample, as libjpeg keeps a
+// progressive one), and an eighth more for libvips' working copies. 0 when
+// shrinksWhileLoading(): such a picture is read a few rows at a time.
+std::int64_t wholeDecodeBytes(VipsImage* header);
+
+// Takes `header`'s whole-decode bytes from DecodeBudget::shared() into `lease`, waiting
+// for them, unless `lease` already holds some or the picture is not decoded whole. Hold
+// the lease until the picture's pixels are computed. False only when `stop` was requested
+// before the bytes were granted.
+bool leaseWholeDecode(VipsImage* header, std::optional<DecodeBudget::Lease>& lease, std::stop_token stop = {});
+
 // What the header says: the loader's name, the EXIF orientation (1 when none).
 std::string_view loaderName(VipsImage* image);
 int orientation(VipsImage* image);
@@ -56,8 +70,12 @@ bool canGoInWhole(VipsImage* header, int maxPixel);
 // A thumbnail at most `maxPixel` (at least 1) on its long side, never enlarged, with the
 // orientation applied, and never more than PhotoImages::maximumPixels in all: a larger
 // picture that shrinks while it loads is made smaller still. HEIF pictures are decoded
-// whole, so their small embedded previews are never used.
-ImagePtr thumbnailOf(VipsSource* source, int maxPixel);
+// whole, so their small embedded previews are never used. A picture decoded whole is
+// decoded under `lease` (see leaseWholeDecode()), which the caller keeps until the
+// thumbnail's pixels are computed. Null when the picture cannot be read or `stop` was
+// requested while waiting for the lease.
+ImagePtr thumbnailOf(VipsSource* source, int maxPixel, std::optional<DecodeBudget::Lease>& lease,
+                     std::stop_token stop = {});
 
 // 8-bit sRGB with three bands, or four when the picture has alpha.
 ImagePtr toSRGBWithAlpha(VipsImage* image);

@@ -35,11 +35,13 @@ struct FakeDecoder {
         std::condition_variable released;
         std::set<std::string> held;
         std::atomic<int> calls{0};
+        std::atomic<int> lastPixels{0};  // the long side the newest decode was asked for
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 
     LargeImageLoader::Decoder decoder() const {
-        return [state = state](const std::filesystem::path& file) {
+        return [state = state](const std::filesystem::path& file, int pixels) {
+            state->lastPixels = pixels;
             ++state->calls;
             const std::string name = file.filename().string();
             {
@@ -187,6 +189,36 @@ TEST_F(PhotoViewTest, PreviousAndNextStopAtTheEnds) {
     QTest::mouseClick(view.findChild<QToolButton*>("nextPhoto"), Qt::LeftButton);
     EXPECT_EQ(model.focusID(), testID(5));
     EXPECT_EQ(model.selection(), PhotoIDs{testID(5)});
+}
+
+// The large picture is asked at the size the view shows it (either way turned), in steps;
+// a larger window asks again, keeping the picture shown meanwhile, a smaller one does not.
+TEST_F(PhotoViewTest, AsksForTheSizeItShows) {
+    model.focus(testID(1));
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.resize(700, 600);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return largeOf(view) == 1; }));
+    const int asked = decoder.state->lastPixels;
+    const PhotoFitting::Fit fit = view.fit();
+    const double shown = std::max(fit.width, fit.height) * view.devicePixelRatioF();
+    EXPECT_GE(asked, shown);
+    EXPECT_LT(asked, shown + 256);
+    EXPECT_LT(asked, LargeImageLoader::maxPixel);
+    EXPECT_EQ(asked % 256, 0);
+
+    decoder.hold("photo-1.jpg");
+    view.resize(3000, 2800);
+    ASSERT_TRUE(waitUntil([&] { return decoder.state->calls.load() == 2; }));
+    EXPECT_EQ(decoder.state->lastPixels.load(), LargeImageLoader::maxPixel);
+    EXPECT_EQ(largeOf(view), 1);  // the smaller picture stays until the larger one comes
+    decoder.release();
+    ASSERT_TRUE(waitUntil([&] { return !view.loader().loading(); }));
+
+    view.resize(600, 500);
+    spin(50);
+    EXPECT_EQ(decoder.state->calls.load(), 2);
+    EXPECT_EQ(largeOf(view), 1);
 }
 
 // A decode that ends after the focus moved on never replaces the newer photo's picture.

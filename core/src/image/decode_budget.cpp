@@ -1,0 +1,102 @@
+#include "lumograph/image/decode_budget.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace lumograph {
+
+DecodeBudget& DecodeBudget::shared() {
+    // Never destroyed: a worker still decoding while the process exits gives its lease back
+    // after static objects are gone.
+    static DecodeBudget* const budget = new DecodeBudget(sharedBytes);
+    return *budget;
+}
+
+DecodeBudget::DecodeBudget(std::int64_t bytes) : capacity_(std::max<std::int64_t>(bytes, 1)) {}
+
+DecodeBudget::Lease::Lease(Lease&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+DecodeBudget::Lease& DecodeBudget::Lease::operator=(Lease&& other) noexcept {
+    if (this != &other) {
+        release();
+        budget_ = std::exchange(other.budget_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+DecodeBudget::Lease::~Lease() { release(); }
+
+void DecodeBudget::Lease::release() {
+    if (budget_ != nullptr) std::exchange(budget_, nullptr)->give(bytes_);
+    bytes_ = 0;
+}
+
+std::optional<DecodeBudget::Lease> DecodeBudget::acquire(std::int64_t bytes, std::stop_token stop) {
+    bytes = std::max<std::int64_t>(bytes, 1);
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = nextTicket_++;
+    waiting_.insert(ticket);
+    const bool granted = changed_.wait(lock, stop, [&] {
+        return *waiting_.begin() == ticket && (leases_ == 0 || held_ + bytes <= capacity_);
+    });
+    waiting_.erase(ticket);
+    // The next in line may fit now, or be first now that this one left the line.
+    changed_.notify_all();
+    if (!granted) return std::nullopt;
+    held_ += bytes;
+    ++leases_;
+    ++granted_;
+    most_ = std::max(most_, leases_);
+    return Lease(this, bytes);
+}
+
+void DecodeBudget::give(std::int64_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ -= bytes;
+        --leases_;
+    }
+    changed_.notify_all();
+}
+
+std::int64_t DecodeBudget::capacity() const {
+    std::lock_guard lock(mutex_);
+    return capacity_;
+}
+
+void DecodeBudget::setCapacity(std::int64_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        capacity_ = std::max<std::int64_t>(bytes, 1);
+    }
+    changed_.notify_all();
+}
+
+std::int64_t DecodeBudget::heldBytes() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+int DecodeBudget::heldLeases() const {
+    std::lock_guard lock(mutex_);
+    return leases_;
+}
+
+int DecodeBudget::mostLeasesAtOnce() const {
+    std::lock_guard lock(mutex_);
+    return most_;
+}
+
+std::uint64_t DecodeBudget::leasesGranted() const {
+    std::lock_guard lock(mutex_);
+    return granted_;
+}
+
+void DecodeBudget::resetMost() {
+    std::lock_guard lock(mutex_);
+    most_ = leases_;
+}
+
+}  // namespace lumograph
