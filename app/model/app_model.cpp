@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "lumograph/captions/caption_style.h"
+#include "lumograph/image/decode_budget.h"
 #include "lumograph/captions/captions.h"
 #include "lumograph/layout/paginator.h"
 
@@ -52,8 +53,10 @@ AppModel::AppModel(Options options, QObject* parent)
 }
 
 AppModel::~AppModel() {
-    // Workers post their results to this object; let them finish before it goes.
+    // Workers post their results to this object; let them finish before it goes. Pictures
+    // still waiting for their turn to be decoded whole are not decoded for nobody.
     pool_.clear();
+    DecodeBudget::shared().turnAwayWaiting();
     pool_.waitForDone();
 }
 

@@ -37,19 +37,28 @@ std::optional<DecodeBudget::Lease> DecodeBudget::acquire(std::int64_t bytes, std
     bytes = std::max<std::int64_t>(bytes, 1);
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = nextTicket_++;
+    const std::uint64_t round = round_;
     waiting_.insert(ticket);
     const bool granted = changed_.wait(lock, stop, [&] {
-        return *waiting_.begin() == ticket && (leases_ == 0 || held_ + bytes <= capacity_);
+        return round_ != round || (*waiting_.begin() == ticket && (leases_ == 0 || held_ + bytes <= capacity_));
     });
     waiting_.erase(ticket);
     // The next in line may fit now, or be first now that this one left the line.
     changed_.notify_all();
-    if (!granted) return std::nullopt;
+    if (!granted || round_ != round) return std::nullopt;
     held_ += bytes;
     ++leases_;
     ++granted_;
     most_ = std::max(most_, leases_);
     return Lease(this, bytes);
+}
+
+void DecodeBudget::turnAwayWaiting() {
+    {
+        std::lock_guard lock(mutex_);
+        ++round_;
+    }
+    changed_.notify_all();
 }
 
 void DecodeBudget::give(std::int64_t bytes) {

@@ -148,6 +148,25 @@ TEST(DecodeBudget, StoppedWaitReturnsWithoutLease) {
     EXPECT_EQ(budget.heldLeases(), 1);
 }
 
+// Turning away the requests waiting (an application on its way out) refuses them all at
+// once; a request made afterwards is served as usual.
+TEST(DecodeBudget, TurnedAwayWaitsReturnWithoutLeases) {
+    DecodeBudget budget(100);
+    std::optional<DecodeBudget::Lease> held = budget.acquire(100);
+    Request first(budget, 60);
+    Request second(budget, 60);
+    EXPECT_TRUE(first.stillWaitingAfterAWhile());
+    budget.turnAwayWaiting();
+    for (int i = 0; i < 500 && !(first.refused && second.refused); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(first.refused);
+    EXPECT_TRUE(second.refused);
+    EXPECT_EQ(budget.heldLeases(), 1);
+
+    held.reset();
+    Request later(budget, 60);
+    EXPECT_TRUE(later.grantedSoon());
+}
+
 // The shared budget set to a byte for the test, and back after it.
 class TinySharedBudget : public ::testing::Test {
 protected:

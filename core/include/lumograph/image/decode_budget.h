@@ -50,9 +50,14 @@ public:
         std::int64_t bytes_ = 0;
     };
 
-    // Waits for `bytes` (at least 1) to fit and leases them. None when `stop` was requested
-    // before they did.
+    // Waits for `bytes` (at least 1) to fit and leases them. None when `stop` was requested,
+    // or turnAwayWaiting() called, before they did.
     std::optional<Lease> acquire(std::int64_t bytes, std::stop_token stop = {});
+
+    // Every request waiting now returns without a lease (its decode fails); requests made
+    // later are served as usual. For an application on its way out, whose pictures would
+    // otherwise be decoded one after another for nobody.
+    void turnAwayWaiting();
 
     // The bytes the budget holds; a new size applies to the requests waiting and to come.
     std::int64_t capacity() const;
@@ -77,6 +82,8 @@ private:
     int most_ = 0;
     std::uint64_t granted_ = 0;
     std::uint64_t nextTicket_ = 0;
+    // Moves on at each turnAwayWaiting(); a request waiting since an earlier one leaves.
+    std::uint64_t round_ = 0;
     std::set<std::uint64_t> waiting_;  // tickets of the requests waiting, oldest first
 };
 
