@@ -1,6 +1,7 @@
 #include "modal_presenter.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -253,6 +254,8 @@ void ModalPresenter::present(Piece piece) {
     }
     dialog_ = dialog;
     dialog->setWindowModality(Qt::WindowModal);
+    // The window it covers takes no shortcut while it is up; Quit still works from it.
+    if (QAction* quit = window_ ? window_->findChild<QAction*>(QStringLiteral("quit")) : nullptr) dialog->addAction(quit);
     connect(dialog, &QDialog::finished, this, [this, piece, dialog] {
         if (dialog_ != dialog) return;
         dialog_ = nullptr;

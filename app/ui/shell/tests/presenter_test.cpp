@@ -339,6 +339,18 @@ TEST(Presenter, ConfirmedNewReportEmptiesTheReport) {
     EXPECT_TRUE(model.report().photos.empty());
 }
 
+// Ctrl+Q quits while a sheet or an alert covers the window, as the menu's Quit does.
+TEST(Presenter, QuitWorksWhileADialogIsUp) {
+    ShellFixture shell;
+    shell.window().show();
+    shell.model().setError(QStringLiteral("Something to say."));
+    QDialog* box = shell.app->presenter().dialog();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+}
+
 TEST(Presenter, ExportSheetNeedsPhotos) {
     ShellFixture shell;
     shell.usePhotos(0);
