@@ -164,11 +164,11 @@ std::optional<HeldPicture> held(std::optional<PageImage> image) {
 
 // Both pictures of a photo drawn in the index and on pages come from one decode; a photo
 // drawn in one place only is loaded as that place needs.
-LoadedPhoto loadPhoto(const PhotoLoad& load) {
+LoadedPhoto loadPhoto(const PhotoLoad& load, const std::stop_token& stop) {
     if (load.inIndex && load.onPages) {
         std::optional<PdfPictures> pictures =
             PhotoImages::pdfPictures(load.file, load.pageMaxPixel, load.pageQuality,
-                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality);
+                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality, stop);
         if (!pictures) return {};
         return {HeldPicture(std::move(pictures->page)), HeldPicture(std::move(pictures->index))};
     }
@@ -225,7 +225,10 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         ReplacementFile::create(destination, ReplacementFile::Links::follow, &createFailure, partialFile);
     if (!file) return failed(createFailure);
     // The photos start loading at once, while the document and its content are set up.
-    ImagePipeline pipeline(std::move(loads), std::move(uses), &loadPhoto, workers, stop);
+    // A stopped export drops the photos being loaded: those still being encoded stop too.
+    ImagePipeline pipeline(
+        std::move(loads), std::move(uses), [stop](const PhotoLoad& load) { return loadPhoto(load, stop); }, workers,
+        stop);
 
     const ReportSettings& s = report.settings;
     cairo::PdfDocument::Info info;

@@ -20,13 +20,13 @@ std::optional<PdfPicture> encoded(VipsImage* image, double quality) {
 }  // namespace
 
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality) {
+                                       int indexMaxPixel, double indexQuality, std::stop_token stop) {
     vips::SourcePtr source = vips::openFileSource(file);
     vips::ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
     // Held until both pictures are made: the check of a file going in whole decodes it too.
     std::optional<DecodeBudget::Lease> lease;
-    if (!vips::leaseWholeDecode(header.get(), lease)) return std::nullopt;
+    if (!vips::leaseWholeDecode(header.get(), lease, stop)) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
@@ -43,6 +43,7 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
         if (index) return PdfPictures{PdfPicture{{}, width, height, true}, std::move(*index)};
     }
 
+    if (stop.stop_requested()) return std::nullopt;
     vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel, lease);
     vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
     if (!srgb || vips_image_get_bands(srgb.get()) != 3) return std::nullopt;
@@ -55,6 +56,7 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
         jpeg::Encoder::start(static_cast<int>(pageSize.width), static_cast<int>(pageSize.height), pageQuality);
     AreaShrink shrink(pageSize, indexSize, 3);
     if (!page || !vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
+            if (stop.stop_requested()) return false;
             shrink.addRows(rows, stride, count);
             return page->addRows(rows, stride, count);
         })) {

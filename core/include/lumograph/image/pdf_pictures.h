@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace lumograph {
@@ -35,10 +36,11 @@ namespace PhotoImages {
 // orientation applied, in sRGB, on white and encoded at `pageQuality`. The index picture,
 // at most `indexMaxPixel` on its long side and encoded at `indexQuality`, is the decoded
 // page picture shrunk by area averaging in the same pass (a reduced decode of the file
-// when the file itself is used). None when the file cannot be read or decoded.
+// when the file itself is used). None when the file cannot be read or decoded, or when a
+// stop was requested on `stop` (seen between its steps and between rows of the encoding).
 // Synchronous, safe from any thread.
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality);
+                                       int indexMaxPixel, double indexQuality, std::stop_token stop = {});
 
 }  // namespace PhotoImages
 }  // namespace lumograph
