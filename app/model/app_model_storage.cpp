@@ -154,11 +154,13 @@ void AppModel::storeReportWithout(const std::vector<std::filesystem::path>& copi
 }
 
 void AppModel::listCopies(const std::vector<std::filesystem::path>& files) {
+    bool added = false;
     for (const std::filesystem::path& file : files) {
         const std::string name = file.filename().string();
-        if (isCopyName(name)) journal_.copies.insert(copyStem(name));
+        if (isCopyName(name)) added |= journal_.copies.insert(copyStem(name)).second;
     }
-    storeJournal();
+    // Listed already (a removal lists its copies before its save): nothing new to write.
+    if (added) storeJournal();
 }
 
 void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored) {

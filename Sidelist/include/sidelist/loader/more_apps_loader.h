@@ -54,7 +54,7 @@ struct MoreAppsLoader {
     static QString defaultCacheDirectory();
     // The fallback copy from the package's resources.
     static std::optional<QByteArray> readBundledFeed();
-    // The Qt Network transport with the system's TLS settings.
+    // The network transport (the bounded HTTP request) with the system's TLS settings.
     static FeedTransport defaultTransport();
 
     std::optional<MoreAppsFeed> loadCached() const;
