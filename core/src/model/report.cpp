@@ -139,8 +139,12 @@ void Report::repair() {
         if (!sectionIDs.contains(p.sectionID)) p.sectionID = sections.front().id;
     }
 
+    // Every photo has an id of its own (a hand edit or a merge may repeat one): a repeat
+    // gets a new id, so that pairs, the cover and every command keep meaning the first.
     std::unordered_set<Uuid> photoIDs;
-    for (const ReportPhoto& p : photos) photoIDs.insert(p.id);
+    for (ReportPhoto& p : photos) {
+        while (!photoIDs.insert(p.id).second) p.id = Uuid::random();
+    }
     // A photo may stand in one pair only: a second pair holding it would make the other
     // photo of that pair belong to no item, and vanish from pages, index and archive.
     std::unordered_set<Uuid> paired;

@@ -179,6 +179,31 @@ TEST(Report, RepairDropsLaterPairsThatReuseAPhoto) {
     EXPECT_EQ(covered, (std::vector<Uuid>{A, B, C, D, E})) << "every photo belongs to exactly one item";
 }
 
+// Two entries with one id (a hand edit, a merge of two backups) made a row show one photo
+// while a removal of "this photo" took both: a repeat gets an id of its own, and pairs
+// and the cover keep naming the first.
+TEST(Report, RepairGivesARepeatedPhotoIdANewOne) {
+    ReportPhoto repeat = testPhoto(3, 1001);
+    repeat.id = A;
+    Report r{{}, {testSection(1001, "One")}, {testPhoto(1, 1001), testPhoto(2, 1001), repeat, testPhoto(4, 1001)},
+             {{A, B}}};
+    r.settings.coverPhoto = A;
+    r.repair();
+    ASSERT_EQ(r.photos.size(), 4u);
+    EXPECT_EQ(r.photos[0].id, A);
+    EXPECT_EQ(r.photos[0].file, "photo-1.jpg");
+    EXPECT_EQ(r.photos[2].file, "photo-3.jpg");
+    const std::vector<Uuid> list = idsOf(r.photos);
+    const std::unordered_set<Uuid> ids(list.begin(), list.end());
+    EXPECT_EQ(ids.size(), 4u) << "every photo has an id of its own";
+    EXPECT_EQ(r.pairs, (std::vector<PhotoPair>{{A, B}}));
+    EXPECT_EQ(r.settings.coverPhoto, A);
+    EXPECT_EQ(idsOf(r.orderedPhotos()).size(), 4u);
+    Report again = r;
+    again.repair();
+    EXPECT_EQ(again, r);
+}
+
 TEST(Report, RepairKeepsValidStateAndIsIdempotent) {
     Report r{{},
              {testSection(1001, "One"), testSection(1002, "Empty")},

@@ -61,8 +61,9 @@ struct Report {
     std::optional<Uuid> coverPhotoID() const;
 
     // Restores the invariants after a read or an edit: at least one section, every photo
-    // in an existing section, every pair of two different existing photos with no photo
-    // in two pairs, and a cover photo that exists or none. Repairing twice changes nothing.
+    // in an existing section, an id of its own for every photo (a repeat after the first
+    // gets a new one), every pair of two different existing photos with no photo in two
+    // pairs, and a cover photo that exists or none. Repairing twice changes nothing.
     void repair();
 
     // Before/after pairing. A photo is in at most one pair afterwards.
