@@ -471,8 +471,9 @@ private:
     void recordPartial(const std::filesystem::path& partial);
     void forgetPartial(const std::filesystem::path& partial);
     // Stores the report that no longer names these copies, then deletes them as
-    // deleteCopies() does; they are listed in the journal before the report is stored.
-    void storeReportWithout(const std::vector<std::filesystem::path>& copies);
+    // deleteCopies() does; they are listed in the journal before the report is stored. A
+    // copy that a photo of the report still names is left alone.
+    void storeReportWithout(std::vector<std::filesystem::path> copies);
     // Lists these copies (those with a copy's name) in the journal.
     void listCopies(const std::vector<std::filesystem::path>& files);
     // Deletes stored copies now, or when the last running export ends, listed in the

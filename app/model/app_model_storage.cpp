@@ -144,7 +144,15 @@ void AppModel::deleteCopy(const ReportPhoto& photo) {
     if (auto file = copyFile(photo)) deleteCopies({*file});
 }
 
-void AppModel::storeReportWithout(const std::vector<std::filesystem::path>& copies) {
+void AppModel::storeReportWithout(std::vector<std::filesystem::path> copies) {
+    // A copy that a photo still in the report names stays, whatever else named it: two
+    // entries may name one copy (a hand edit, a merge by a sync tool), and the launch's
+    // clean-up keeps such a copy too.
+    std::set<std::string> named;
+    for (const ReportPhoto& photo : report_.photos) named.insert(copyStem(photo.file));
+    std::erase_if(copies, [&](const std::filesystem::path& copy) {
+        return named.contains(copyStem(copy.filename().string()));
+    });
     // Listed before the report that drops them is stored, so that a launch after a crash
     // between the save and the deletions removes them.
     listCopies(copies);

@@ -997,6 +997,65 @@ TEST(Storage, CopiesStayWhileTheStoredReportNamesThem) {
     }
 }
 
+// A stored report whose entries repeat a copy or an id (a hand edit, a sync tool's merge,
+// a restore from two backups): a removal of one photo removes that photo alone, and a copy
+// goes only when no photo left in the report names it.
+TEST(Storage, ARemovalKeepsTheCopiesAndPhotosOfTheEntriesThatStay) {
+    struct Case {
+        const char* what;
+        // The third entry: the copy it names and its id, each as photo 1's or its own.
+        bool sameCopy;
+        bool sameID;
+        std::set<std::string> copiesLeft;
+    };
+    const std::vector<Case> cases = {
+        {"a second entry names photo 1's copy", true, false, {copyName(1), copyName(2)}},
+        {"a second entry has photo 1's id", false, true, {copyName(2), copyName(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        fixture.model.reset();
+        Report stored = reportWithPhotos(3);
+        for (int n = 1; n <= 3; ++n) stored.photos[static_cast<std::size_t>(n - 1)].file = copyName(n);
+        if (c.sameCopy) stored.photos[2].file = copyName(1);
+        if (c.sameID) stored.photos[2].id = stored.photos[0].id;
+        std::filesystem::create_directories(fixture.originals());
+        for (int n = 1; n <= 3; ++n) {
+            if (c.sameCopy && n == 3) continue;
+            ASSERT_TRUE(writePhoto(fixture.originals() / copyName(n), {.width = 64, .height = 48}));
+        }
+        writeFile(fixture.path("Report/report.json"), json::toJson(stored));
+
+        fixture.model = fixture.makeModel();
+        fixture.model->load();
+        ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        const Report launched = fixture.model->report();
+        ASSERT_EQ(launched.photos.size(), 3u);
+        ASSERT_NE(launched.photos[0].id, launched.photos[2].id) << "every row is one photo";
+
+        fixture.model->removePhotos({launched.photos[0].id});
+        ASSERT_FALSE(fixture.model->error());
+        EXPECT_EQ(fixture.model->report().photos.size(), 2u);
+        EXPECT_EQ(filesBelow(fixture.originals()), c.copiesLeft);
+        const std::optional<Report> after = fixture.storedReport();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->photos, (std::vector<ReportPhoto>{launched.photos[1], launched.photos[2]}));
+        EXPECT_EQ(StorageJournal::decode(readText(fixture.path("journal.json"))).value_or(StorageJournal{}),
+                  StorageJournal{});
+
+        // The next launch finds every photo's copy.
+        fixture.model = fixture.makeModel();
+        fixture.model->load();
+        ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0; }));
+        EXPECT_EQ(fixture.model->report().photos.size(), 2u);
+        EXPECT_EQ(filesBelow(fixture.originals()), c.copiesLeft);
+        for (const ReportPhoto& photo : fixture.model->report().photos) {
+            EXPECT_TRUE(fixture.model->thumb(photo.id)) << photo.file;
+        }
+    }
+}
+
 // A journal.json that is not a regular file is set aside at launch with a message, and
 // one put there while the application runs is set aside when the journal is next written:
 // imports go on. A journal that cannot be written says so, by name.
