@@ -79,7 +79,9 @@ void FilesAndFoldersDialog::keepPrompt() {
     keepEnabledState();
     if (prompt_.isEmpty()) return;
     QPushButton* button = confirmButton();
-    if (button != nullptr && button->text() != prompt_) button->setText(prompt_);
+    // A folder named in the field is opened by the button, and the button says so.
+    const QString text = typedFolder().isEmpty() ? prompt_ : QStringLiteral("Open");
+    if (button != nullptr && button->text() != text) button->setText(text);
 }
 
 QString FilesAndFoldersDialog::typedFolder() const {
@@ -116,17 +118,21 @@ QStringList FilesAndFoldersDialog::selectedInView() const {
 
 void FilesAndFoldersDialog::accept() {
     if (filesAndFolders_) {
-        // Return in the name field (its signal calls this): a folder named there is
-        // opened, never chosen. The same key then reaches the dialog's default button,
-        // which finds the field empty and nothing selected.
+        // A folder named in the name field is opened, never chosen, whether by Return there
+        // (its signal calls this) or by the button, which reads "Open" meanwhile. After
+        // Return the same key reaches the dialog's default button, which finds the field
+        // empty and nothing selected.
         auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (name != nullptr && sender() == name) {
+        if (name != nullptr) {
             if (const QString folder = typedFolder(); !folder.isEmpty()) {
                 setDirectory(folder);
                 name->clear();
                 // The completions of the path typed are done with; none opens over the panel.
                 if (QCompleter* completer = name->completer()) completer->popup()->hide();
-                keepEnabledState();
+                keepPrompt();
+                // The keyboard stays where the next name or path is typed, not on a button
+                // that the opened folder left disabled.
+                name->setFocus(Qt::OtherFocusReason);
                 return;
             }
         }

@@ -13,10 +13,12 @@ namespace lumograph::app {
 // own dialog when files and folders are asked for together, else the platform's). When the
 // request allows files and folders together, the selection may hold both: the confirming
 // button, which keeps the request's prompt ("Add") whatever is selected, takes the
-// selected folders and files shown in the list. Return on a folder typed in the name
-// field opens that folder, as file panels do, and so does double-clicking a folder: only
-// the button chooses. The button is enabled exactly when it would add something, and no
-// completion list stays open over the panel after a typed folder opens.
+// selected folders and files shown in the list. A folder typed in the name field is
+// opened, as file panels do, by Return or by the button, which reads "Open" while the
+// field names a folder; double-clicking a folder opens it too: only the button chooses.
+// After a folder opens, the keyboard stays in the name field. The button is enabled
+// exactly when it would add or open something, and no completion list stays open over
+// the panel after a typed folder opens.
 //
 // Threads: main thread only, like every widget.
 class FilesAndFoldersDialog : public QFileDialog {
@@ -48,7 +50,7 @@ private:
     // shown); empty when it names none.
     QString typedFolder() const;
     // Puts the request's prompt back on the confirming button, which the dialog renames
-    // "Open" while a folder is selected.
+    // "Open" while a folder is selected; "Open" only while the name field names a folder.
     void keepPrompt();
 
     QString prompt_;

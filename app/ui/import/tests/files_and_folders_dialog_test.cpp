@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
@@ -124,6 +125,58 @@ TEST(FilesAndFoldersDialog, ATypedFolderOpensInsteadOfBeingAdded) {
         EXPECT_EQ(dialog.directory().absolutePath().toStdString(), c.opened.string());
         EXPECT_TRUE(name->text().isEmpty()) << name->text().toStdString();
     }
+}
+
+// The button says what it will do: "Open" while the name field names a folder (a path or
+// a name in the folder shown), "Add" otherwise; pressed on a typed folder it opens it and
+// the keyboard stays in the name field, so the next path typed goes there and the next
+// Return does not close the panel.
+TEST(FilesAndFoldersDialog, TheButtonReadsOpenForATypedFolderAndKeepsTheKeyboard) {
+    TemporaryDirectory dir;
+    std::filesystem::create_directories(dir / "Jobs" / "Smith");
+    std::filesystem::create_directories(dir / "Kitchen");
+    writeFile(dir / "Jobs" / "Smith" / "a.jpg", "x");
+    writeFile(dir / "a.jpg", "x");
+    FilesAndFoldersDialog dialog(addPanel(dir.path()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_NE(listing(dialog, 3), nullptr);
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    QPushButton* button = confirmButton(dialog);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(button, nullptr);
+    struct Step {
+        QString typed;
+        QString label;
+    };
+    const std::vector<Step> steps = {
+        {"Kitch", "Add"}, {"Kitchen", "Open"}, {"a.jpg", "Add"}, {q(dir / "Jobs"), "Open"}, {"", "Add"},
+    };
+    for (const Step& step : steps) {
+        name->setText(step.typed);
+        EXPECT_EQ(button->text(), step.label) << step.typed.toStdString();
+    }
+
+    name->setFocus();
+    QTest::keyClicks(name, q(dir / "Jobs"));
+    ASSERT_EQ(button->text(), "Open");
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(listing(dialog, 1), nullptr);
+    spin(50);
+    EXPECT_EQ(dialog.directory().absolutePath().toStdString(), (dir / "Jobs").string());
+    EXPECT_TRUE(dialog.chosenPaths().isEmpty());
+    EXPECT_EQ(button->text(), "Add");
+    EXPECT_EQ(QApplication::focusWidget(), name);
+
+    // The next path typed goes into the field and opens in turn; the panel stays open.
+    QTest::keyClicks(QApplication::focusWidget(), "Smith");
+    EXPECT_EQ(name->text(), "Smith");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    spin(50);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.directory().absolutePath().toStdString(), (dir / "Jobs" / "Smith").string());
+    EXPECT_TRUE(dialog.chosenPaths().isEmpty());
 }
 
 // After Return on a typed folder opens it, "Add" is enabled exactly when it would add
