@@ -17,13 +17,13 @@ namespace lumograph::app {
 
 namespace {
 
-// The save panel, started in the folder last exported to; the chosen file's folder is
-// remembered for the next export. None when it was cancelled.
+// The save panel, started in the folder last exported to. None when it was cancelled.
+// The chosen file's folder is remembered by the caller once the export may start, so that
+// a refused folder never becomes the next panel's.
 std::optional<QString> chooseExportFile(Desktop& desktop, Desktop::SavePanel panel) {
     panel.startFolder = PanelFolders::start(PanelFolders::exportKey, QStandardPaths::DocumentsLocation);
     const std::optional<QString> chosen = desktop.chooseToSave(panel);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
-    PanelFolders::remember(PanelFolders::exportKey, *chosen);
     return chosen;
 }
 
@@ -82,6 +82,7 @@ void AppModel::exportPDF() {
     // Listed until it ends, so that a launch after a crash removes its partial file.
     const std::optional<std::filesystem::path> partial = beginExport(destination, QStringLiteral("PDF"));
     if (!partial) return;
+    PanelFolders::remember(PanelFolders::exportKey, destination);
 
     // Taken now, so that edits made while it runs do not reach this export. The captions
     // use the user's locale, like every caption on screen.
@@ -140,6 +141,7 @@ void AppModel::exportOriginals() {
     const QString destination = *chosen;
     const std::optional<std::filesystem::path> partial = beginExport(destination, QStringLiteral("ZIP"));
     if (!partial) return;
+    PanelFolders::remember(PanelFolders::exportKey, destination);
 
     auto report = std::make_shared<const Report>(report_);
     auto files = std::make_shared<const std::unordered_map<Uuid, std::filesystem::path>>(originalFiles());

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kept_thumbnails.h"
@@ -41,6 +42,22 @@ std::string upper(std::string_view text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return result;
+}
+
+// Whether `path`, or a folder above it, is the folder `folder` (a stat() of it), each
+// reached as the system reaches it when the path is opened. A second mount of that folder
+// (a bind mount, a share mounted twice, a portal's path) resolves to another path, but it
+// is the same folder: the same device and inode.
+bool reachesFolder(std::filesystem::path path, const struct stat& folder) {
+    for (;;) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && info.st_dev == folder.st_dev && info.st_ino == folder.st_ino) {
+            return true;
+        }
+        std::filesystem::path parent = path.parent_path();
+        if (parent.empty() || parent == path) return false;
+        path = std::move(parent);
+    }
 }
 
 // The identifier part of a copy's file name, in upper case.
@@ -429,13 +446,17 @@ void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
 
 std::optional<std::filesystem::path> AppModel::beginExport(const QString& destination, const QString& what) {
     namespace fs = std::filesystem;
+    const QString refusal = QStringLiteral("The %1 can't be saved in Lumograph's storage folder, which holds the report "
+                                           "and its photos. Choose another folder.")
+                                .arg(what);
     // Compared as the folders really are, links resolved on both sides, component by
     // component: a file anywhere below the storage folder would take the place of the
     // report, a photo copy or another stored file.
     std::error_code error;
-    const fs::path target = fs::weakly_canonical(toPath(destination), error);
+    const fs::path named = fs::absolute(toPath(destination), error);
+    const fs::path target = fs::weakly_canonical(named, error);
     const fs::path storage = fs::weakly_canonical(toPath(root_), error);
-    if (target.empty() || storage.empty()) {
+    if (named.empty() || target.empty() || storage.empty()) {
         setError(QStringLiteral("Couldn't write the %1 there.").arg(what));
         return std::nullopt;
     }
@@ -444,16 +465,22 @@ std::optional<std::filesystem::path> AppModel::beginExport(const QString& destin
     auto [rootEnd, insideEnd] = std::mismatch(root.begin(), root.end(), inside.begin(), inside.end());
     // A trailing separator gives an empty last component.
     if (rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty())) {
-        setError(QStringLiteral("The %1 can't be saved in Lumograph's storage folder, which holds the report and its "
-                                "photos. Choose another folder.")
-                     .arg(what));
+        setError(refusal);
         return std::nullopt;
     }
     // The partial file is listed by its full name before it is made, so that a launch
     // after a crash removes it and never another file of that shape.
-    std::optional<fs::path> partial = files::partialFileFor(toPath(destination));
+    std::optional<fs::path> partial = files::partialFileFor(named);
     if (!partial) {
         setError(QStringLiteral("Couldn't write the %1 there.").arg(what));
+        return std::nullopt;
+    }
+    // And compared as the same folder: the folder the export is written in (through
+    // links) and the one the destination is named in, and every folder above them.
+    struct stat folder {};
+    if (::stat(toPath(root_).c_str(), &folder) == 0 &&
+        (reachesFolder(named, folder) || reachesFolder(partial->parent_path(), folder))) {
+        setError(refusal);
         return std::nullopt;
     }
     recordPartial(*partial);

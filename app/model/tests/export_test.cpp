@@ -4,8 +4,11 @@
 #include <QSignalSpy>
 
 #include <map>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "model_fixture.h"
+#include "panel_folders.h"
 #include "qt/file_size_limit.h"
 #include "storage_journal.h"
 #include "stored_file.h"
@@ -15,6 +18,79 @@
 
 namespace lumograph::app::testing {
 namespace {
+
+// Set in the child process of a test that runs again in a mount namespace of its own.
+constexpr const char* inMountNamespace = "LUMOGRAPH_TEST_IN_MOUNT_NAMESPACE";
+
+// Runs the current test again in a child process with a mount namespace of its own (made
+// by unshare(1), as root there), where it may mount folders without touching the system's
+// mounts; what it wrote and how it ended. None when no such namespace can be made here.
+std::optional<RunResult> runInMountNamespace() {
+    std::vector<std::string> unshare = {"unshare", "--mount", "--propagation", "private"};
+    if (::geteuid() != 0) unshare.push_back("--map-root-user");
+    std::vector<std::string> probe = unshare;
+    probe.push_back("true");
+    if (run(probe).exitCode != 0) return std::nullopt;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::vector<std::string> child = unshare;
+    child.insert(child.end(), {"env", std::string(inMountNamespace) + "=1", std::filesystem::read_symlink("/proc/self/exe"),
+                               std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
+    return run(child);
+}
+
+// `folder` mounted again at `mountPoint`, a second path to the same folder as a bind mount
+// or a share mounted twice gives, until it goes.
+class BindMount {
+public:
+    BindMount(const std::filesystem::path& folder, std::filesystem::path mountPoint) : mountPoint_(std::move(mountPoint)) {
+        std::filesystem::create_directories(mountPoint_);
+        mounted_ = ::mount(folder.c_str(), mountPoint_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    std::filesystem::path mountPoint_;
+    bool mounted_ = false;
+};
+
+// Every regular file below `folder` with its content.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[entry.path().string()] = readText(entry.path());
+    }
+    return files;
+}
+
+// Asks for a PDF and a ZIP export to each destination, and expects each refused with the
+// storage folder's sentence, nothing running and nothing saved.
+void expectRefused(ModelFixture& fixture, const std::vector<std::filesystem::path>& destinations) {
+    for (const bool zip : {false, true}) {
+        for (const std::filesystem::path& destination : destinations) {
+            SCOPED_TRACE(destination.string() + (zip ? " (ZIP)" : " (PDF)"));
+            fixture.model->setError(std::nullopt);
+            fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+            if (zip) {
+                fixture.model->exportOriginals();
+            } else {
+                fixture.model->exportPDF();
+            }
+            EXPECT_FALSE(fixture.model->exporting());
+            ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+            EXPECT_EQ(fixture.model->error(),
+                      QString("The %1 can't be saved in Lumograph's storage folder, which holds the report and its "
+                              "photos. Choose another folder.")
+                          .arg(zip ? "ZIP" : "PDF"));
+            EXPECT_FALSE(fixture.model->exportedURL());
+        }
+    }
+}
 
 TEST(Export, BaseName) {
     struct Row {
@@ -162,33 +238,9 @@ TEST(Export, ADestinationInsideTheStorageFolderIsRefused) {
         fixture.scratch / "linked.pdf",
         fixture.scratch / "Lumograph",
     };
-    const auto everything = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.path(""))) {
-            if (entry.is_regular_file()) files[entry.path().string()] = readText(entry.path());
-        }
-        return files;
-    };
-    const auto before = everything();
-    for (const bool zip : {false, true}) {
-        for (const std::filesystem::path& destination : refused) {
-            SCOPED_TRACE(destination.string() + (zip ? " (ZIP)" : " (PDF)"));
-            fixture.model->setError(std::nullopt);
-            fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
-            if (zip) {
-                fixture.model->exportOriginals();
-            } else {
-                fixture.model->exportPDF();
-            }
-            EXPECT_FALSE(fixture.model->exporting());
-            EXPECT_EQ(fixture.model->error(),
-                      QString("The %1 can't be saved in Lumograph's storage folder, which holds the report and its "
-                              "photos. Choose another folder.")
-                          .arg(zip ? "ZIP" : "PDF"));
-            EXPECT_FALSE(fixture.model->exportedURL());
-        }
-    }
-    EXPECT_EQ(everything(), before);
+    const auto before = filesBelow(fixture.path(""));
+    expectRefused(fixture, refused);
+    EXPECT_EQ(filesBelow(fixture.path("")), before);
     EXPECT_EQ(fixture.model->report().photos.size(), 2u);
 
     std::filesystem::create_directories(fixture.scratch / "Lumograph2");
@@ -199,6 +251,39 @@ TEST(Export, ADestinationInsideTheStorageFolderIsRefused) {
     ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
     EXPECT_FALSE(fixture.model->error());
     EXPECT_TRUE(std::filesystem::is_regular_file(beside));
+}
+
+// The storage folder reached by a second path (a bind mount here; a share mounted twice or
+// a portal's path alike) is the storage folder too: an export there is refused, whether
+// named directly or through a link, report.json stays byte for byte, and the folder the
+// next save panel starts in stays as it was.
+TEST(Export, ADestinationOnASecondMountOfTheStorageFolderIsRefused) {
+    if (!qEnvironmentVariableIsSet(inMountNamespace)) {
+        const std::optional<RunResult> child = runInMountNamespace();
+        if (!child) GTEST_SKIP() << "no mount namespace can be made here";
+        if (child->exitCode == 0 && child->out.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << child->out;
+        EXPECT_EQ(child->exitCode, 0) << child->out << child->err;
+        return;
+    }
+    ModelFixture fixture;
+    fillReport(fixture, 2);
+    ASSERT_TRUE(fixture.model->saveReport());
+    const std::filesystem::path share = fixture.scratch / "Share";
+    const BindMount mount(fixture.path(""), share);
+    if (!mount.mounted()) GTEST_SKIP() << "the storage folder could not be mounted again";
+    ASSERT_NE(std::filesystem::weakly_canonical(share / "Report"), std::filesystem::weakly_canonical(fixture.path("Report")));
+    std::filesystem::create_symlink(share / "Report" / "report.json", fixture.scratch / "linked.zip");
+    const QVariant startFolder = QSettings().value(PanelFolders::exportKey);
+    const auto before = filesBelow(fixture.path(""));
+    expectRefused(fixture, {
+                               share / "Report" / "report.json",
+                               share / "Report" / "Originals" / fixture.model->report().photos[0].file,
+                               share / "new.pdf",
+                               share,
+                               fixture.scratch / "linked.zip",
+                           });
+    EXPECT_EQ(filesBelow(fixture.path("")), before);
+    EXPECT_EQ(QSettings().value(PanelFolders::exportKey), startFolder);
 }
 
 TEST(Export, AZipAndAPdfOneAfterTheOther) {

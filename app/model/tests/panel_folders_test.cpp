@@ -91,6 +91,33 @@ TEST(PanelFolders, TheLastFoldersAreRememberedAcrossLaunches) {
     EXPECT_EQ(f.openStart(), q(job));
 }
 
+// An export refused for its folder (inside the storage folder) leaves the folder the next
+// panel starts in as it was, both the one remembered from an earlier export and the
+// first-time one; the next accepted export is remembered as usual.
+TEST(PanelFolders, ARefusedExportFolderIsNotRemembered) {
+    for (const bool exportedBefore : {true, false}) {
+        SCOPED_TRACE(exportedBefore ? "exported before" : "first time");
+        PanelFixture f(true);
+        fillReport(f, 1);
+        std::filesystem::create_directories(f.home / "Out");
+        if (exportedBefore) f.exportTo(f.home / "Out" / "report.pdf");
+        const QString start = exportedBefore ? q(f.home / "Out") : q(f.home / "Documents");
+        for (void (AppModel::*exportTo)() : {&AppModel::exportPDF, &AppModel::exportOriginals}) {
+            f.desktop->saveAnswers.push_back(q(f.path("Report/report.json")));
+            (f.model.get()->*exportTo)();
+            ASSERT_TRUE(f.model->error());
+            EXPECT_FALSE(f.model->exporting());
+            EXPECT_EQ(f.saveStart(&AppModel::exportPDF), start);
+            EXPECT_EQ(f.saveStart(&AppModel::exportOriginals), start);
+        }
+        f.model->setError(std::nullopt);
+        std::filesystem::create_directories(f.home / "Elsewhere");
+        f.exportTo(f.home / "Elsewhere" / "report.pdf");
+        EXPECT_FALSE(f.model->error());
+        EXPECT_EQ(f.saveStart(&AppModel::exportPDF), q(f.home / "Elsewhere"));
+    }
+}
+
 // Stored values that are not folders are not used.
 TEST(PanelFolders, StoredJunkIsIgnored) {
     PanelFixture f(true);
