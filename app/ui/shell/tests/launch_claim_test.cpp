@@ -3,6 +3,7 @@
 // refuses a launch.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,22 +78,26 @@ QStringList writePhotos(const Launch& launch, const QString& prefix, int count) 
 
 // A lock held by a running process of this computer that never listens (a copy in another
 // session, whose socket is elsewhere), or by a process of another computer: the launch is
-// refused with the "another session" alert, not with a storage folder it cannot write.
+// refused with the "another session" alert, not with a storage folder it cannot write; for
+// a holder of this computer only once the wait is over.
 TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
     struct Row {
         const char* what;
         std::function<void(const Launch&, std::unique_ptr<QLockFile>&)> hold;
+        bool waits;
     };
     const Row rows[] = {
         {"a process of this computer that never listens",
          [](const Launch& launch, std::unique_ptr<QLockFile>& held) {
              held = std::make_unique<QLockFile>(launch.root() + QStringLiteral("/.lock"));
              ASSERT_TRUE(held->tryLock(0));
-         }},
+         },
+         true},
         {"a process of another computer",
          [](const Launch& launch, std::unique_ptr<QLockFile>&) {
              writeFile(launch.root() + QStringLiteral("/.lock"), "4242\nlumograph\nanother-computer.invalid\n");
-         }},
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -101,9 +106,14 @@ TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
         row.hold(launch, held);
         const std::unique_ptr<app::AppModel> model = modelOn(launch.root());
         SingleInstance instance;
+        QElapsedTimer clock;
+        clock.start();
         const LaunchClaim::Outcome outcome =
             LaunchClaim::claim(*model, instance, launch.root(), {launch.path(QStringLiteral("a.jpg"))}, 400ms);
         EXPECT_EQ(outcome, LaunchClaim::Outcome::Refused);
+        if (row.waits) {
+            EXPECT_GE(clock.elapsed(), 400);
+        }
         EXPECT_FALSE(model->lockFailure());
         const std::unique_ptr<QMessageBox> alert = ModalPresenter::makeStorageAlert(launch.root(), model->lockFailure());
         EXPECT_EQ(alert->text(), QStringLiteral("Lumograph is already open in another session."));
