@@ -251,13 +251,12 @@ bool AppModel::lockStorage() {
     auto lock = std::make_unique<QLockFile>(directory() + "/.lock");
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        const LockHolder holder =
-            lock->error() == QLockFile::LockFailedError ? holderOf(*lock) : LockHolder::Unknown;
-        lockMaySettle_ = lock->error() == QLockFile::LockFailedError && holder != LockHolder::AnotherComputer;
+        const bool held = lock->error() == QLockFile::LockFailedError;
+        const LockHolder holder = held ? holderOf(*lock) : LockHolder::Unknown;
+        lockMaySettle_ = held && holder != LockHolder::AnotherComputer;
         // Only a running copy holding the lock means "already open"; anything else is a
         // storage folder that cannot be written.
-        if (lock->error() != QLockFile::LockFailedError ||
-            (holder != LockHolder::ThisComputer && holder != LockHolder::AnotherComputer)) {
+        if (holder != LockHolder::ThisComputer && holder != LockHolder::AnotherComputer) {
             lockFailure_ = writeProblem(root_).value_or(QStringLiteral("The lock file couldn't be written."));
         }
         return false;

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "app_model.h"
@@ -26,6 +27,16 @@
 #include "qt/qt_test_support.h"
 #include "single_instance.h"
 #include "support/photo_fixtures.h"
+
+namespace lumograph::ui {
+
+// Outcomes by name in failure messages.
+void PrintTo(LaunchClaim::Outcome outcome, std::ostream* out) {
+    constexpr const char* names[] = {"Running", "HandedOver", "Refused", "Stopped"};
+    *out << names[static_cast<int>(outcome)];
+}
+
+}  // namespace lumograph::ui
 
 namespace lumograph::ui::testing {
 namespace {
