@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app_model.h"
+#include "launch_claim.h"
 #include "lumograph_app.h"
 #include "modal_presenter.h"
 #include "process_memory.h"
@@ -28,10 +29,7 @@ int main(int argc, char** argv) {
         ui::SingleInstance::pathsFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
 
     // A copy is running already: it takes the files and comes forward.
-    const std::optional<QString> name = ui::SingleInstance::serverName(root);
-    for (const QString& running : ui::SingleInstance::serverNames(name, root)) {
-        if (ui::SingleInstance::forward(running, paths)) return 0;
-    }
+    if (ui::LaunchClaim::handOver(root, paths)) return 0;
 
     ui::LumographApp::Options options;
     options.storageRoot = root;
@@ -40,14 +38,19 @@ int main(int argc, char** argv) {
     options.checkForUpdates = [] { ui::UpdateHook::checkForUpdates(); };
     ui::LumographApp lumograph(options);
 
-    if (!lumograph.lockStorage()) {
+    ui::SingleInstance instance;
+    QObject::connect(&instance, &ui::SingleInstance::activated, &lumograph, &ui::LumographApp::activate);
+    switch (ui::LaunchClaim::claim(lumograph.model(), instance, root, paths)) {
+    case ui::LaunchClaim::Outcome::Running:
+        break;
+    case ui::LaunchClaim::Outcome::HandedOver:
+        return 0;
+    case ui::LaunchClaim::Outcome::Refused:
         ui::ModalPresenter::makeStorageAlert(root, lumograph.model().lockFailure())->exec();
         return 1;
+    case ui::LaunchClaim::Outcome::Stopped:
+        return 1;
     }
-
-    ui::SingleInstance instance;
-    if (name) instance.listen(*name);
-    QObject::connect(&instance, &ui::SingleInstance::activated, &lumograph, &ui::LumographApp::activate);
 
     ui::UpdateHook::configure([&lumograph] { return lumograph.model().saveReport(); },
                               [&lumograph] { lumograph.requestQuit(); },

@@ -265,6 +265,12 @@ public:
     // Why the last lockStorage() failed when no running copy holds the lock: the system's
     // reason the storage folder cannot be written. None otherwise.
     const std::optional<QString>& lockFailure() const { return lockFailure_; }
+    // Whether the last lockStorage() failed in a way that may settle within moments: a
+    // running process of this computer holds the lock (a copy starting up listens soon), or
+    // the lock file is being written or removed this moment (its holder cannot be read).
+    // False when it succeeded, when a process of another computer holds the lock, and when
+    // the lock file cannot be written.
+    bool lockMaySettle() const { return lockMaySettle_; }
 
     // Restarts the 0.4 s timer of the delayed report save, which encodes and writes the
     // report on the pool (one such save at a time; a save on the main thread waits for the
@@ -582,6 +588,7 @@ private:
     std::shared_ptr<ReportWriting> reportWriting_ = std::make_shared<ReportWriting>();
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;
+    bool lockMaySettle_ = false;
     QThreadPool pool_;
 
     // Export: how many run, and the copies whose deletion waits for them. The running

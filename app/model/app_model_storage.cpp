@@ -234,15 +234,21 @@ void AppModel::exportEnded() {
 
 namespace {
 
-// Whether the lock names a process of this computer that is still running (or one of
-// another computer, which cannot be asked).
-bool heldByLivingProcess(const QLockFile& lock) {
+// Who holds a lock file that could not be taken.
+enum class LockHolder {
+    Unknown,          // its contents cannot be read: being written or removed, or damaged
+    Gone,             // a process of this computer that is no longer running
+    ThisComputer,     // a running process of this computer
+    AnotherComputer,  // a process of another computer, which cannot be asked
+};
+
+LockHolder holderOf(const QLockFile& lock) {
     qint64 pid = 0;
     QString host;
     QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0) return false;
-    if (host != QSysInfo::machineHostName()) return true;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0) return LockHolder::Unknown;
+    if (host != QSysInfo::machineHostName()) return LockHolder::AnotherComputer;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM ? LockHolder::ThisComputer : LockHolder::Gone;
 }
 
 // Why a file cannot be written in the folder, found by writing one: the system's reason,
@@ -265,13 +271,17 @@ std::optional<QString> writeProblem(const QString& folder) {
 
 bool AppModel::lockStorage() {
     lockFailure_.reset();
+    lockMaySettle_ = false;
     if (lock_) return true;
     auto lock = std::make_unique<QLockFile>(directory() + "/.lock");
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
+        const bool held = lock->error() == QLockFile::LockFailedError;
+        const LockHolder holder = held ? holderOf(*lock) : LockHolder::Unknown;
+        lockMaySettle_ = held && holder != LockHolder::AnotherComputer;
         // Only a running copy holding the lock means "already open"; anything else is a
         // storage folder that cannot be written.
-        if (lock->error() != QLockFile::LockFailedError || !heldByLivingProcess(*lock)) {
+        if (holder != LockHolder::ThisComputer && holder != LockHolder::AnotherComputer) {
             lockFailure_ = writeProblem(root_).value_or(QStringLiteral("The lock file couldn't be written."));
         }
         return false;

@@ -613,6 +613,62 @@ TEST(Storage, ALockThatCannotBeWrittenSaysWhy) {
     EXPECT_FALSE(second->lockFailure());
 }
 
+// A failed lock tells whether it may settle within moments, so that a launch knows when
+// waiting for the holder makes sense: a running process of this computer (a copy that
+// listens soon), or a lock file whose contents are not there yet (being written); never a
+// process of another computer, nor a folder that cannot be written.
+TEST(Storage, AFailedLockSaysWhetherItMaySettle) {
+    struct Row {
+        const char* what;
+        std::function<void(ModelFixture&, std::unique_ptr<AppModel>&)> hold;
+        bool maySettle;
+        bool failure;
+    };
+    const auto writeLock = [](ModelFixture& fixture, const std::string& text) {
+        std::filesystem::create_directories(fixture.path(""));
+        std::FILE* file = std::fopen(fixture.path(".lock").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    };
+    const Row rows[] = {
+        {"a running copy of this computer",
+         [](ModelFixture& fixture, std::unique_ptr<AppModel>& holder) {
+             holder = fixture.makeModel();
+             ASSERT_TRUE(holder->lockStorage());
+         },
+         true, false},
+        {"a lock file being written",
+         [&](ModelFixture& fixture, std::unique_ptr<AppModel>&) { writeLock(fixture, ""); }, true, true},
+        {"a process of another computer",
+         [&](ModelFixture& fixture, std::unique_ptr<AppModel>&) {
+             writeLock(fixture, "4242\nlumograph\nanother-computer.invalid\n");
+         },
+         false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModelFixture fixture;
+        std::unique_ptr<AppModel> holder;
+        row.hold(fixture, holder);
+        EXPECT_FALSE(fixture.model->lockStorage());
+        EXPECT_EQ(fixture.model->lockMaySettle(), row.maySettle);
+        EXPECT_EQ(fixture.model->lockFailure().has_value(), row.failure);
+    }
+
+    // A folder that cannot be written does not settle by waiting; a lock taken is settled.
+    ModelFixture fixture;
+    fixture.model->directory();
+    {
+        FileSizeLimit fullDisk(0);
+        EXPECT_FALSE(fixture.model->lockStorage());
+    }
+    EXPECT_TRUE(fixture.model->lockFailure());
+    EXPECT_FALSE(fixture.model->lockMaySettle());
+    EXPECT_TRUE(fixture.model->lockStorage());
+    EXPECT_FALSE(fixture.model->lockMaySettle());
+}
+
 // Stored files that are not regular files never block a launch: a FIFO or a link to
 // /dev/zero in place of a document is set aside and named; the logo and a photo copy as
 // FIFOs are unreadable, and the thumbnails and the model's end still come. Each launch

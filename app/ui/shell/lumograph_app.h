@@ -46,8 +46,9 @@ class SingleInstance;
 // the change could not be written, and a logout cannot wait for an answer. The main
 // window's size and place are kept on the way out, and an export still running is
 // cancelled. A session logout writes the report too. SIGTERM and SIGINT before start()
-// (while main() shows an alert of its own) end whatever loop is running, the alert's, so
-// that main() returns. Once the quit is decided, and when this object is gone, the two
+// (while the launch waits for the copy that holds the storage folder, or main() shows an
+// alert of its own) end whatever loop is running, the wait's or the alert's, so that
+// main() returns. Once the quit is decided, and when this object is gone, the two
 // signals take their default action again, so nothing left running can keep the process.
 //
 // Threads: main thread only; the signal handlers only write to a pipe the main thread

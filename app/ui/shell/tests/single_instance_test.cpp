@@ -28,6 +28,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "launch_claim.h"
+#include "launch_fixture.h"
 #include "qt/qt_test_support.h"
 #include "single_instance.h"
 
@@ -37,30 +39,6 @@ namespace {
 using lumograph::testing::waitUntil;
 
 constexpr uid_t nobody = 65534;
-
-// Sets an environment variable (or removes it, for none) until the end of the scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<QString>& value)
-        : name_(name), old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            qputenv(name_, *old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
-
-QString ourFallback(const QString& temp) { return temp + QStringLiteral("/lumograph-") + QString::number(::geteuid()); }
 
 int modeOf(const QString& path) {
     struct stat info {};
@@ -345,61 +323,6 @@ TEST(SingleInstanceSocket, DropsMessagesThatAreNotOurs) {
     EXPECT_EQ(running.told, std::vector<QStringList>{QStringList{QStringLiteral("/home/u/a.jpg")}});
 }
 
-// The program as a user starts it, with no runtime folder and the temporary folder's name
-// taken: scratch folders for its data, cache and temporary files, and the environment
-// that sends it there (this process's too, so that it computes the same socket).
-class Launch {
-public:
-    Launch()
-        : tempVariable_("TMPDIR", scratch_.filePath(QStringLiteral("tmp"))),
-          cacheVariable_("XDG_CACHE_HOME", scratch_.filePath(QStringLiteral("cache"))),
-          dataVariable_("XDG_DATA_HOME", scratch_.filePath(QStringLiteral("data"))),
-          configVariable_("XDG_CONFIG_HOME", scratch_.filePath(QStringLiteral("config"))),
-          noRuntime_("XDG_RUNTIME_DIR", std::nullopt) {
-        QDir().mkpath(scratch_.filePath(QStringLiteral("tmp")));
-        QDir().mkpath(root());
-        QFile taken(ourFallback(scratch_.filePath(QStringLiteral("tmp"))));
-        EXPECT_TRUE(taken.open(QIODevice::WriteOnly));
-    }
-
-    QString root() const { return scratch_.filePath(QStringLiteral("data/Lumograph")); }
-    QString path(const QString& name) const { return scratch_.filePath(name); }
-    // The other user lets the temporary folder's name go again.
-    void freeTemporaryName() const { QFile::remove(ourFallback(scratch_.filePath(QStringLiteral("tmp")))); }
-
-    // Starts the program with `arguments`, on the offscreen platform.
-    void start(QProcess& process, const QStringList& arguments) const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(LUMOGRAPH_APP), arguments);
-        EXPECT_TRUE(process.waitForStarted(10000));
-    }
-
-private:
-    QTemporaryDir scratch_;
-    ScopedVariable tempVariable_;
-    ScopedVariable cacheVariable_;
-    ScopedVariable dataVariable_;
-    ScopedVariable configVariable_;
-    ScopedVariable noRuntime_;
-};
-
-// Whether the process catches SIGTERM (its handlers are in place), from /proc.
-bool catchesTerm(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith("SigCgt:")) continue;
-        bool ok = false;
-        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-        return ok && (mask & (1ull << (SIGTERM - 1))) != 0;
-    }
-    return false;
-}
-
 // A second launch while another user holds the temporary folder's name, or after they
 // let it go again: it hands its files to the running copy in the cache folder and leaves,
 // with no alert.
@@ -426,24 +349,28 @@ TEST(SingleInstanceLaunch, HandsOverWhenTheTemporaryNameIsTaken) {
 }
 
 // The alert a launch shows before its event loop runs (here: the storage folder is held
-// and nobody answers on the socket) leaves on SIGTERM, and the program ends.
+// and nobody answers on the socket, so it comes after the launch's wait) leaves on
+// SIGTERM, and the program ends; so does the wait before it.
 TEST(SingleInstanceLaunch, AlertBeforeTheLoopLeavesOnSigterm) {
-    Launch launch;
-    QLockFile held(launch.root() + QStringLiteral("/.lock"));
-    ASSERT_TRUE(held.tryLock(0));
-    QProcess second;
-    launch.start(second, {});
-    ASSERT_TRUE(waitUntil([&] { return catchesTerm(second.processId()); }, 30000));
-    // The alert comes right after the handlers; it is up well within this.
-    lumograph::testing::spin(1000);
-    ASSERT_EQ(second.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
-    EXPECT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 5000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 1);
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished(3000);
+    const int patience = int(LaunchClaim::patience.count());
+    for (const int signalledAfter : {1000, patience + 2000}) {
+        SCOPED_TRACE(signalledAfter < patience ? "during the wait" : "with the alert up");
+        Launch launch;
+        QLockFile held(launch.root() + QStringLiteral("/.lock"));
+        ASSERT_TRUE(held.tryLock(0));
+        QProcess second;
+        launch.start(second, {});
+        ASSERT_TRUE(waitUntil([&] { return catchesTerm(second.processId()); }, 30000));
+        lumograph::testing::spin(signalledAfter);
+        ASSERT_EQ(second.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        EXPECT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 5000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 1);
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished(3000);
+        }
     }
 }
 

@@ -1,0 +1,249 @@
+// Which launch runs: the one that takes the storage folder; the others hand their files to
+// it, also when they meet it before it listens, and only a holder nobody here can reach
+// refuses a launch.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "app_model.h"
+#include "launch_claim.h"
+#include "launch_fixture.h"
+#include "modal_presenter.h"
+#include "qt/qt_test_support.h"
+#include "single_instance.h"
+#include "support/photo_fixtures.h"
+
+namespace lumograph::ui {
+
+// Outcomes by name in failure messages.
+void PrintTo(LaunchClaim::Outcome outcome, std::ostream* out) {
+    constexpr const char* names[] = {"Running", "HandedOver", "Refused", "Stopped"};
+    *out << names[static_cast<int>(outcome)];
+}
+
+}  // namespace lumograph::ui
+
+namespace lumograph::ui::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using lumograph::testing::waitUntil;
+
+std::unique_ptr<app::AppModel> modelOn(const QString& root) {
+    app::AppModel::Options options;
+    options.storageRoot = root;
+    return std::make_unique<app::AppModel>(options);
+}
+
+// What a lock file of this process says (its process id, program and computer), as
+// QLockFile writes it.
+QByteArray ownLockContents(const Launch& launch) {
+    const QString file = launch.path(QStringLiteral("own.lock"));
+    QLockFile lock(file);
+    EXPECT_TRUE(lock.tryLock(0));
+    QFile written(file);
+    EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+    return written.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The photos named by the stored report, or -1 when there is none to read.
+qsizetype storedPhotos(const Launch& launch) {
+    QFile file(launch.root() + QStringLiteral("/Report/report.json"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) return -1;
+    return document.object().value(QStringLiteral("photos")).toArray().size();
+}
+
+QStringList writePhotos(const Launch& launch, const QString& prefix, int count) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = launch.path(QStringLiteral("%1-%2.jpg").arg(prefix).arg(i));
+        EXPECT_TRUE(lumograph::testing::writePhoto(QFile::encodeName(path).toStdString(),
+                                                   {.width = 40 + 8 * i, .height = 30 + 4 * i}));
+        paths << path;
+    }
+    return paths;
+}
+
+// A lock held by a running process of this computer that never listens (a copy in another
+// session, whose socket is elsewhere), or by a process of another computer: the launch is
+// refused with the "another session" alert, not with a storage folder it cannot write; for
+// a holder of this computer only once the wait is over.
+TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
+    struct Row {
+        const char* what;
+        std::function<void(const Launch&, std::unique_ptr<QLockFile>&)> hold;
+        bool waits;
+    };
+    const Row rows[] = {
+        {"a process of this computer that never listens",
+         [](const Launch& launch, std::unique_ptr<QLockFile>& held) {
+             held = std::make_unique<QLockFile>(launch.root() + QStringLiteral("/.lock"));
+             ASSERT_TRUE(held->tryLock(0));
+         },
+         true},
+        {"a process of another computer",
+         [](const Launch& launch, std::unique_ptr<QLockFile>&) {
+             writeFile(launch.root() + QStringLiteral("/.lock"), "4242\nlumograph\nanother-computer.invalid\n");
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Launch launch;
+        std::unique_ptr<QLockFile> held;
+        row.hold(launch, held);
+        const std::unique_ptr<app::AppModel> model = modelOn(launch.root());
+        SingleInstance instance;
+        QElapsedTimer clock;
+        clock.start();
+        const LaunchClaim::Outcome outcome =
+            LaunchClaim::claim(*model, instance, launch.root(), {launch.path(QStringLiteral("a.jpg"))}, 400ms);
+        EXPECT_EQ(outcome, LaunchClaim::Outcome::Refused);
+        if (row.waits) {
+            EXPECT_GE(clock.elapsed(), 400);
+        }
+        EXPECT_FALSE(model->lockFailure());
+        const std::unique_ptr<QMessageBox> alert = ModalPresenter::makeStorageAlert(launch.root(), model->lockFailure());
+        EXPECT_EQ(alert->text(), QStringLiteral("Lumograph is already open in another session."));
+        EXPECT_EQ(alert->informativeText(), QStringLiteral("Quit it there, then open Lumograph again."));
+    }
+}
+
+// A holder that settles during the wait is followed: one that starts listening takes the
+// files (also one whose lock file was still being written when the launch met it); one
+// that quits leaves the folder to this launch, which listens at once.
+TEST(LaunchClaim, FollowsAHolderThatSettlesDuringTheWait) {
+    struct Row {
+        const char* what;
+        std::function<void(const Launch&, std::unique_ptr<QLockFile>&)> hold;
+        std::function<void(const Launch&, std::unique_ptr<QLockFile>&, SingleInstance&)> settle;
+        LaunchClaim::Outcome expected;
+    };
+    const auto holdLock = [](const Launch& launch, std::unique_ptr<QLockFile>& held) {
+        held = std::make_unique<QLockFile>(launch.root() + QStringLiteral("/.lock"));
+        ASSERT_TRUE(held->tryLock(0));
+    };
+    const auto listen = [](const Launch& launch, std::unique_ptr<QLockFile>&, SingleInstance& running) {
+        EXPECT_TRUE(running.listen(*SingleInstance::serverName(launch.root())));
+    };
+    const Row rows[] = {
+        {"a running copy that listens late", holdLock, listen, LaunchClaim::Outcome::HandedOver},
+        {"a lock file still being written",
+         [](const Launch& launch, std::unique_ptr<QLockFile>&) {
+             writeFile(launch.root() + QStringLiteral("/.lock"), QByteArray());
+         },
+         [listen](const Launch& launch, std::unique_ptr<QLockFile>& held, SingleInstance& running) {
+             writeFile(launch.root() + QStringLiteral("/.lock"), ownLockContents(launch));
+             listen(launch, held, running);
+         },
+         LaunchClaim::Outcome::HandedOver},
+        {"a running copy that quits", holdLock,
+         [](const Launch&, std::unique_ptr<QLockFile>& held, SingleInstance&) { held.reset(); },
+         LaunchClaim::Outcome::Running},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Launch launch;
+        std::unique_ptr<QLockFile> held;
+        row.hold(launch, held);
+        SingleInstance running;
+        std::vector<QStringList> told;
+        QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+        QTimer::singleShot(300, &running, [&] { row.settle(launch, held, running); });
+
+        const std::unique_ptr<app::AppModel> model = modelOn(launch.root());
+        SingleInstance instance;
+        std::vector<QStringList> toldThisLaunch;
+        QObject::connect(&instance, &SingleInstance::activated,
+                         [&](const QStringList& paths) { toldThisLaunch.push_back(paths); });
+        const QStringList paths{launch.path(QStringLiteral("a.jpg")), launch.path(QStringLiteral("b.jpg"))};
+        const LaunchClaim::Outcome outcome = LaunchClaim::claim(*model, instance, launch.root(), paths, 20s);
+        ASSERT_EQ(outcome, row.expected);
+        if (row.expected == LaunchClaim::Outcome::HandedOver) {
+            ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 5000));
+            EXPECT_EQ(told, std::vector<QStringList>{paths});
+        } else {
+            // This launch holds the folder now, and a later launch reaches it.
+            std::unique_ptr<app::AppModel> later = modelOn(launch.root());
+            EXPECT_FALSE(later->lockStorage());
+            EXPECT_TRUE(LaunchClaim::handOver(launch.root(), {launch.path(QStringLiteral("c.jpg"))}));
+            ASSERT_TRUE(waitUntil([&] { return !toldThisLaunch.empty(); }, 5000));
+            EXPECT_EQ(toldThisLaunch.front(), QStringList{launch.path(QStringLiteral("c.jpg"))});
+        }
+    }
+}
+
+// A launch that meets a running copy holding the storage folder but not listening yet
+// (it is starting) waits for it and hands its files over, with no alert.
+TEST(LaunchClaimProgram, WaitsForAHolderThatListensLate) {
+    Launch launch;
+    QLockFile held(launch.root() + QStringLiteral("/.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance running;
+    std::vector<QStringList> told;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+    QProcess second;
+    const QString photo = launch.path(QStringLiteral("photo.jpg"));
+    launch.start(second, {photo});
+    // Its handlers are in place once it has found nobody on the socket and goes for the lock.
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning || catchesTerm(second.processId()); },
+                          30000));
+    ASSERT_TRUE(running.listen(*SingleInstance::serverName(launch.root())));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 3000));
+    EXPECT_EQ(told.front(), QStringList{photo});
+}
+
+// Two launches started at the same moment on an empty storage folder, each with photos of
+// its own (a file manager opening photos one after another): one runs, the other hands its
+// photos to it, and the one report holds every photo of both.
+TEST(LaunchClaimProgram, TwinLaunchesImportIntoOneCopy) {
+    Launch launch;
+    const QStringList first = writePhotos(launch, QStringLiteral("first"), 3);
+    const QStringList second = writePhotos(launch, QStringLiteral("second"), 3);
+    QProcess programs[2];
+    launch.start(programs[0], first);
+    launch.start(programs[1], second);
+    ASSERT_TRUE(waitUntil(
+        [&] { return programs[0].state() == QProcess::NotRunning || programs[1].state() == QProcess::NotRunning; },
+        60000));
+    QProcess& handedOver = programs[0].state() == QProcess::NotRunning ? programs[0] : programs[1];
+    QProcess& runs = &handedOver == &programs[0] ? programs[1] : programs[0];
+    EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(handedOver.exitCode(), 0);
+    ASSERT_EQ(runs.state(), QProcess::Running);
+
+    EXPECT_TRUE(waitUntil([&] { return storedPhotos(launch) == 6; }, 60000)) << storedPhotos(launch);
+    ::kill(static_cast<pid_t>(runs.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return runs.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(runs.exitCode(), 0);
+    EXPECT_EQ(storedPhotos(launch), 6);
+}
+
+}  // namespace
+}  // namespace lumograph::ui::testing
