@@ -115,8 +115,6 @@ LumographApp::~LumographApp() {
     window_.reset();
 }
 
-bool LumographApp::lockStorage() { return model_->lockStorage(); }
-
 void LumographApp::start(const QStringList& paths) {
     started_ = true;
     pending_ << paths;

@@ -79,9 +79,6 @@ public:
     explicit LumographApp(Options options);
     ~LumographApp() override;
 
-    // Takes the storage folder; false when another copy of Lumograph holds it or its lock
-    // file cannot be written (the model's lockFailure() says why).
-    bool lockStorage();
     // Shows the main window, then loads, imports `paths` and starts the updates.
     void start(const QStringList& paths);
     // Files and folders opened with the application: imported now, or after the load.
