@@ -278,8 +278,9 @@ bool AppModel::storeReport(bool followingEdit) {
 // tries it again in a moment.
 void AppModel::saveFailed(std::optional<FailingSave>& failing, const QString& what, const QString& path,
                           const QString& reason, bool followingEdit) {
-    FailingSave failure{QStringLiteral("Couldn't save the %1: %2 (%3)").arg(what, reason, QDir::toNativeSeparators(path)),
-                        reason};
+    const QString message =
+        QStringLiteral("Couldn't save the %1: %2 (%3)").arg(what, reason, QDir::toNativeSeparators(path));
+    FailingSave failure{message, reason};
     const bool toldAlready = followingEdit && failing == failure;
     if (outdatedError_ == failure.message) outdatedError_.reset();
     failing = std::move(failure);

@@ -378,9 +378,12 @@ TEST(Presenter, TheSaveSignAndAnnouncementsShareTheStatusLine) {
         EXPECT_TRUE(announcement->isVisible());
         EXPECT_EQ(announcement->text(), QStringLiteral("ZIP saved"));
         EXPECT_FALSE(subtitle->text().isEmpty());
-        const auto area = [&](QWidget* widget) { return QRect(widget->mapTo(&shell.window(), QPoint()), widget->size()); };
+        const auto area = [&](QWidget* widget) {
+            return QRect(widget->mapTo(&shell.window(), QPoint()), widget->size());
+        };
         for (QLabel* label : {subtitle, announcement, sign}) {
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
         }
         EXPECT_FALSE(area(sign).intersects(area(announcement)));
         EXPECT_FALSE(area(sign).intersects(area(subtitle)));
