@@ -287,8 +287,14 @@ public:
     // failure once: while they keep failing for the same reason no new `error` is set,
     // until a save succeeds or saveReport() is asked for. A failed save is tried again
     // every few seconds until it succeeds, so that what was typed is stored once the disk
-    // has room.
+    // has room. A failure's sentence names the file that could not be written.
     void saveCompany();
+    // While saves of the report or the company profile fail (and are tried again): the
+    // system's description of the failure, the report's first; none once they succeed.
+    const std::optional<QString>& saveFailure() const { return saveFailure_; }
+    // Whether `error` tells a save failure that a later save of the same file has put
+    // right since: an alert of it not yet shown would say what is no longer true.
+    bool errorOutdated() const { return error_ && error_ == outdatedError_; }
     // Stores the templates now, unless templates.json holds them already; returns whether
     // they are stored.
     bool saveTemplates();
@@ -436,6 +442,7 @@ Q_SIGNALS:
     void exportProgressChanged();
     void exportedURLChanged();
     void lookupStatusChanged();
+    void saveFailureChanged();
     void unreadableChanged();
     // Pictures asked for with preparePictures() are at hand.
     void picturesPrepared();
@@ -568,13 +575,26 @@ private:
     std::optional<Uuid> editedPhoto_;
     QTimer saveTimer_;
     QTimer saveRetry_;
+    // A failed save of one file: the sentence told and the system's reason.
+    struct FailingSave {
+        QString message;
+        QString reason;
+        friend bool operator==(const FailingSave&, const FailingSave&) = default;
+    };
     // The failure a save last told, while saves of that file keep failing.
-    std::optional<QString> reportSaveFailure_;
-    std::optional<QString> companySaveFailure_;
+    std::optional<FailingSave> reportSaveFailure_;
+    std::optional<FailingSave> companySaveFailure_;
+    std::optional<QString> saveFailure_;
+    // The sentence of a save failure put right since it was told.
+    std::optional<QString> outdatedError_;
     // Stores the report now; a failure tells its sentence, or with `followingEdit`
     // only when it differs from the one last told.
     bool storeReport(bool followingEdit);
-    void saveFailed(std::optional<QString>& told, const QString& message, bool followingEdit);
+    // `what` ("report", "company profile") could not be written to `path` for `reason`.
+    void saveFailed(std::optional<FailingSave>& failing, const QString& what, const QString& path,
+                    const QString& reason, bool followingEdit);
+    void saveSucceeded(std::optional<FailingSave>& failing);
+    void showSaveFailure();
     // The delayed save (app_model_save.cpp): whether one runs, and whether the report
     // changed again meanwhile.
     void saveInBackground();

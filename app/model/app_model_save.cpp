@@ -69,9 +69,9 @@ void AppModel::saveInBackground() {
             if (!save.superseded && current) {
                 if (save.failure) {
                     // Told once while saves keep failing for this reason, and tried again.
-                    saveFailed(reportSaveFailure_, QStringLiteral("Couldn't save the report: ") + *save.failure, true);
+                    saveFailed(reportSaveFailure_, QStringLiteral("report"), path, *save.failure, true);
                 } else if (!save.encoded.empty()) {
-                    reportSaveFailure_.reset();
+                    saveSucceeded(reportSaveFailure_);
                     storedReport_.note(path, std::move(save.encoded));
                     // The copies the stored report names are safe now, when it is the
                     // report as it is.

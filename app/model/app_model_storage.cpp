@@ -301,20 +301,47 @@ bool AppModel::storeReport(bool followingEdit) {
     saveTimer_.stop();
     if (!options_.persist) return true;
     if (std::optional<QString> failure = writeReport()) {
-        saveFailed(reportSaveFailure_, QStringLiteral("Couldn't save the report: ") + *failure, followingEdit);
+        saveFailed(reportSaveFailure_, QStringLiteral("report"), storagePath("Report/report.json"), *failure,
+                   followingEdit);
         return false;
     }
-    reportSaveFailure_.reset();
+    saveSucceeded(reportSaveFailure_);
     return true;
 }
 
 // Tells a failed save, unless it follows an edit and the last failure told the same; and
 // tries it again in a moment.
-void AppModel::saveFailed(std::optional<QString>& told, const QString& message, bool followingEdit) {
-    const bool toldAlready = followingEdit && told == message;
-    told = message;
-    if (!toldAlready) setError(message);
+void AppModel::saveFailed(std::optional<FailingSave>& failing, const QString& what, const QString& path,
+                          const QString& reason, bool followingEdit) {
+    const QString message =
+        QStringLiteral("Couldn't save the %1: %2 (%3)").arg(what, reason, QDir::toNativeSeparators(path));
+    FailingSave failure{message, reason};
+    const bool toldAlready = followingEdit && failing == failure;
+    if (outdatedError_ == failure.message) outdatedError_.reset();
+    failing = std::move(failure);
+    if (!toldAlready) setError(failing->message);
+    showSaveFailure();
     saveRetry_.start();
+}
+
+// A save of the file went through: its failure, when `error` still tells it, is outdated.
+void AppModel::saveSucceeded(std::optional<FailingSave>& failing) {
+    if (!failing) return;
+    if (error_ == failing->message) outdatedError_ = failing->message;
+    failing.reset();
+    showSaveFailure();
+}
+
+void AppModel::showSaveFailure() {
+    std::optional<QString> failure;
+    if (reportSaveFailure_) {
+        failure = reportSaveFailure_->reason;
+    } else if (companySaveFailure_) {
+        failure = companySaveFailure_->reason;
+    }
+    if (failure == saveFailure_) return;
+    saveFailure_ = std::move(failure);
+    Q_EMIT saveFailureChanged();
 }
 
 std::optional<QString> AppModel::writeReport() {
@@ -337,14 +364,14 @@ void AppModel::saveCompany() {
     const QString path = storagePath("company.json");
     std::string encoded = json::toJson(company_);
     if (storedCompany_.holds(path, encoded)) {
-        companySaveFailure_.reset();
+        saveSucceeded(companySaveFailure_);
         return;
     }
     if (std::optional<QString> failure = writeStoredFile(path, encoded)) {
-        saveFailed(companySaveFailure_, QStringLiteral("Couldn't save the company profile: ") + *failure, true);
+        saveFailed(companySaveFailure_, QStringLiteral("company profile"), path, *failure, true);
         return;
     }
-    companySaveFailure_.reset();
+    saveSucceeded(companySaveFailure_);
     storedCompany_.note(path, std::move(encoded));
 }
 

@@ -200,6 +200,82 @@ TEST(Storage, FailingSavesAreToldOnceAndStoredOnceThereIsRoom) {
     EXPECT_EQ(told.size(), 3);
 }
 
+// While the saves that follow edits fail, `saveFailure` says why, at the first failure
+// and not again at each retry; the sentence told names the file that could not be
+// written. A save that then goes through clears it, and makes the error it told outdated
+// (an alert of it not yet shown would be false), while an error told by a save still
+// failing is not.
+TEST(Storage, AFailingSaveIsShownUntilASaveGoesThrough) {
+    const QString tooLarge = describe(std::make_error_code(std::errc::file_too_large));
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* sentence;
+        std::function<void(AppModel&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"the delayed report save", "Report/report.json", "Couldn't save the report: ",
+         [](AppModel& m) { m.setCaption(testID(1), "Cracked tile by the door"); }},
+        {"the company save", "company.json", "Couldn't save the company profile: ",
+         [](AppModel& m) { m.editCompany([](CompanyProfile& c) { c.name = "Acme"; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture fixture;
+        AppModel& model = *fixture.model;
+        model.setReport(reportWithPhotos(2));
+        ASSERT_TRUE(model.saveReport());
+        QSignalSpy changes(&model, &AppModel::saveFailureChanged);
+        {
+            FileSizeLimit fullDisk(0);
+            c.edit(model);
+            ASSERT_TRUE(waitUntil([&] { return model.saveFailure().has_value(); }, 3000));
+            EXPECT_EQ(model.saveFailure(), tooLarge);
+            const QString file = QString::fromStdString(fixture.path(c.file).string());
+            EXPECT_EQ(model.error(), c.sentence + tooLarge + " (" + file + ")");
+            EXPECT_FALSE(model.errorOutdated());
+            spin(3500);  // tried again meanwhile, and failed again
+            EXPECT_EQ(model.saveFailure(), tooLarge);
+            EXPECT_EQ(changes.count(), 1);
+            EXPECT_FALSE(model.errorOutdated());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !model.saveFailure().has_value(); }, 8000));
+        EXPECT_EQ(changes.count(), 2);
+        ASSERT_TRUE(model.error().has_value());
+        EXPECT_TRUE(model.errorOutdated());
+        // A new failure makes the same sentence true again.
+        {
+            FileSizeLimit fullDisk(0);
+            model.setCaption(testID(2), "Loose handrail");
+            model.editCompany([](CompanyProfile& c) { c.name = "Acme Group"; });
+            ASSERT_TRUE(waitUntil([&] { return model.saveFailure().has_value(); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return !model.savePending(); }, 3000));
+            EXPECT_FALSE(model.errorOutdated());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !model.saveFailure().has_value(); }, 8000));
+        EXPECT_EQ(fixture.storedReport()->photo(testID(2))->caption, "Loose handrail");
+    }
+}
+
+// A save the user asks for that fails shows too, and is tried again until it goes through.
+TEST(Storage, AFailedSaveReportIsShownUntilTheRetryGoesThrough) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    model.setReport(reportWithPhotos(1));
+    std::filesystem::create_directories(fixture.path("Report/report.json/blocked"));
+    EXPECT_FALSE(model.saveReport());
+    ASSERT_TRUE(model.saveFailure().has_value());
+    ASSERT_TRUE(model.error().has_value());
+    EXPECT_TRUE(model.error()->endsWith(*model.saveFailure() + " (" +
+                                        QString::fromStdString(fixture.path("Report/report.json").string()) + ")"));
+    std::filesystem::remove_all(fixture.path("Report/report.json"));
+    ASSERT_TRUE(waitUntil([&] { return !model.saveFailure().has_value(); }, 8000));
+    EXPECT_TRUE(fixture.storedReport().has_value());
+    EXPECT_TRUE(model.errorOutdated());
+    model.setError(std::nullopt);
+    EXPECT_FALSE(model.errorOutdated());
+}
+
 TEST(Storage, TheFolderIsPrivateAndHoldsTheOriginalsFolder) {
     ModelFixture fixture;
     fixture.model->directory();
@@ -581,10 +657,12 @@ TEST(Storage, AFullDiskLeavesEveryStoredFileWhole) {
         FileSizeLimit fullDisk(16);
         model.editReport([](Report& r) { r.settings.title = "Lost"; });
         EXPECT_FALSE(model.saveReport());
-        EXPECT_EQ(model.error(), "Couldn't save the report: " + tooLarge);
+        EXPECT_EQ(model.error(), "Couldn't save the report: " + tooLarge + " (" +
+                                     QString::fromStdString(fixture.path("Report/report.json").string()) + ")");
         model.setError(std::nullopt);
         model.editCompany([](CompanyProfile& c) { c.name = "Lost"; });
-        EXPECT_EQ(model.error(), "Couldn't save the company profile: " + tooLarge);
+        EXPECT_EQ(model.error(), "Couldn't save the company profile: " + tooLarge + " (" +
+                                     QString::fromStdString(fixture.path("company.json").string()) + ")");
         model.setError(std::nullopt);
         EXPECT_FALSE(model.saveTemplate("Lost"));
         EXPECT_EQ(model.error(), "Couldn't save the template: " + tooLarge);

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -114,7 +115,22 @@ MainWindow::MainWindow(AppModel& model, ViewFactory views, QWidget* parent)
     announcement_ = new QLabel(this);
     announcement_->setObjectName(QStringLiteral("announcement"));
     announcement_->setTextFormat(Qt::PlainText);
+    saveFailure_ = new QWidget(this);
+    saveFailure_->setObjectName(QStringLiteral("saveFailure"));
+    auto* failureLayout = new QHBoxLayout(saveFailure_);
+    failureLayout->setContentsMargins(0, 0, 8, 0);
+    failureLayout->setSpacing(4);
+    auto* failureIcon = new QLabel(saveFailure_);
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    failureIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
+                               .pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    failureLayout->addWidget(failureIcon);
+    saveFailureText_ = new QLabel(saveFailure_);
+    saveFailureText_->setObjectName(QStringLiteral("saveFailureText"));
+    saveFailureText_->setTextFormat(Qt::PlainText);
+    failureLayout->addWidget(saveFailureText_);
     statusBar()->addWidget(subtitle_, 1);
+    statusBar()->addPermanentWidget(saveFailure_);
     statusBar()->addPermanentWidget(announcement_);
     statusBar()->setSizeGripEnabled(false);
 
@@ -125,7 +141,21 @@ MainWindow::MainWindow(AppModel& model, ViewFactory views, QWidget* parent)
     for (auto signal : {&AppModel::reportChanged, &AppModel::importingChanged, &AppModel::modeChanged,
                         &AppModel::focusIDChanged, &AppModel::revisionChanged})
         connect(&model_, signal, this, &MainWindow::refresh);
+    connect(&model_, &AppModel::saveFailureChanged, this, &MainWindow::showSaveFailure);
     refresh();
+    showSaveFailure();
+}
+
+QString MainWindow::saveFailureText(const QString& reason) {
+    QString sentence = reason;
+    if (!sentence.endsWith(QLatin1Char('.'))) sentence += QLatin1Char('.');
+    return QStringLiteral("Changes not saved: ") + sentence + QStringLiteral(" Trying again…");
+}
+
+void MainWindow::showSaveFailure() {
+    const std::optional<QString>& failure = model_.saveFailure();
+    saveFailureText_->setText(failure ? saveFailureText(*failure) : QString());
+    saveFailure_->setVisible(failure.has_value());
 }
 
 void MainWindow::buildToolbar() {

@@ -23,7 +23,9 @@ namespace lumograph::ui {
 
 // The main window (objectName "main"): the sidebar, the detail pane and, while the report
 // has photos, the inspector, side by side; the toolbar; the report's title as the window
-// title and its photo and page count in the status bar, where announcements show too.
+// title and its photo and page count in the status bar, where announcements show too, and
+// while saves fail, why changes are not being saved (without an alert, so that typing goes
+// on undisturbed).
 // Its minimum size holds for the whole window, menu bar, toolbar and status bar included;
 // panes that need more height than that leaves them scroll.
 // Above the columns sits the slot the update bar goes into ("titlebarAccessorySlot").
@@ -48,6 +50,11 @@ public:
     QWidget* inspectorView() const;
     QLabel* subtitleLabel() const { return subtitle_; }
     QLabel* announcementLabel() const { return announcement_; }
+    // The status bar's sign that changes are not being saved (hidden while saves succeed).
+    QLabel* saveFailureLabel() const { return saveFailureText_; }
+
+    // The sign's words for a save failing for this reason.
+    static QString saveFailureText(const QString& reason);
 
     // Icons by the names the views use, from the desktop theme or our own copies.
     static QIcon symbol(const QString& name);
@@ -64,6 +71,7 @@ public:
 private:
     void buildToolbar();
     void refresh();
+    void showSaveFailure();
     QWidget* makeView(const ViewFactory::ViewMaker& maker, const QString& name, QWidget* parent);
 
     app::AppModel& model_;
@@ -78,6 +86,8 @@ private:
     std::map<RootLayout::Inspector, QPointer<QWidget>> inspectorViews_;
     QLabel* subtitle_ = nullptr;
     QLabel* announcement_ = nullptr;
+    QWidget* saveFailure_ = nullptr;
+    QLabel* saveFailureText_ = nullptr;
     QToolButton* viewPhoto_ = nullptr;
     QToolButton* viewPages_ = nullptr;
     QWidget* viewPicker_ = nullptr;

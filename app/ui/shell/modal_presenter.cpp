@@ -213,6 +213,12 @@ void ModalPresenter::refresh() {
         // An alert waits while the user types into a field, so that it takes none of the
         // keys typed there; the pieces after it may open.
         if (raised(piece) && !(isAlert(piece) && typingInField())) {
+            // A save failure put right while its alert waited is no longer true. Clearing
+            // the error comes back here.
+            if (piece == Piece::error && model_.errorOutdated()) {
+                clear(piece);
+                return;
+            }
             present(piece);
             return;
         }
@@ -288,8 +294,13 @@ void ModalPresenter::followErrorOverSheet() {
         makePlain(*errorOverSheet_);
         return;
     }
-    // As over the window: not while the user types into a field of the sheet.
+    // As over the window: not while the user types into a field of the sheet, and not
+    // once what it tells was put right meanwhile.
     if (typingInField()) return;
+    if (model_.errorOutdated()) {
+        model_.setError(std::nullopt);
+        return;
+    }
     QMessageBox* box = makeAlert(Piece::error, dialog_);
     errorOverSheet_ = box;
     box->setWindowModality(Qt::WindowModal);

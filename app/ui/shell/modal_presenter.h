@@ -24,7 +24,8 @@ namespace lumograph::ui {
 // open: its alert shows at once, over the sheet (an export that fails is seen while the
 // export sheet is still open). An alert waits while the keyboard is in a text field, so
 // that it takes none of the keys the user types there (Space or Return would press its
-// button); it opens once the keyboard leaves the field. Closing a piece clears its field;
+// button); it opens once the keyboard leaves the field, unless it tells a save failure
+// that a save has put right meanwhile (then it is dropped). Closing a piece clears its field;
 // clearing the field closes the piece. Every dialog is window-modal and opened with
 // open(). Long words in an alert (a path's folder names) wrap anywhere within them.
 //

@@ -1,7 +1,7 @@
 // Writes PNGs of the main window (empty, and with the sample report in photo and pages
 // mode, on a desktop screen; with the sample report on a 1366 x 768 laptop screen and on a
-// 2560 x 1600 screen at twice the scale, each at the size it opens at there), the About
-// box and every alert and confirmation, under the offscreen platform with the Fusion
+// 2560 x 1600 screen at twice the scale, each at the size it opens at there; while saves
+// fail), the About box and every alert and confirmation, under the offscreen platform with the Fusion
 // style: lumograph-screenshots DIR
 #include <QApplication>
 #include <QDialog>
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
         if (QDialog* dialog = lumograph.presenter().dialog()) dialog->reject();
         settle();
     };
-    shoot([&] { model.setError(QStringLiteral("Couldn't save the report: No space left on device")); },
+    shoot([&] { model.setError(QStringLiteral("Couldn't save the report: No space left on device (") +
+                                options.storageRoot + QStringLiteral("/Report/report.json)")); },
           QStringLiteral("alert-error"));
     // A path with a folder name far longer than a line wraps within it, on the desktop
     // screen and at twice the scale.
@@ -149,5 +150,17 @@ int main(int argc, char** argv) {
              {QStringLiteral("sheet-templates"), [&] { model.setTemplatesShown(true); }},
              {QStringLiteral("sheet-sections"), [&] { model.setSectionsShown(true); }}})
         shoot(raise, name);
+
+    // Saves failing: the status line says so. A folder in the report file's place stops
+    // every save of it; the alert the failure raises is dismissed.
+    const QString reportFile = options.storageRoot + QStringLiteral("/Report/report.json");
+    QFile::remove(reportFile);
+    QDir().mkpath(reportFile + QStringLiteral("/blocked"));
+    model.setMode(app::ViewMode::photo);
+    model.editReport([](Report& report) { report.settings.title += " "; });
+    waitFor([&] { return model.saveFailure().has_value(); });
+    if (QDialog* dialog = lumograph.presenter().dialog()) dialog->reject();
+    settle();
+    ok &= save(&window, folder, QStringLiteral("main-sample-photo-not-saved"));
     return ok ? 0 : 1;
 }

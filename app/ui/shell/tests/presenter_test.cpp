@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include "qt/file_size_limit.h"
+#include "qt_desktop.h"
+#include "stored_file.h"
 #include "shell_fixture.h"
 #include "shown_text.h"
 
@@ -238,6 +240,8 @@ TEST(Presenter, ALongPathWrapsWithinItsFolderNames) {
 TEST(Presenter, AnAlertTakesNoKeysTypedIntoAField) {
     ShellFixture shell;
     shell.usePhotos(1);
+    // The report is stored before the disk fills: only the company profile fails here.
+    ASSERT_TRUE(waitUntil([&] { return !shell.model().savePending(); }, 3000));
     // A field like the inspector's company name, which writes each change to the model.
     auto* name = new QLineEdit(shell.window().centralWidget());
     QObject::connect(name, &QLineEdit::textEdited, [&](const QString& text) {
@@ -273,6 +277,120 @@ TEST(Presenter, AnAlertTakesNoKeysTypedIntoAField) {
         [&] { return readText(shell.path("company.json")).find("Acme Inspections Group Ltd") != std::string::npos; },
         10000));
     EXPECT_EQ(told, 1);
+}
+
+// A caption field like the photo inspector's, which writes each change to the model, with
+// the keyboard in it, and a button to move the keyboard elsewhere.
+struct CaptionField {
+    QLineEdit* field = nullptr;
+    QPushButton* elsewhere = nullptr;
+
+    explicit CaptionField(ShellFixture& shell) {
+        const Uuid photo = shell.photoID(0);
+        field = new QLineEdit(shell.window().centralWidget());
+        QObject::connect(field, &QLineEdit::textEdited,
+                         [&shell, photo](const QString& text) { shell.model().setCaption(photo, text.toStdString()); });
+        field->show();
+        elsewhere = new QPushButton(QStringLiteral("Elsewhere"), shell.window().centralWidget());
+        elsewhere->show();
+        shell.window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&shell.window()));
+        field->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }, 2000));
+    }
+};
+
+QString tooLarge() { return app::describe(std::make_error_code(std::errc::file_too_large)); }
+
+// Captions typed on a full disk, the keyboard staying in the field: the status line says
+// that changes are not saved, with no alert. Once there is room and the caption is stored,
+// the sign goes, and the alert held back meanwhile (now false) does not open when the
+// keyboard leaves the field.
+TEST(Presenter, FailingSavesShowInTheStatusLineAndAHeldAlertGoesOnceSaved) {
+    ShellFixture shell;
+    shell.usePhotos(1);
+    CaptionField caption(shell);
+    QWidget* sign = shell.window().findChild<QWidget*>(QStringLiteral("saveFailure"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->isVisible());
+    {
+        FileSizeLimit fullDisk(0);
+        QTest::keyClicks(nullptr, QStringLiteral("Cracked tile"));
+        ASSERT_TRUE(waitUntil([&] { return sign->isVisible(); }, 3000));
+        EXPECT_EQ(shell.window().saveFailureLabel()->text(),
+                  QStringLiteral("Changes not saved: ") + tooLarge() + QStringLiteral(". Trying again…"));
+        QTest::keyClicks(nullptr, QStringLiteral(" by the door"));
+        spin(3500);  // tried again, and failed again
+        EXPECT_TRUE(sign->isVisible());
+        EXPECT_EQ(shell.app->presenter().current(), std::nullopt);
+        EXPECT_EQ(QApplication::focusWidget(), caption.field);
+        EXPECT_TRUE(shell.model().error().has_value());  // held back while the user types
+    }
+    ASSERT_TRUE(waitUntil([&] { return !sign->isVisible(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !shell.model().savePending(); }, 3000));
+    const auto stored = json::fromJson<Report>(readText(shell.path("Report/report.json")));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->photos.at(0).caption, "Cracked tile by the door");
+
+    caption.elsewhere->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == caption.elsewhere; }, 2000));
+    spin(100);
+    EXPECT_EQ(shell.app->presenter().current(), std::nullopt);
+    EXPECT_FALSE(shell.model().error().has_value());
+}
+
+// A save failure still standing when the keyboard leaves the field opens its alert, which
+// names the file that could not be written; the status line keeps its sign meanwhile.
+TEST(Presenter, TheSaveAlertNamesTheFile) {
+    ShellFixture shell;
+    shell.usePhotos(1);
+    CaptionField caption(shell);
+    FileSizeLimit fullDisk(0);
+    QTest::keyClicks(nullptr, QStringLiteral("Cracked tile"));
+    ASSERT_TRUE(waitUntil([&] { return shell.model().saveFailure().has_value(); }, 3000));
+    EXPECT_EQ(shell.app->presenter().current(), std::nullopt);
+    caption.elsewhere->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return shell.app->presenter().current() == Piece::error; }, 2000));
+    auto* box = qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+    ASSERT_NE(box, nullptr);
+    const QString file = QString::fromStdString(shell.path("Report/report.json").string());
+    EXPECT_EQ(app::ShownText::withoutBreaks(box->informativeText()),
+              "Couldn't save the report: " + tooLarge() + " (" + file + ")");
+    EXPECT_TRUE(shell.window().saveFailureLabel()->isVisible());
+}
+
+// The status line holds the photo count, announcements and the sign of failing saves side
+// by side: each shows its own text, none covers another.
+TEST(Presenter, TheSaveSignAndAnnouncementsShareTheStatusLine) {
+    ShellFixture shell;
+    shell.usePhotos(2);
+    QtDesktop desktop(std::chrono::seconds(60));
+    desktop.setAnnouncementLabel(shell.window().announcementLabel());
+    QLabel* subtitle = shell.window().subtitleLabel();
+    QLabel* announcement = shell.window().announcementLabel();
+    QLabel* sign = shell.window().saveFailureLabel();
+    {
+        FileSizeLimit fullDisk(0);
+        shell.model().setCaption(shell.photoID(0), "Cracked tile");
+        ASSERT_TRUE(waitUntil([&] { return sign->isVisible(); }, 3000));
+        desktop.announce(QStringLiteral("ZIP saved"));
+        spin(50);
+        EXPECT_TRUE(announcement->isVisible());
+        EXPECT_EQ(announcement->text(), QStringLiteral("ZIP saved"));
+        EXPECT_FALSE(subtitle->text().isEmpty());
+        const auto area = [&](QWidget* widget) {
+            return QRect(widget->mapTo(&shell.window(), QPoint()), widget->size());
+        };
+        for (QLabel* label : {subtitle, announcement, sign}) {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+        EXPECT_FALSE(area(sign).intersects(area(announcement)));
+        EXPECT_FALSE(area(sign).intersects(area(subtitle)));
+        shell.model().setError(std::nullopt);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !sign->isVisible(); }, 8000));
+    EXPECT_EQ(announcement->text(), QStringLiteral("ZIP saved"));
 }
 
 TEST(Presenter, RemovalTitles) {
