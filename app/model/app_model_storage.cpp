@@ -2,7 +2,6 @@
 // the launch thumbnails.
 #include "app_model.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -13,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 #include "kept_thumbnails.h"
@@ -81,6 +81,19 @@ QString setAside(const QString& path, const QString& description) {
     return QStringLiteral("Couldn't read the stored %1; it was kept as %2.").arg(description, QFileInfo(kept).fileName());
 }
 
+// Takes new folders to the disk, each with its name in the folder above it: `made` from
+// the deepest up, each a folder of the one after it. Without this a power cut may lose a
+// folder that files were already saved into. A sync that fails is let be: making a folder
+// has no failure to tell of, and every document saved into these folders syncs its folder
+// again and tells of a failure then.
+void syncMadeFolders(const std::vector<std::filesystem::path>& made) {
+    for (const std::filesystem::path& folder : made) files::syncFolder(folder);
+    if (!made.empty()) {
+        const std::filesystem::path above = made.back().parent_path();
+        files::syncFolder(above.empty() ? std::filesystem::path(".") : above);
+    }
+}
+
 // Makes the folder when nothing is at its name; whether a folder of its own (not a link,
 // nor anything else) is there now. Nothing is ever made through a link.
 bool makeOwnFolder(const QString& path) {
@@ -89,10 +102,34 @@ bool makeOwnFolder(const QString& path) {
     std::error_code error;
     fs::file_status status = fs::symlink_status(folder, error);
     if (status.type() == fs::file_type::not_found) {
-        fs::create_directory(folder, error);
+        if (fs::create_directory(folder, error)) syncMadeFolders({folder});
         status = fs::symlink_status(folder, error);
     }
     return !error && fs::is_directory(status);
+}
+
+// Makes the storage folder and the missing folders above it, when it is not there. It
+// holds photos with their GPS positions: only the user may enter it.
+void makeStorageFolder(const QString& path) {
+    namespace fs = std::filesystem;
+    fs::path root = toPath(path).lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
+    std::error_code error;
+    std::vector<fs::path> missing;  // from the storage folder up
+    for (fs::path folder = root; !folder.empty(); folder = folder.parent_path()) {
+        if (fs::status(folder, error).type() != fs::file_type::not_found) break;
+        missing.push_back(folder);
+    }
+    std::vector<fs::path> made;  // from the deepest up
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (!fs::create_directory(*folder, error)) break;
+        made.insert(made.begin(), *folder);
+    }
+    // Before the sync, which takes the mode to the disk too.
+    if (!made.empty() && made.front() == root) {
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, error);
+    }
+    syncMadeFolders(made);
 }
 
 }  // namespace
@@ -100,13 +137,7 @@ bool makeOwnFolder(const QString& path) {
 // ---- Storage --------------------------------------------------------------------------------
 
 QString AppModel::directory() const {
-    QDir dir;
-    if (!dir.exists(root_)) {
-        // The folder holds photos with their GPS positions: only the user may enter it.
-        if (dir.mkpath(root_)) {
-            QFile::setPermissions(root_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-    }
+    makeStorageFolder(root_);
     if (makeOwnFolder(root_ + "/Report")) makeOwnFolder(root_ + "/Report/Originals");
     return root_;
 }

@@ -99,7 +99,11 @@ ImageRef fetch(const fs::path& copy) {
 bool write(const fs::path& folder, const fs::path& copy, const StoredImage& image) {
     if (image.packed.empty()) return false;
     std::error_code error;
-    fs::create_directories(folder, error);
+    // A new folder, and its name beside the copies' folder, reach the disk with it.
+    if (fs::create_directories(folder, error)) {
+        files::syncFolder(folder);
+        files::syncFolder(folder.parent_path());
+    }
     // Written whole under a name of its own, then renamed: a write cut short never takes
     // the kept name. A cache needs no flush to the disk; its checksum refuses what a crash
     // damaged.

@@ -28,6 +28,7 @@
 #include "stored_file.h"
 #include "stored_name.h"
 #include "support/photo_fixtures.h"
+#include "support/system_call_trace.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -1488,6 +1489,61 @@ TEST(Storage, TheStorageFoldersOwnFoldersAreNeverUsedThroughALink) {
                 EXPECT_TRUE(found != storageAfter.end() && found->second == content) << name;
             }
         }
+    }
+}
+
+// Every name the storage folder gets reaches the disk. Each folder made (the storage
+// folder, the missing one above it, Report, Originals, Thumbnails) is synced, and so is the
+// folder it was made in; after each rename of a stored document (the report, the journal,
+// the company profile, the templates, the logo) the thread that made it syncs the folder it
+// was renamed into. Watched under strace in the child program: the syncs cannot be seen
+// from inside.
+TEST(Storage, NewFoldersAndRenamedDocumentsAreSynced) {
+    switch (tracing()) {
+        case Tracing::possible: break;
+        case Tracing::missing: FAIL() << "strace is missing: scripts/install-deps installs it";
+        case Tracing::forbidden: GTEST_SKIP() << "strace may not trace programs here";
+    }
+    TemporaryDirectory scratch;
+    const std::filesystem::path top = std::filesystem::canonical(scratch.path());
+    const std::filesystem::path root = top / "data" / "Lumograph";
+    const std::filesystem::path photos = top / "Job";
+    std::filesystem::create_directory(photos);
+    for (const char* name : {"A.jpg", "B.jpg"}) ASSERT_TRUE(writePhoto(photos / name, {}));
+
+    const std::vector<SystemCall> calls =
+        traceSystemCalls({MODEL_CHILD, "save", root.string(), photos.string()},
+                         "mkdir,mkdirat,rename,renameat,renameat2,fsync,fdatasync", {"ASAN_OPTIONS=detect_leaks=0"})
+            .value_or(std::vector<SystemCall>{});
+    ASSERT_FALSE(calls.empty());
+    // The n-th string argument of a call that returned 0, or nothing.
+    const auto argument = [&](std::size_t call, std::size_t n) {
+        const std::vector<std::string> strings = calls[call].strings();
+        return calls[call].succeeded() && strings.size() > n ? strings[n] : std::string();
+    };
+
+    for (const std::filesystem::path& folder :
+         {top / "data", root, root / "Report", root / "Report/Originals", root / "Report/Thumbnails"}) {
+        SCOPED_TRACE(folder.string());
+        std::size_t made = 0;
+        while (made < calls.size() && !(calls[made].name.starts_with("mkdir") && argument(made, 0) == folder.string())) {
+            ++made;
+        }
+        ASSERT_LT(made, calls.size());
+        EXPECT_TRUE(syncedAfter(calls, made, folder));
+        EXPECT_TRUE(syncedAfter(calls, made, folder.parent_path()));
+    }
+
+    for (const char* document : {"Report/report.json", "journal.json", "company.json", "templates.json", "logo.png"}) {
+        SCOPED_TRACE(document);
+        const std::filesystem::path file = root / document;
+        int renames = 0;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (!calls[i].name.starts_with("rename") || argument(i, 1) != file.string()) continue;
+            ++renames;
+            EXPECT_TRUE(syncedAfter(calls, i, file.parent_path())) << "rename " << renames;
+        }
+        EXPECT_GT(renames, 0);
     }
 }
 

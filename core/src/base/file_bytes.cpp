@@ -155,6 +155,26 @@ std::error_code flushToDisk(const std::filesystem::path& path) {
     return {};
 }
 
+std::error_code syncFolder(const std::filesystem::path& folder) {
+    int opened = -1;
+    do {
+        opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        // A folder the user may write and not read (a drop box) cannot be opened to sync.
+        if (errno == EACCES) return {};
+        return lastError();
+    }
+    const FileDescriptor fd(opened);
+    while (::fsync(fd.get()) != 0) {
+        if (errno == EINTR) continue;
+        // EINVAL: a file system that cannot sync folders (some network and FUSE ones).
+        if (errno == EINVAL) return {};
+        return lastError();
+    }
+    return {};
+}
+
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
     std::error_code error;
     std::optional<FileDescriptor> from = openRegular(source, error);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "lumograph/base/file_bytes.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/text/character_prefix.h"
 
@@ -242,7 +243,10 @@ std::error_code ReplacementFile::replaceDestination() {
     }
     temporary_.clear();
     discard();
-    return {};
+    // The rename lives in the folder's entries, which only a sync of the folder itself
+    // takes to the disk: without it a power cut may bring the old file back beside other
+    // files written later.
+    return files::syncFolder(folderOf(destination_));
 }
 
 }  // namespace lumograph

@@ -19,8 +19,8 @@ namespace lumograph {
 // the writer is made with `Links::replace`: then the link itself is replaced by the file.
 //
 // When the process is killed or the machine stops during a write, the destination keeps
-// its old content (the new one once the rename has happened), and the temporary file
-// stays behind. The next create() for the same destination removes such leftovers: a
+// its old content (the new one once replaceDestination() has succeeded), and the temporary
+// file stays behind. The next create() for the same destination removes such leftovers: a
 // writer holds an advisory lock (flock) on its temporary file until the file has its
 // final name, so any file of that destination that can be locked has no living writer.
 // On a file system without such locks leftovers stay, and writing works as ever.
@@ -73,8 +73,10 @@ public:
     // disk, a failing device). Nothing can be written after it. On failure the temporary
     // file is removed.
     std::error_code finish();
-    // Moves the finished file over the destination. On failure the temporary file is
-    // removed and the destination keeps what it held.
+    // Moves the finished file over the destination, then syncs the destination's folder so
+    // that the move reaches the disk. When the move fails the temporary file is removed and
+    // the destination keeps what it held; when only the sync fails the destination holds
+    // the new file, which a power cut may still undo, and the failure is returned.
     std::error_code replaceDestination();
 
 private:

@@ -4,7 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "support/scratch_files.h"
+#include "support/system_call_trace.h"
 
 namespace lumograph {
 namespace {
@@ -44,6 +48,75 @@ TEST(FileBytes, FlushToDiskTakesFilesAndFoldersOnly) {
     EXPECT_FALSE(files::flushToDisk(folder.path()));
     EXPECT_EQ(files::flushToDisk(folder / "fifo"), std::errc::invalid_argument);
     EXPECT_EQ(files::flushToDisk(folder / "missing"), std::errc::no_such_file_or_directory);
+}
+
+// A folder's entries are synced, also through a link to the folder; what is not a folder,
+// or is not there, says why.
+TEST(FileBytes, SyncFolderTakesFoldersOnly) {
+    TemporaryDirectory folder;
+    writeFile(folder / "copy.jpg", "bytes");
+    fs::create_directory(folder / "Originals");
+    fs::create_directory_symlink(folder / "Originals", folder / "link");
+    EXPECT_FALSE(files::syncFolder(folder.path()));
+    EXPECT_FALSE(files::syncFolder(folder / "link"));
+    EXPECT_EQ(files::syncFolder(folder / "copy.jpg"), std::errc::not_a_directory);
+    EXPECT_EQ(files::syncFolder(folder / "missing"), std::errc::no_such_file_or_directory);
+}
+
+// In the copy of this program that the trace test runs under strace: the folder whose
+// files it writes.
+constexpr const char* tracedFolder = "LUMOGRAPH_TRACED_FOLDER";
+
+// The writes the trace test watches, in `folder`: a new file, a file replaced, a file
+// replaced through a link to another folder, and a link replaced by a file.
+void writeWatchedFiles(const fs::path& folder) {
+    const std::string text = "{}";
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    for (const char* name : {"a/new.json", "a/replaced.json", "a/through.json"}) {
+        files::writeAtomically(folder / name, bytes);
+    }
+    files::writeAtomically(folder / "a/link.json", bytes, files::AtLink::replace);
+}
+
+// A written file's new name reaches the disk: after each rename, the thread that made it
+// syncs the folder that holds the new name (that of the file a link names, or the link's
+// own when the link itself is replaced).
+TEST(FileBytes, WriteAtomicallySyncsTheFolderAfterTheRename) {
+    if (const char* folder = std::getenv(tracedFolder)) return writeWatchedFiles(folder);
+    switch (testing::tracing()) {
+        case testing::Tracing::possible: break;
+        case testing::Tracing::missing: FAIL() << "strace is missing: scripts/install-deps installs it";
+        case testing::Tracing::forbidden: GTEST_SKIP() << "strace may not trace programs here";
+    }
+    TemporaryDirectory scratch;
+    const fs::path folder = fs::canonical(scratch.path());
+    fs::create_directory(folder / "a");
+    fs::create_directory(folder / "b");
+    writeFile(folder / "a/replaced.json", "old");
+    writeFile(folder / "b/target.json", "old");
+    fs::create_symlink(folder / "b/target.json", folder / "a/through.json");
+    fs::create_symlink(folder / "b/target.json", folder / "a/link.json");
+
+    const std::vector<testing::SystemCall> calls =
+        testing::traceSystemCalls(
+            {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=FileBytes.WriteAtomicallySyncsTheFolderAfterTheRename"},
+            "rename,renameat,renameat2,fsync,fdatasync",
+            {std::string(tracedFolder) + "=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0"})
+            .value_or(std::vector<testing::SystemCall>{});
+    ASSERT_FALSE(calls.empty());
+    const std::pair<const char*, const char*> written[] = {
+        {"a/new.json", "a"}, {"a/replaced.json", "a"}, {"b/target.json", "b"}, {"a/link.json", "a"}};
+    for (const auto& [name, holder] : written) {
+        SCOPED_TRACE(name);
+        std::size_t rename = 0;
+        while (rename < calls.size() &&
+               !(calls[rename].name.starts_with("rename") && calls[rename].succeeded() &&
+                 calls[rename].strings().size() == 2 && calls[rename].strings()[1] == (folder / name).string())) {
+            ++rename;
+        }
+        ASSERT_LT(rename, calls.size());
+        EXPECT_TRUE(testing::syncedAfter(calls, rename, folder / holder));
+    }
 }
 
 }  // namespace

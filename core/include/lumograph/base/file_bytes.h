@@ -39,9 +39,11 @@ std::optional<FileStart> readStart(const std::filesystem::path& file, std::size_
 enum class AtLink { writeThrough, replace };
 
 // Writes the bytes as the whole new content of `file`, atomically: they go to a new file
-// beside it, reach the disk, and only then is it renamed over `file`. An existing file's
-// permission bits are kept. On failure `file` holds what it held before, nothing new
-// stays, and the reason is returned.
+// beside it, reach the disk, and only then is it renamed over `file`, whose folder is then
+// synced so that the new name reaches the disk too. An existing file's permission bits are
+// kept. On failure `file` holds what it held before, nothing new stays, and the reason is
+// returned; except when only the folder's sync fails: then `file` holds the new bytes, but
+// a power cut may still bring the old ones back, and the failure is returned all the same.
 std::error_code writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                                 AtLink atLink = AtLink::writeThrough);
 
@@ -78,6 +80,13 @@ std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, 
 // it), to the disk; links are followed. The system's reason when it could not be, or when
 // the path names anything else.
 std::error_code flushToDisk(const std::filesystem::path& path);
+
+// Flushes a folder's entries (the names made, renamed and removed in it) to the disk, so
+// that a name given there outlasts a power cut: opened as a folder (a link to one is
+// followed) and synced. A folder this user may not read, or one on a file system that
+// cannot sync folders, is left as it is and is no failure: nothing can be done about
+// either. The system's reason for any other failure (a failing device, a folder gone).
+std::error_code syncFolder(const std::filesystem::path& folder);
 
 // Copies a regular file (or the one a link names) to a new file, as writeNewFile().
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination);
