@@ -12,14 +12,20 @@
 //     down and up, scrollbar drags to the end and to the middle, M / 8 notches down from
 //     there; after each, the seconds until every row (sidebar) or page (page grid) on
 //     screen shows its picture, and where the scroll stopped;
+//   - edits from the sidebar's photo menu on a photo on screen, focused: moved to another
+//     section, paired with the next photo, unpaired; each as the window lives it: the
+//     seconds until the window answers again, its longest stall until the result is drawn
+//     (the sidebar and the photo's header painted with it), and the seconds until then;
 //   - the photos a page changed from 4 to 1 and back (from 1 to 4 and back with
-//     `--per-page 1`): the seconds until the window answers again, its longest stall, and
-//     the seconds until the pages on screen are drawn;
+//     `--per-page 1`), measured the same way until the pages on screen, the report card
+//     and the pages' summary are drawn;
 //   - the resident memory after going back from the pages to photo mode (twice), the peak
 //     over all the scrolls, and the number of malloc arenas.
 // `--scroll off` measures the launch alone.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyleFactory>
@@ -52,13 +58,18 @@
 #include "lumograph/model/enum_cases.h"
 #include "lumograph_app.h"
 #include "main_window.h"
+#include "page_preview_rules.h"
 #include "pages_preview.h"
+#include "report_card.h"
+#include "photo_view.h"
 #include "process_memory.h"
 #include "separate_runs.h"
 #include "sidebar_model.h"
+#include "sidebar_texts.h"
 #include "sidebar_view.h"
 #include "synthetic_photos.h"
 #include "view_factory.h"
+#include "window_stall.h"
 
 using namespace lumograph;
 using bench::Looks;
@@ -343,6 +354,83 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     scrollThrough("sidebar", sidebar->list()->viewport(), sidebar->list()->verticalScrollBar(),
                   [&] { return rowsDrawn(*sidebar, model); });
 
+    // Edits from a photo's menu in the sidebar: the photo at the top of the list, focused as
+    // a click focuses it, then a menu entry chosen. The result is drawn when the sidebar and
+    // the photo's header have been painted with the report as it is now.
+    auto* header = window.findChild<QLabel*>(QStringLiteral("photoTitle"));
+    if (header == nullptr) {
+        std::fputs("the photo's header did not show\n", stderr);
+        return 1;
+    }
+    const auto headerFollows = [&](const Uuid& id) {
+        const ReportPhoto* photo = model.report().photo(id);
+        return photo != nullptr && header->text() == app::PhotoView::title(model, *photo);
+    };
+    // The first photo row at the top of the sidebar, focused and drawn.
+    const auto focusTopRow = [&]() -> std::optional<Uuid> {
+        QTreeView* list = sidebar->list();
+        QModelIndex at = list->indexAt(QPoint(1, 1));
+        while (at.isValid() && sidebar->listModel()->isSection(at)) at = list->indexBelow(at);
+        const std::optional<Uuid> id = sidebar->listModel()->photoID(at);
+        if (!id) return std::nullopt;
+        model.focus(*id);
+        bench::runUntil([&] { return rowsDrawn(*sidebar, model) && headerFollows(*id); }, patience, Looks::often);
+        idle(0.5);
+        return id;
+    };
+    // Chooses the menu entry `pick` finds in the photo's menu, as the window lives it.
+    const auto fromMenu = [&](const std::string& what, const Uuid& id, const std::function<QAction*(QMenu&)>& pick,
+                              const std::function<bool()>& result) {
+        std::unique_ptr<QMenu> menu(sidebar->photoMenu(id, sidebar));
+        QAction* action = menu != nullptr ? pick(*menu) : nullptr;
+        if (action == nullptr || !action->isEnabled()) {
+            fmt::print(stderr, "no menu entry for: {}\n", what);
+            allDrawn = false;
+            return;
+        }
+        const bench::LivedCommand lived = bench::liveThrough(
+            [&] { action->trigger(); }, [&] { return result() && headerFollows(id); },
+            {{sidebar->list()->viewport(), result}, {header, [&] { return headerFollows(id); }}}, patience);
+        allDrawn = allDrawn && lived.drawn.has_value();
+        printRow({fmt::format("{}, answers in {:.2f} s, longest stall {:.2f} s (processor {:.2f} s)", what, lived.answers,
+                              lived.longestStall, lived.processor),
+                  lived.drawn, statusMiB("VmRSS:"), positionOf(sidebar->list()->verticalScrollBar())});
+    };
+    if (const std::optional<Uuid> moved = focusTopRow()) {
+        const Uuid from = model.report().photo(*moved)->sectionID;
+        const auto& sections = model.report().sections;
+        const Uuid to = sections.front().id == from ? sections.back().id : sections.front().id;
+        fromMenu(
+            "sidebar: move to another section", *moved,
+            [&](QMenu& menu) -> QAction* {
+                auto* submenu = menu.findChild<QMenu*>(QStringLiteral("moveToSection"));
+                const auto& entries = submenu->actions();
+                for (qsizetype i = 0; i < entries.size() && i < std::ssize(sections); ++i) {
+                    if (sections[static_cast<std::size_t>(i)].id == to) return entries[i];
+                }
+                return nullptr;
+            },
+            [&] {
+                const QModelIndex row = sidebar->listModel()->photoIndex(*moved);
+                return model.report().photo(*moved)->sectionID == to && row.isValid() &&
+                       sidebar->listModel()->sectionID(row.parent()) == to;
+            });
+    }
+    if (const std::optional<Uuid> paired = focusTopRow()) {
+        const auto shownPaired = [&](bool wanted) {
+            const app::SidebarModel::RowLook* look = sidebar->listModel()->look(sidebar->listModel()->photoIndex(*paired));
+            return (model.report().pairContaining(*paired) != nullptr) == wanted && look != nullptr &&
+                   look->badge.has_value() == wanted;
+        };
+        fromMenu(
+            "sidebar: pair with next photo", *paired,
+            [](QMenu& menu) { return menu.findChild<QAction*>(QStringLiteral("pair")); }, [&] { return shownPaired(true); });
+        idle(0.5);
+        fromMenu(
+            "sidebar: unpair", *paired, [](QMenu& menu) { return menu.findChild<QAction*>(QStringLiteral("unpair")); },
+            [&] { return shownPaired(false); });
+    }
+
     // Pages mode shown: the seconds the window is busy with it before it answers again, then
     // those until the pages on screen are drawn.
     const auto showPages = [&](const std::string& what) {
@@ -366,42 +454,29 @@ int runMeasured(const fs::path& root, const Settings& settings) {
     scrollThrough("pages", preview->scrollArea()->viewport(), gridBar, gridDrawn);
 
     // The photos a page changed as the report's settings change it (one edit of the
-    // report): the seconds until the event loop first answers again, the longest time it
-    // could not answer until the pages on screen are drawn, and the seconds until they are.
+    // report), as the window lives it: until the pages on screen show their pictures and
+    // the report card and the pages' summary are painted with the new count of pages.
+    auto* summary = preview->findChild<QLabel*>(QStringLiteral("pagesSummary"));
+    const std::vector<bench::ShownBy> pageFigures{
+        {sidebar->reportCard(),
+         [&] {
+             return sidebar->reportCard()->accessibleName() ==
+                    app::SidebarTexts::reportCardAccessibleName(static_cast<std::int64_t>(model.layout().pages.size()));
+         }},
+        {summary, [&] { return summary->text() == app::PagePreviewRules::summary(model.layout(), model.report().settings); }}};
     const auto changePerPage = [&](PerPage from, PerPage to) {
         if (model.report().settings.perPage != from) {
             model.editReport([&](Report& report) { report.settings.perPage = from; });
             bench::runUntil(gridDrawn, patience, Looks::often);
         }
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        std::optional<qint64> answered;
-        QTimer pulse;
-        pulse.setTimerType(Qt::PreciseTimer);
-        pulse.setInterval(1);
-        QObject::connect(&pulse, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (!answered) answered = now;
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        pulse.start();
-        model.editReport([&](Report& report) { report.settings.perPage = to; });
-        const std::optional<double> drawn =
-            timeUntil([&] { return preview->current() && gridDrawn(); }, patience, Looks::often);
-        pulse.stop();
-        allDrawn = allDrawn && drawn.has_value();
-        const double done = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        // The wait above looks every few hundred microseconds: a gap since the last tick is
-        // a stall too.
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        Row row{fmt::format("pages: per page {} -> {}, answers in {:.2f} s, longest stall {:.2f} s", rawValue(from), rawValue(to),
-                            static_cast<double>(answered.value_or(clock.nsecsElapsed())) / 1e9,
-                            static_cast<double>(longest) / 1e9),
-                drawn ? std::optional(done) : std::nullopt, statusMiB("VmRSS:"), positionOf(gridBar)};
-        printRow(row);
+        idle(0.5);
+        const bench::LivedCommand lived = bench::liveThrough(
+            [&] { model.editReport([&](Report& report) { report.settings.perPage = to; }); },
+            [&] { return preview->current() && gridDrawn(); }, pageFigures, patience);
+        allDrawn = allDrawn && lived.drawn.has_value();
+        printRow({fmt::format("pages: per page {} -> {}, answers in {:.2f} s, longest stall {:.2f} s (processor {:.2f} s)",
+                              rawValue(from), rawValue(to), lived.answers, lived.longestStall, lived.processor),
+                  lived.drawn, statusMiB("VmRSS:"), positionOf(gridBar)});
     };
     if (model.report().settings.perPage == PerPage::one) {
         changePerPage(PerPage::one, PerPage::four);

@@ -182,28 +182,44 @@ void AppModel::moveSelection(const Uuid& sectionID) {
     // Photos moved into a section that does not exist would vanish from every page.
     if (report_.section(sectionID) == nullptr) return;
     const PhotoIDs targets = targetsOf(selection_, focusID_);
-    Report copy = report_;
-    std::vector<ReportPhoto> taken;
-    std::vector<ReportPhoto> kept;
-    for (ReportPhoto& photo : copy.photos) {
-        if (targets.count(photo.id) != 0) {
-            photo.sectionID = sectionID;
-            taken.push_back(std::move(photo));
-        } else {
-            kept.push_back(std::move(photo));
-        }
-    }
-    auto last = std::find_if(kept.rbegin(), kept.rend(), [&](const ReportPhoto& p) { return p.sectionID == sectionID; });
-    auto insertAt = last == kept.rend() ? kept.end() : last.base();
-    kept.insert(insertAt, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
-    copy.photos = std::move(kept);
+    // The new order as places in the old one: the photos that stay, with the moved ones
+    // after the last photo of the section. Worked out on places, so that a large report is
+    // neither copied nor compared whole, and only the photos between the first and the
+    // last that change place are moved.
+    const std::vector<ReportPhoto>& photos = report_.photos;
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> taken;
+    order.reserve(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i) (targets.count(photos[i].id) != 0 ? taken : order).push_back(i);
+    auto last = std::find_if(order.rbegin(), order.rend(), [&](std::size_t i) { return photos[i].sectionID == sectionID; });
+    const auto insertAt = static_cast<std::size_t>((last == order.rend() ? order.end() : last.base()) - order.begin());
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt), taken.begin(), taken.end());
+    std::vector<Uuid> unpaired;
     for (const Uuid& id : targets) {
-        const PhotoPair* pair = copy.pairContaining(id);
+        const PhotoPair* pair = report_.pairContaining(id);
         if (pair == nullptr) continue;
         if (targets.count(pair->before) != 0 && targets.count(pair->after) != 0) continue;
-        copy.unpair(id);
+        unpaired.push_back(id);
     }
-    setReport(std::move(copy));
+    std::size_t first = 0;
+    while (first < order.size() && order[first] == first) ++first;
+    std::size_t end = order.size();
+    while (end > first && order[end - 1] == end - 1) --end;
+    const bool moves = first < end || !unpaired.empty() ||
+                       std::any_of(taken.begin(), taken.end(), [&](std::size_t i) { return photos[i].sectionID != sectionID; });
+    if (!moves) {
+        // Nothing changes: the report stays as it is, as an equal report set does.
+        setReport(report_);
+    } else {
+        editReport([&](Report& report) {
+            std::vector<ReportPhoto> between;
+            between.reserve(end - first);
+            for (std::size_t i = first; i < end; ++i) between.push_back(std::move(report.photos[order[i]]));
+            std::move(between.begin(), between.end(), report.photos.begin() + static_cast<std::ptrdiff_t>(first));
+            for (std::size_t i = insertAt; i < insertAt + taken.size(); ++i) report.photos[i].sectionID = sectionID;
+            for (const Uuid& id : unpaired) report.unpair(id);
+        });
+    }
     setCurrentSection(sectionID);
 }
 

@@ -26,7 +26,16 @@ CaptionPreview::Lines CaptionPreview::lines(const AppModel& model, const ReportP
     const Report& report = model.report();
     ReportItem item = ReportItem::single(photo.id);
     if (const PhotoPair* pair = report.pairContaining(photo.id)) item = ReportItem::pair(pair->before, pair->after);
-    const ReportRenderer::CaptionParts parts = ReportRenderer::captionParts(item, model.content());
+    // What the caption needs is on the page that prints it: its content holds that page's
+    // photos, not a copy of the whole report.
+    const ReportLayout& layout = model.layout();
+    const ReportPage* page = nullptr;
+    if (const auto found = layout.pageOf.find(photo.id); found != layout.pageOf.end()) {
+        const auto at = static_cast<std::size_t>(found->second - 1);
+        if (found->second >= 1 && at < layout.pages.size() && layout.pages[at].number == found->second) page = &layout.pages[at];
+    }
+    const ReportRenderer::CaptionParts parts =
+        ReportRenderer::captionParts(item, page != nullptr ? model.content({page}) : model.content());
     const QString title = QString::fromStdString(parts.title);
     const QString stamp = QString::fromStdString(parts.stamp);
     const QString note = QString::fromStdString(parts.note);

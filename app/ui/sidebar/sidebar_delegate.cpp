@@ -29,10 +29,8 @@ QImage imageOf(const PageImage& picture) {
 
 SidebarDelegate::SidebarDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto* model = qobject_cast<const SidebarModel*>(index.model());
-    const int height = model != nullptr && model->isSection(index) ? sectionHeight : photoHeight;
-    return {std::max(option.rect.width(), 100), height};
+QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {std::max(option.rect.width(), 100), rowHeight};
 }
 
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -51,7 +49,8 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 void SidebarDelegate::paintSection(QPainter* painter, const QStyleOptionViewItem& option, const SidebarModel& model,
                                    const QModelIndex& index) const {
-    const QRect area = option.rect.adjusted(rowInset + contentInset, 0, -(rowInset + contentInset), 0);
+    QRect area = option.rect.adjusted(rowInset + contentInset, 0, -(rowInset + contentInset), 0);
+    area.setTop(area.bottom() + 1 - sectionBand);
     const QFont font = SidebarStyle::sectionHeader(option.font);
     const QFontMetrics metrics(font);
     painter->setFont(font);

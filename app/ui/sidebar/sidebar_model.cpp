@@ -175,7 +175,16 @@ void SidebarModel::syncPhotos() {
 SidebarModel::RowLook SidebarModel::lookOf(const Report& report, const ReportLayout& layout, const ReportPhoto& photo,
                                            Row& row) const {
     RowLook look;
-    look.title = SidebarTexts::photoTitle(report, layout, photo);
+    // "Photo 12" is written out again only when the number moved, not on every change.
+    if (const auto shown = SidebarTexts::photoTitleNumber(report, layout, photo)) {
+        if (row.numberedBy != shown) {
+            row.numbered = SidebarTexts::numberedTitle(*shown);
+            row.numberedBy = shown;
+        }
+        look.title = row.numbered;
+    } else {
+        look.title = SidebarTexts::photoTitle(report, layout, photo);
+    }
     // The date and time are written out once per row and clock, not on every change.
     if (photo.meta.captured) {
         const std::pair<DateTime, bool> dated{*photo.meta.captured, report.settings.clock24};

@@ -98,6 +98,9 @@ private:
         // written from.
         QString dated;
         std::optional<std::pair<DateTime, bool>> datedBy;
+        // A "Photo " title as written out, and the number it was written for.
+        QString numbered;
+        std::optional<std::int64_t> numberedBy;
     };
     struct SectionNode {
         Uuid id;

@@ -10,6 +10,15 @@ QString number(std::int64_t value) { return QString::number(value); }
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
+// The captioned before photo whose caption an after photo's title repeats; null for any
+// other photo.
+const ReportPhoto* captionedBefore(const Report& report, const ReportPhoto& photo) {
+    const PhotoPair* pair = report.pairContaining(photo.id);
+    if (pair == nullptr || pair->after != photo.id) return nullptr;
+    const ReportPhoto* before = report.photo(pair->before);
+    return before != nullptr && !before->caption.empty() ? before : nullptr;
+}
+
 }  // namespace
 
 QString reportCardTitle(const Report& report) {
@@ -35,17 +44,21 @@ QString sectionAccessibleName(const QString& name, std::int64_t count) {
 
 QString photoTitle(const Report& report, const ReportLayout& layout, const ReportPhoto& photo) {
     if (!photo.caption.empty()) return text(photo.caption);
-    const PhotoPair* pair = report.pairContaining(photo.id);
-    if (pair != nullptr && pair->after == photo.id) {
-        const ReportPhoto* before = report.photo(pair->before);
-        if (before != nullptr && !before->caption.empty()) return text(before->caption) + QStringLiteral(" (after)");
-    }
-    const Uuid key = pair != nullptr ? pair->before : photo.id;
-    if (auto found = layout.numbers.find(key); found != layout.numbers.end()) {
-        return QStringLiteral("Photo ") + number(found->second);
-    }
+    if (const ReportPhoto* before = captionedBefore(report, photo)) return text(before->caption) + QStringLiteral(" (after)");
+    if (const auto shown = photoTitleNumber(report, layout, photo)) return numberedTitle(*shown);
     return text(photo.originalName);
 }
+
+std::optional<std::int64_t> photoTitleNumber(const Report& report, const ReportLayout& layout, const ReportPhoto& photo) {
+    if (!photo.caption.empty() || captionedBefore(report, photo) != nullptr) return std::nullopt;
+    const PhotoPair* pair = report.pairContaining(photo.id);
+    if (auto found = layout.numbers.find(pair != nullptr ? pair->before : photo.id); found != layout.numbers.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+QString numberedTitle(std::int64_t shown) { return QStringLiteral("Photo ") + number(shown); }
 
 bool titleIsCaption(const ReportPhoto& photo) { return !photo.caption.empty(); }
 

@@ -31,6 +31,10 @@ QString sectionAccessibleName(const QString& name, std::int64_t count);
 // The row's title: the photo's caption; an uncaptioned after photo's before caption with
 // " (after)"; "Photo " and the number of the photo (of its pair) in the layout; the file name.
 QString photoTitle(const Report& report, const ReportLayout& layout, const ReportPhoto& photo);
+// The number a "Photo " title shows; none when the title is a caption or the file name.
+std::optional<std::int64_t> photoTitleNumber(const Report& report, const ReportLayout& layout, const ReportPhoto& photo);
+// "Photo 12".
+QString numberedTitle(std::int64_t number);
 // Whether the title is the photo's own caption (shown in the primary colour).
 bool titleIsCaption(const ReportPhoto& photo);
 // The capture date (medium style) and time (the report's clock) in the user's locale, or

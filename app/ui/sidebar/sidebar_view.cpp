@@ -128,7 +128,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     list_->setItemsExpandable(false);
     list_->setExpandsOnDoubleClick(false);
     list_->setIndentation(0);
-    list_->setUniformRowHeights(false);
+    list_->setUniformRowHeights(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -256,7 +256,7 @@ void SidebarView::showFooter() {
 // now come first, rows scrolled past are dropped, and scrolling on meets pictures rather
 // than empty frames.
 void SidebarView::prepareNearby() {
-    const int screen = std::max(1, list_->viewport()->height() / SidebarDelegate::photoHeight + 1);
+    const int screen = std::max(1, list_->viewport()->height() / SidebarDelegate::rowHeight + 1);
     const QModelIndex top = list_->indexAt(QPoint(0, 0));
     if (!top.isValid()) return;
     QModelIndexList rows;

@@ -13,9 +13,11 @@
 #include <QTreeView>
 
 #include <cstring>
+#include <functional>
 
 #include "model_fixture.h"
 #include "report_card.h"
+#include "sidebar_commands.h"
 #include "sidebar_delegate.h"
 #include "sidebar_model.h"
 #include "sidebar_style.h"
@@ -129,7 +131,7 @@ TEST(SidebarLaunch, TheFirstPhotoIsSelectedAfterTheReportIsRead) {
 QImage drawnRow(SidebarView& view, int photo, qreal scale, const QFont& body) {
     QStyleOptionViewItem option;
     option.initFrom(view.list()->viewport());
-    option.rect = QRect(0, 0, 280, SidebarDelegate::photoHeight);
+    option.rect = QRect(0, 0, 280, SidebarDelegate::rowHeight);
     option.font = body;
     option.state &= ~QStyle::State_Selected;
     QImage image((QSizeF(option.rect.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -489,6 +491,73 @@ TEST_F(Sidebar, ClickingAHeaderKeepsTheSelection) {
     const QRect header = list().visualRect(view->listModel()->sectionIndex(testID(1001)));
     QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, header.center());
     EXPECT_EQ(model.selection(), (PhotoIDs{testID(1), testID(2)}));
+}
+
+// The delegate, counting the times the list asks a row its height.
+class CountingDelegate : public SidebarDelegate {
+public:
+    using SidebarDelegate::SidebarDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++asked;
+        return SidebarDelegate::sizeHint(option, index);
+    }
+    mutable int asked = 0;
+};
+
+// Headers and photo rows are one height, and the list is told so: it then places rows by
+// arithmetic. Rows of two heights made it walk every row's height on each change.
+TEST_F(Sidebar, EveryRowIsOneHeightAndTheListKnowsIt) {
+    EXPECT_TRUE(list().uniformRowHeights());
+    QStyleOptionViewItem option;
+    option.initFrom(list().viewport());
+    const QAbstractItemModel& rows = *list().model();
+    std::vector<QModelIndex> all;
+    for (int s = 0; s < rows.rowCount(); ++s) {
+        const QModelIndex section = rows.index(s, 0);
+        all.push_back(section);
+        for (int r = 0; r < rows.rowCount(section); ++r) all.push_back(rows.index(r, 0, section));
+    }
+    ASSERT_EQ(all.size(), 7u);
+    const int height = list().itemDelegate()->sizeHint(option, all.front()).height();
+    int top = list().visualRect(all.front()).top();
+    for (const QModelIndex& index : all) {
+        SCOPED_TRACE(index.data().toString().toStdString());
+        EXPECT_EQ(list().itemDelegate()->sizeHint(option, index).height(), height);
+        EXPECT_EQ(list().visualRect(index).height(), height);
+        EXPECT_EQ(list().visualRect(index).top(), top);
+        top += height;
+    }
+}
+
+// A photo moved to another section, paired and unpaired in a long list: the list asks no
+// more rows their height than a screen holds, not every row of the report.
+TEST_F(Sidebar, EditsDoNotAskEveryRowItsHeight) {
+    Report report = Report::make({}, {testSection(1000, "Kitchen"), testSection(1001, "Bath")});
+    for (int i = 1; i <= 600; ++i) report.photos.push_back(testPhoto(i, i <= 300 ? 1000 : 1001));
+    model.setReport(report);
+    auto& counting = *new CountingDelegate(&list());
+    list().setItemDelegate(&counting);
+    QApplication::processEvents();
+    list().viewport()->repaint();
+    const int screen = list().viewport()->height() / list().visualRect(view->listModel()->photoIndex(testID(1))).height() + 1;
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Edit edits[] = {
+        {"move", [&] { SidebarCommands::moveToSection(model, testID(2), testID(1001)); }},
+        {"pair", [&] { SidebarCommands::pair(model, testID(3)); }},
+        {"unpair", [&] { SidebarCommands::unpair(model, testID(3)); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        counting.asked = 0;
+        edit.run();
+        QApplication::processEvents();
+        list().viewport()->repaint();
+        EXPECT_LE(counting.asked, screen);
+    }
+    EXPECT_EQ(model.report().photo(testID(2))->sectionID, testID(1001));
 }
 
 }  // namespace
