@@ -2,6 +2,7 @@
 // the launch thumbnails.
 #include "app_model.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
