@@ -7,6 +7,7 @@
 #include "jpeg/jpeg_encoder.h"
 #include "vips/jpeg_check.h"
 #include "vips/picture_steps.h"
+#include "vips/rows_progress.h"
 
 namespace lumograph::PhotoImages {
 namespace {
@@ -20,7 +21,8 @@ std::optional<PdfPicture> encoded(VipsImage* image, double quality) {
 }  // namespace
 
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality, std::stop_token stop) {
+                                       int indexMaxPixel, double indexQuality, std::stop_token stop,
+                                       const PictureProgress& progress) {
     vips::SourcePtr source = vips::openFileSource(file);
     vips::ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
@@ -55,10 +57,13 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
     std::unique_ptr<jpeg::Encoder> page =
         jpeg::Encoder::start(static_cast<int>(pageSize.width), static_cast<int>(pageSize.height), pageQuality);
     AreaShrink shrink(pageSize, indexSize, 3);
+    vips::RowsProgress rowsProgress(progress, static_cast<int>(pageSize.height), lease.has_value());
     if (!page || !vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
             if (stop.stop_requested()) return false;
             shrink.addRows(rows, stride, count);
-            return page->addRows(rows, stride, count);
+            if (!page->addRows(rows, stride, count)) return false;
+            rowsProgress.arrived(count);
+            return true;
         })) {
         return std::nullopt;
     }

@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "image/premultiplied.h"
+#include "jpeg/jpeg_encoder.h"
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/metadata/photo_metadata.h"
 #include "vips/image_header.h"
 #include "vips/jpeg_check.h"
 #include "vips/picture_steps.h"
+#include "vips/rows_progress.h"
 #include "vips/vips_runtime.h"
 
 namespace lumograph::PhotoImages {
@@ -72,10 +74,10 @@ ImagePtr fromBitmapOnWhite(const Bitmap& bitmap) {
 
 }  // namespace
 
-std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel) {
+std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop) {
     SourcePtr source = vips::openFileSource(file);
     std::optional<DecodeBudget::Lease> lease;
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease, std::move(stop));
     return thumb ? toBitmap(thumb.get()) : std::nullopt;
 }
 
@@ -117,13 +119,14 @@ Unreadable whyUnreadable(const std::filesystem::path& file) {
     return why;
 }
 
-std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality) {
+std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality,
+                                  std::stop_token stop, const PictureProgress& progress) {
     SourcePtr source = vips::openFileSource(file);
     ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
     // Held until the picture is made: checking the file's bytes decodes it too.
     std::optional<DecodeBudget::Lease> lease;
-    if (!vips::leaseWholeDecode(header.get(), lease)) return std::nullopt;
+    if (!vips::leaseWholeDecode(header.get(), lease, stop)) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
@@ -139,13 +142,29 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
     }
     header.reset();
 
+    if (stop.stop_requested()) return std::nullopt;
     ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
     if (!thumb) return std::nullopt;
     ImagePtr srgb = vips::toSRGBOnWhite(thumb.get());
     if (!srgb) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegBytes(srgb.get(), quality);
+    const int outWidth = vips_image_get_width(srgb.get());
+    const int outHeight = vips_image_get_height(srgb.get());
+    // Encoded band by band as the rows are computed, the way both pictures of pdfPictures()
+    // are, so that a stop is seen and progress moves during the decode and encode.
+    std::unique_ptr<jpeg::Encoder> encoder =
+        vips_image_get_bands(srgb.get()) == 3 ? jpeg::Encoder::start(outWidth, outHeight, quality) : nullptr;
+    if (!encoder) return std::nullopt;
+    vips::RowsProgress rowsProgress(progress, outHeight, lease.has_value());
+    if (!vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
+            if (stop.stop_requested() || !encoder->addRows(rows, stride, count)) return false;
+            rowsProgress.arrived(count);
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::uint8_t>> jpeg = encoder->finish();
     if (!jpeg) return std::nullopt;
-    return PageImage::fromJpeg(std::move(*jpeg), vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get()));
+    return PageImage::fromJpeg(std::move(*jpeg), outWidth, outHeight);
 }
 
 namespace {
