@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "image/premultiplied.h"
-#include "jpeg/jpeg_encoder.h"
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/metadata/photo_metadata.h"
 #include "vips/image_header.h"
@@ -136,7 +135,8 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
         // A viewer decodes the bytes itself: they go in only when they decode cleanly.
         // A damaged file is re-encoded below from what decodes, or refused.
         std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file);
-        if (bytes && vips::jpegDecodesCleanly(*bytes)) {
+        vips::RowsProgress checkProgress(progress, (height + 7) / 8, lease.has_value());
+        if (bytes && vips::jpegDecodesCleanly(*bytes, stop, checkProgress)) {
             if (auto image = PageImage::fromJpeg(std::move(*bytes), width, height)) return image;
         }
     }
@@ -149,20 +149,10 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
     if (!srgb) return std::nullopt;
     const int outWidth = vips_image_get_width(srgb.get());
     const int outHeight = vips_image_get_height(srgb.get());
-    // Encoded band by band as the rows are computed, the way both pictures of pdfPictures()
-    // are, so that a stop is seen and progress moves during the decode and encode.
-    std::unique_ptr<jpeg::Encoder> encoder =
-        vips_image_get_bands(srgb.get()) == 3 ? jpeg::Encoder::start(outWidth, outHeight, quality) : nullptr;
-    if (!encoder) return std::nullopt;
+    // Encoded band by band as the rows are computed, as pdfPictures() encodes, so that a
+    // stop is seen and progress moves during the decode and encode.
     vips::RowsProgress rowsProgress(progress, outHeight, lease.has_value());
-    if (!vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
-            if (stop.stop_requested() || !encoder->addRows(rows, stride, count)) return false;
-            rowsProgress.arrived(count);
-            return true;
-        })) {
-        return std::nullopt;
-    }
-    std::optional<std::vector<std::uint8_t>> jpeg = encoder->finish();
+    std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegOfRows(srgb.get(), quality, stop, rowsProgress);
     if (!jpeg) return std::nullopt;
     return PageImage::fromJpeg(std::move(*jpeg), outWidth, outHeight);
 }
