@@ -18,6 +18,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 void ExportProgressTrace::start() {
     reports_.clear();
     totalSeconds_ = 0;
+    finishingSeconds_ = -1;
     start_ = std::chrono::steady_clock::now();
 }
 
@@ -26,6 +27,10 @@ Progress ExportProgressTrace::callback() {
         const double fraction = static_cast<double>(done) / static_cast<double>(std::max<std::int64_t>(total, 1));
         reports_.push_back({secondsSince(start_), fraction});
     };
+}
+
+Finishing ExportProgressTrace::finishingCallback() {
+    return [this] { finishingSeconds_ = secondsSince(start_); };
 }
 
 void ExportProgressTrace::finish() { totalSeconds_ = secondsSince(start_); }
@@ -69,6 +74,27 @@ void ExportProgressTrace::print() const {
     worst.consider(totalSeconds_, 1, shown);
     worstPages.consider(totalSeconds_, 1, pagesShown);
     fmt::print("progress reports {}\n", reports_.size());
+    // The bar stands still from one report to the next; the last stretch ends with the
+    // export, when the sheet takes the bar away.
+    double longest = 0;
+    double longestAt = 0;
+    double previous = 0;
+    for (const Report& report : reports_) {
+        if (report.seconds - previous > longest) {
+            longest = report.seconds - previous;
+            longestAt = previous;
+        }
+        previous = report.seconds;
+    }
+    if (totalSeconds_ - previous > longest) {
+        longest = totalSeconds_ - previous;
+        longestAt = previous;
+    }
+    fmt::print("progress longest pause s {:.2f} from {:.2f} s\n", longest, longestAt);
+    if (finishingSeconds_ >= 0) {
+        fmt::print("finishing from {:.2f} s to {:.2f} s ({:.2f} s)\n", finishingSeconds_, totalSeconds_,
+                   totalSeconds_ - finishingSeconds_);
+    }
     fmt::print("progress worst gap points {:.1f} at {:.2f} s of {:.2f} s\n", worst.points, worst.seconds, totalSeconds_);
     fmt::print("pages drawn worst gap points {:.1f} at {:.2f} s\n", worstPages.points, worstPages.seconds);
 }

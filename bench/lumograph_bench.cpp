@@ -3,6 +3,7 @@
 //
 //   lumograph-bench export --photos N --per-page K --quality compact|standard|high|full
 //                          [--dir D] [--threads T] [--repeat R] [--limit on|off] [--progress]
+//                          [--from D] [--index on|off] [--cancel-after S] [--zip]
 //   lumograph-bench sample DIR
 //   lumograph-bench import ... (import_bench.cpp), launch ... (launch_bench.cpp),
 //   preview ... (preview_bench.cpp), scroll ... (scroll_bench.cpp),
@@ -13,7 +14,11 @@
 // size the export needs, JPEG at the export's quality) on every processor, with no PDF.
 // The limit is measured just before and just after each export; `ratio` is the export's
 // photos/s over their mean. `--limit off` leaves it out (to profile the export alone).
-// `--progress` prints the export's progress against its time.
+// `--progress` prints the export's progress against its time. `--from` exports the JPEG
+// files of a folder (giant ones, say) instead of generated photos; `--index` puts the photo
+// index in or leaves it out; `--cancel-after` stops the export that many seconds in and
+// tells how long it took to end (all its threads joined) after the stop; `--zip` writes the
+// ZIP of the photo files instead of the PDF.
 #include <vips/vips.h>
 
 #include <fmt/format.h>
@@ -28,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,6 +74,7 @@ int usage() {
     std::fputs(
         "usage: lumograph-bench export --photos N --per-page 1|2|4|6 --quality compact|standard|high|full\n"
         "                              [--dir D] [--threads T] [--repeat R] [--limit on|off] [--progress]\n"
+        "                              [--from D] [--index on|off] [--cancel-after S] [--zip]\n"
         "       lumograph-bench sample DIR\n"
         "       lumograph-bench preview --photos N\n"
         "       lumograph-bench import --photos N [--dir D] [--repeat R]\n"
@@ -150,6 +158,10 @@ int runExport(int argc, char** argv) {
     std::string quality = "standard";
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumograph-bench";
     const bool traceProgress = bench::takeSwitch(argc, argv, "--progress");
+    const bool zip = bench::takeSwitch(argc, argv, "--zip");
+    std::filesystem::path from;
+    std::optional<bool> index;
+    double cancelAfter = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string_view flag = argv[i];
         std::string value = argv[i + 1];
@@ -160,13 +172,28 @@ int runExport(int argc, char** argv) {
         else if (flag == "--threads") threads = std::atoi(value.c_str());
         else if (flag == "--repeat") repeat = std::atoi(value.c_str());
         else if (flag == "--limit" && (value == "on" || value == "off")) measureLimit = value == "on";
+        else if (flag == "--from") from = value;
+        else if (flag == "--index" && (value == "on" || value == "off")) index = value == "on";
+        else if (flag == "--cancel-after") cancelAfter = std::atof(value.c_str());
         else return usage();
     }
+    // A stopped export or a ZIP has no rate to set beside the limit's.
+    if (cancelAfter > 0 || zip) measureLimit = false;
     std::optional<PerPage> pp = enumFromRaw<PerPage>(std::int64_t{perPage});
     std::optional<ImageQuality> q = enumFromRaw<ImageQuality>(std::string_view(quality));
     if (photos <= 0 || repeat <= 0 || !pp || !q) return usage();
 
-    std::vector<std::filesystem::path> files = bench::syntheticPhotos(dir / "photos", photos);
+    std::vector<std::filesystem::path> files;
+    if (from.empty()) {
+        files = bench::syntheticPhotos(dir / "photos", photos);
+    } else {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
+            if (entry.path().extension() == ".jpg") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        photos = static_cast<int>(files.size());
+    }
     if (files.empty()) {
         std::fputs("could not make the photos\n", stderr);
         return 1;
@@ -175,6 +202,7 @@ int runExport(int argc, char** argv) {
     Report report = Report::make();
     report.settings.perPage = *pp;
     report.settings.title = "Benchmark";
+    if (index) report.settings.includeIndex = *index;
     std::unordered_map<Uuid, std::filesystem::path> paths;
     for (int i = 0; i < photos; ++i) {
         ReportPhoto photo;
@@ -182,7 +210,9 @@ int runExport(int argc, char** argv) {
         photo.file = files[static_cast<std::size_t>(i)].filename().string();
         photo.originalName = photo.file;
         photo.sectionID = report.sections[0].id;
-        const PixelSize shown = bench::syntheticShownSize(static_cast<std::size_t>(i));
+        const PixelSize shown = from.empty() ? bench::syntheticShownSize(static_cast<std::size_t>(i))
+                                             : PhotoImages::orientedPixelSize(files[static_cast<std::size_t>(i)])
+                                                   .value_or(PixelSize{});
         photo.meta.pixelWidth = shown.width;
         photo.meta.pixelHeight = shown.height;
         paths[photo.id] = files[static_cast<std::size_t>(i)];
@@ -219,11 +249,50 @@ int runExport(int argc, char** argv) {
         resetPeakResident();
         bench::ExportProgressTrace trace;
         trace.start();
+        std::stop_source stop;
+        std::chrono::steady_clock::time_point stopped;
+        std::thread canceller;
+        if (cancelAfter > 0) {
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(cancelAfter));
+                stopped = std::chrono::steady_clock::now();
+                stop.request_stop();
+            });
+        }
         const auto start = std::chrono::steady_clock::now();
-        const bool written = job.write(pdf, traceProgress ? trace.callback() : Progress{});
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Progress progress = traceProgress ? trace.callback() : Progress{};
+        const Finishing finishing = traceProgress ? trace.finishingCallback() : Finishing{};
+        bool written = false;
+        if (zip) {
+            written = !OriginalsArchive::write(report, paths, dir / "bench.zip", progress, stop.get_token(), {}, finishing);
+        } else {
+            written = job.write(pdf, progress, nullptr, nullptr, stop.get_token(), finishing);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
         trace.finish();
+        if (canceller.joinable()) canceller.join();
         const double peak = peakResidentMiB();
+        if (cancelAfter > 0) {
+            fmt::print("written {}\n", written);
+            if (stop.stop_requested()) {
+                fmt::print("stopped at {:.2f} s, ended {:.2f} s after the stop\n",
+                           std::chrono::duration<double>(stopped - start).count(),
+                           std::chrono::duration<double>(end - stopped).count());
+            }
+            if (traceProgress) trace.print();
+            continue;
+        }
+        if (zip) {
+            if (!written) {
+                std::fputs("the ZIP failed\n", stderr);
+                return 1;
+            }
+            fmt::print("seconds {:.2f}\n", seconds);
+            fmt::print("zip bytes {}\n", std::filesystem::file_size(dir / "bench.zip"));
+            if (traceProgress) trace.print();
+            continue;
+        }
         if (!written) {
             std::fputs("the export failed\n", stderr);
             return 1;

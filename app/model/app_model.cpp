@@ -219,6 +219,12 @@ void AppModel::setExportProgress(std::optional<double> progress) {
     Q_EMIT exportProgressChanged();
 }
 
+void AppModel::setExportFinishing(bool finishing) {
+    if (finishing == exportFinishing_) return;
+    exportFinishing_ = finishing;
+    Q_EMIT exportFinishingChanged();
+}
+
 void AppModel::beginBackgroundLoad() {
     ++importing_;
     Q_EMIT importingChanged();

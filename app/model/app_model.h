@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumograph/base/finishing.h"
 #include "lumograph/base/progress.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/layout/report_layout.h"
@@ -203,6 +204,11 @@ public:
 
     const std::optional<double>& exportProgress() const { return exportProgress_; }
     void setExportProgress(std::optional<double> progress);
+
+    // Whether the running export has written everything and is finishing its file
+    // (completing it and flushing it to the disk); false when none runs.
+    bool exportFinishing() const { return exportFinishing_; }
+    void setExportFinishing(bool finishing);
 
     const std::optional<QString>& exportedURL() const { return exportedURL_; }
     void setExportedURL(std::optional<QString> path, bool withoutSomePhotos = false);
@@ -440,6 +446,7 @@ Q_SIGNALS:
     void settingsRequestChanged();
     void importingChanged();
     void exportProgressChanged();
+    void exportFinishingChanged();
     void exportedURLChanged();
     void lookupStatusChanged();
     void saveFailureChanged();
@@ -502,6 +509,7 @@ private:
     void sweepKeptThumbnails();
     void exportEnded();
     Progress exportProgressPoster();
+    Finishing exportFinishingPoster();
     // The stored copies of these photos (those with a plain file name).
     std::vector<std::filesystem::path> copiesOf(const std::vector<ReportPhoto>& photos) const;
     // A photo's stored copy in `folder`, or none when its `file` is not a plain file name.
@@ -542,6 +550,7 @@ private:
     std::int64_t settingsRequest_ = 0;
     std::int64_t importing_ = 0;
     std::optional<double> exportProgress_;
+    bool exportFinishing_ = false;
     std::optional<QString> exportedURL_;
     bool exportedWithoutSomePhotos_ = false;
     std::optional<QString> lookupStatus_;

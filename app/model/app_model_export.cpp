@@ -69,6 +69,12 @@ Progress AppModel::exportProgressPoster() {
     };
 }
 
+// What a writer calls from its thread when it starts finishing its file, posted to the
+// main thread as `exportFinishing`.
+Finishing AppModel::exportFinishingPoster() {
+    return [this] { postToMain([this] { setExportFinishing(true); }); };
+}
+
 void AppModel::exportPDF() {
     if (!desktop()) return;
     Desktop::SavePanel panel;
@@ -91,6 +97,7 @@ void AppModel::exportPDF() {
     made.partialFile = *partial;
     auto job = std::make_shared<const ReportExport>(std::move(made));
     setExportProgress(0.0);
+    setExportFinishing(false);
     setExportedURL(std::nullopt);
     ++runningExports_;
     // Whether the PDF was written, the photos it could not draw, and why it could not be
@@ -105,12 +112,13 @@ void AppModel::exportPDF() {
         [this, job, destination, stop = exportStop_.get_token()] {
             Written written;
             written.written = job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(),
-                                         &written.notDrawn, &written.failure, stop);
+                                         &written.notDrawn, &written.failure, stop, exportFinishingPoster());
             written.cancelled = !written.written && stop.stop_requested();
             return written;
         },
         [this, destination, job, partial](Written written) {
             setExportProgress(std::nullopt);
+            setExportFinishing(false);
             if (written.cancelled) {
                 // Stopped by the user, who knows: nothing to tell.
             } else if (!written.written) {
@@ -146,16 +154,18 @@ void AppModel::exportOriginals() {
     auto report = std::make_shared<const Report>(report_);
     auto files = std::make_shared<const std::unordered_map<Uuid, std::filesystem::path>>(originalFiles());
     setExportProgress(0.0);
+    setExportFinishing(false);
     setExportedURL(std::nullopt);
     ++runningExports_;
     using Outcome = std::optional<ZipWriter::Failure>;  // none on success
     runInBackground<Outcome>(
         [this, report, files, destination, partial, stop = exportStop_.get_token()]() -> Outcome {
             return OriginalsArchive::write(*report, *files, std::filesystem::path(destination.toStdString()),
-                                           exportProgressPoster(), stop, *partial);
+                                           exportProgressPoster(), stop, *partial, exportFinishingPoster());
         },
         [this, destination, partial](Outcome failure) {
             setExportProgress(std::nullopt);
+            setExportFinishing(false);
             if (failure && failure->stopped) {
                 // Stopped by the user, who knows: nothing to tell.
             } else if (failure) {

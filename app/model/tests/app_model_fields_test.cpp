@@ -47,6 +47,8 @@ TEST(AppModelFields, EqualWritesNotifyNoOneButEffectsAlwaysRun) {
          [](AppModel& m) { m.setRemoveConfirm(PhotoIDs{}); }, &AppModel::removeConfirmChanged, 0, false},
         {"exportProgress", [](AppModel& m) { m.setExportProgress(std::nullopt); },
          [](AppModel& m) { m.setExportProgress(0.0); }, &AppModel::exportProgressChanged, 0, false},
+        {"exportFinishing", [](AppModel& m) { m.setExportFinishing(false); },
+         [](AppModel& m) { m.setExportFinishing(true); }, &AppModel::exportFinishingChanged, 0, false},
     };
     for (const FieldRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <map>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -126,14 +127,20 @@ TEST(Export, RequestOpensTheSheetOnlyWithPhotos) {
     EXPECT_FALSE(fixture.model->exportedURL());
 }
 
-TEST(Export, APdfExportReportsEveryPageThenSaysSaved) {
+// The progress rises from 0 as pages are drawn and photos loaded, says when the file is
+// being finished, reaches the whole once it is in place and then goes; "PDF saved" follows.
+TEST(Export, APdfExportReportsItsProgressThenSaysSaved) {
     ModelFixture fixture;
     fillReport(fixture, 5);
     const auto destination = fixture.scratch / "report.pdf";
     fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
     std::vector<double> progress;
+    std::optional<std::size_t> finishingAfter;
     QObject::connect(fixture.model.get(), &AppModel::exportProgressChanged, [&] {
         progress.push_back(fixture.model->exportProgress().value_or(-1));
+    });
+    QObject::connect(fixture.model.get(), &AppModel::exportFinishingChanged, [&] {
+        if (fixture.model->exportFinishing()) finishingAfter = progress.size();
     });
     fixture.model->exportPDF();
     ASSERT_EQ(fixture.desktop->savePanels.size(), 1u);
@@ -141,10 +148,41 @@ TEST(Export, APdfExportReportsEveryPageThenSaysSaved) {
     EXPECT_EQ(fixture.desktop->savePanels[0].defaultSuffix, QString("pdf"));
     EXPECT_TRUE(fixture.model->exporting());
     ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
-    EXPECT_EQ(progress, (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8, 1.0, -1}));
+    // 0, a report a page at least, the whole, none.
+    ASSERT_GE(progress.size(), 1u + 5u + 2u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1));
+    EXPECT_EQ(progress[progress.size() - 2], 1.0);
+    EXPECT_EQ(progress.back(), -1);
+    ASSERT_TRUE(finishingAfter);
+    EXPECT_EQ(*finishingAfter, progress.size() - 2) << "finishing said after the last page, before the whole";
+    EXPECT_FALSE(fixture.model->exportFinishing());
     EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(destination.string()));
     EXPECT_EQ(fixture.desktop->announcements, QStringList{"PDF saved"});
     EXPECT_TRUE(run({"qpdf", "--check", destination.string()}).exitCode == 0);
+}
+
+// The ZIP says when it is finishing too (the flush of a large archive takes a while), once,
+// after its members and before it ends; the next export starts without it.
+TEST(Export, AZipSaysWhenItIsFinishing) {
+    ModelFixture fixture;
+    fillReport(fixture, 3);
+    fixture.desktop->saveAnswers.push_back(QString::fromStdString((fixture.scratch / "o.zip").string()));
+    std::vector<QString> events;
+    QObject::connect(fixture.model.get(), &AppModel::exportProgressChanged, [&] {
+        events.push_back(fixture.model->exportProgress() ? QString::number(*fixture.model->exportProgress())
+                                                         : QStringLiteral("none"));
+    });
+    QObject::connect(fixture.model.get(), &AppModel::exportFinishingChanged, [&] {
+        events.push_back(fixture.model->exportFinishing() ? QStringLiteral("finishing") : QStringLiteral("done"));
+    });
+    fixture.model->exportOriginals();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+    ASSERT_GE(events.size(), 5u);
+    EXPECT_EQ(std::count(events.begin(), events.end(), QStringLiteral("finishing")), 1);
+    const std::vector<QString> end(events.end() - 4, events.end());
+    EXPECT_EQ(end, (std::vector<QString>{"finishing", "1", "none", "done"}));
+    EXPECT_EQ(fixture.desktop->announcements, QStringList{"ZIP saved"});
 }
 
 // A PDF that could not draw some photos (a copy gone, one too large to open) is saved but

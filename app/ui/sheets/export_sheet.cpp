@@ -109,7 +109,9 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     auto* progressLayout = new QVBoxLayout(progressRow_);
     progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->setSpacing(4);
-    progressLayout->addWidget(sheet_style::label(QStringLiteral("Exporting\u2026"), font()));
+    progressText_ = sheet_style::label(QStringLiteral("Exporting\u2026"), font());
+    progressText_->setObjectName("progressText");
+    progressLayout->addWidget(progressText_);
     progress_ = new QProgressBar;
     progress_->setObjectName("progress");
     progress_->setAccessibleName(QStringLiteral("Exporting\u2026"));
@@ -169,7 +171,8 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
         followExport();
     });
     connect(&model_, &AppModel::unreadableChanged, this, [this] { followReport(); });
-    for (auto signal : {&AppModel::exportProgressChanged, &AppModel::exportedURLChanged}) {
+    for (auto signal :
+         {&AppModel::exportProgressChanged, &AppModel::exportFinishingChanged, &AppModel::exportedURLChanged}) {
         connect(&model_, signal, this, [this] { followExport(); });
     }
     followReport();
@@ -203,6 +206,10 @@ void ExportSheet::followExport() {
     const std::optional<double>& progress = model_.exportProgress();
     progressRow_->setVisible(progress.has_value());
     if (progress) progress_->setValue(static_cast<int>(std::lround(std::clamp(*progress, 0.0, 1.0) * 1000.0)));
+    // Flushing a large file to the disk takes a while with nothing left to count: say so.
+    const QString phase = model_.exportFinishing() ? QStringLiteral("Finishing\u2026") : QStringLiteral("Exporting\u2026");
+    progressText_->setText(phase);
+    progress_->setAccessibleName(phase);
     exportZip_->setEnabled(!progress);
     exportPdf_->setEnabled(!progress);
 

@@ -19,7 +19,9 @@ namespace lumograph::app {
 // after choosing the image quality of the PDF. It keeps nothing of its own: it shows the
 // model's report, layout, export progress and last exported file, writes the report's
 // image quality, and calls the model's exports, which bring their own save panels and
-// run in the background. Neither export closes the sheet. While one runs, "Cancel" (and
+// run in the background. Neither export closes the sheet. A running export's progress bar
+// reads "Exporting…", then "Finishing…" while its file is completed and flushed to the
+// disk. While one runs, "Cancel" (and
 // Escape, or closing the window) stops it as it closes the sheet; once it has ended the
 // button reads "Done" and only closes.
 //
@@ -49,6 +51,7 @@ private:
     QButtonGroup* qualities_ = nullptr;
     std::vector<QRadioButton*> qualityRows_;
     QWidget* progressRow_ = nullptr;
+    QLabel* progressText_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* exportZip_ = nullptr;
     QPushButton* showInFolder_ = nullptr;

@@ -24,6 +24,10 @@ constexpr std::uint16_t versionMadeBy = 0x0314;  // format 2.0, host Unix
 constexpr std::uint16_t flagUTF8Name = 0x0800;
 constexpr std::uint32_t externalAttributes = 0x81A40000;  // regular file, rw-r--r--
 constexpr std::size_t sliceBytes = 1 << 20;
+// Progress counts the bytes copied, and for each member a little more for opening it and
+// writing its headers. Finishing counts what may still wait to be flushed to the disk:
+// ReplacementFile keeps no more than ReplacementFile::flushLag bytes unflushed.
+constexpr std::int64_t memberWork = 64 * 1024;
 
 const char* const cannotMake = "The ZIP file couldn’t be made there.";
 
@@ -85,10 +89,45 @@ struct Copied {
     std::optional<Failure> failure;
 };
 
+// The work of the whole archive, as progress counts it, and its share done so far;
+// reported when it has grown by a thousandth at least, or a member is done.
+class WorkCount {
+public:
+    WorkCount(const std::vector<Item>& items, const Progress& progress) : progress_(progress) {
+        std::int64_t bytes = 0;
+        for (const Item& item : items) {
+            struct stat status{};
+            if (::stat(item.source.c_str(), &status) == 0 && S_ISREG(status.st_mode)) bytes += status.st_size;
+        }
+        finishing_ = std::min<std::int64_t>(bytes, static_cast<std::int64_t>(ReplacementFile::flushLag)) + memberWork;
+        total_ = bytes + memberWork * static_cast<std::int64_t>(items.size()) + finishing_;
+    }
+
+    void add(std::int64_t work, bool always) {
+        // A file larger than it was when counted must not pass the finishing's share.
+        done_ = std::min(done_ + work, total_ - finishing_);
+        if (!progress_ || done_ <= reported_ || (!always && (done_ - reported_) * 1000 < total_)) return;
+        reported_ = done_;
+        progress_(done_, total_);
+    }
+    // Everything but the finishing is done.
+    void beforeFinishing() { add(total_, true); }
+    void finished() {
+        if (progress_) progress_(total_, total_);
+    }
+
+private:
+    const Progress& progress_;
+    std::int64_t total_ = 0;
+    std::int64_t finishing_ = 0;
+    std::int64_t done_ = 0;
+    std::int64_t reported_ = 0;
+};
+
 // Copies one member's data slice by slice behind its local header, computing its CRC on
 // the way; fails when the file does not hold exactly the bytes its size promised.
 Copied copyData(const FileDescriptor& source, std::uint64_t expectedSize, const std::filesystem::path& path,
-                std::uint8_t* slice, ReplacementFile& out, const std::stop_token& stop) {
+                std::uint8_t* slice, ReplacementFile& out, const std::stop_token& stop, WorkCount& work) {
     Copied result;
     std::uint64_t copied = 0;
     for (;;) {
@@ -116,6 +155,7 @@ Copied copyData(const FileDescriptor& source, std::uint64_t expectedSize, const 
             result.failure = systemFailure(error);
             return result;
         }
+        work.add(static_cast<std::int64_t>(count), false);
     }
     if (copied != expectedSize) result.failure = cannotRead(path);
     return result;
@@ -216,7 +256,8 @@ DosDateTime dosDateTime(DateTime moment) {
 }
 
 std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
-                             const Progress& progress, std::stop_token stop, const std::filesystem::path& partialFile) {
+                             const Progress& progress, std::stop_token stop, const std::filesystem::path& partialFile,
+                             const Finishing& finishing) {
     for (const Item& item : items) {
         if (item.path.size() > maxPathBytes) return Failure{cannotMake};
     }
@@ -231,7 +272,7 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
     const auto slice = std::make_unique_for_overwrite<std::uint8_t[]>(sliceBytes);
     std::vector<std::uint8_t> directory;
     std::vector<std::uint8_t> header;
-    const auto total = static_cast<std::int64_t>(items.size());
+    WorkCount work(items, progress);
 
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (stop.stop_requested()) return stoppedFailure();
@@ -254,7 +295,7 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
         appendLocalHeader(member, header);
         if (std::error_code error = out->append(header.data(), header.size())) return systemFailure(error);
 
-        const Copied copied = copyData(source, expectedSize, item.source, slice.get(), *out, stop);
+        const Copied copied = copyData(source, expectedSize, item.source, slice.get(), *out, stop, work);
         if (copied.failure) return copied.failure;
 
         member.crc32 = copied.crc;
@@ -265,16 +306,19 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
             return systemFailure(error);
         }
         appendCentralHeader(member, directory);
-        if (progress) progress(static_cast<std::int64_t>(i) + 1, total);
+        work.add(memberWork, true);
     }
 
     if (stop.stop_requested()) return stoppedFailure();
+    work.beforeFinishing();
+    if (finishing) finishing();
     const std::uint64_t directoryOffset = out->size();
     const std::uint64_t directorySize = directory.size();
     appendEndRecords(items.size(), directoryOffset, directorySize, directory);
     if (std::error_code error = out->append(directory.data(), directory.size())) return systemFailure(error);
     if (std::error_code error = out->finish()) return systemFailure(error);
     if (out->replaceDestination()) return Failure{cannotMake};
+    work.finished();
     return std::nullopt;
 }
 

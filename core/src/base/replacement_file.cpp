@@ -175,6 +175,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       destination_(std::move(other.destination_)),
       size_(other.size_),
+      stepsHanded_(other.stepsHanded_),
       finished_(other.finished_) {
     other.fd_ = -1;
     other.temporary_.clear();
@@ -196,7 +197,22 @@ std::error_code ReplacementFile::setPermissions(unsigned mode) {
 
 std::error_code ReplacementFile::append(const void* bytes, std::size_t count) {
     if (finished_) return std::make_error_code(std::errc::bad_file_descriptor);
-    return writeAll(fd_, bytes, count, size_);
+    if (std::error_code error = writeAll(fd_, bytes, count, size_)) return error;
+    flushBehind();
+    return {};
+}
+
+void ReplacementFile::flushBehind() {
+    // Failures are left to finish(), whose fsync() reports any write error; a file system
+    // that cannot do this (it is only advice) simply flushes everything there.
+    for (; (stepsHanded_ + 1) * flushStep <= size_; ++stepsHanded_) {
+        const auto start = static_cast<off64_t>(stepsHanded_ * flushStep);
+        ::sync_file_range(fd_, start, static_cast<off64_t>(flushStep), SYNC_FILE_RANGE_WRITE);
+        if (stepsHanded_ > 0) {
+            ::sync_file_range(fd_, start - static_cast<off64_t>(flushStep), static_cast<off64_t>(flushStep),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        }
+    }
 }
 
 std::error_code ReplacementFile::overwrite(const void* bytes, std::size_t count, std::uint64_t offset) {

@@ -25,6 +25,11 @@ namespace lumograph {
 // final name, so any file of that destination that can be locked has no living writer.
 // On a file system without such locks leftovers stay, and writing works as ever.
 //
+// While bytes are appended, the disk is asked to write them a step at a time, and the step
+// before is waited for: no more than flushLag bytes wait in memory, so that finish() is
+// quick however large the file, and a writer's progress follows what reaches the disk
+// rather than racing ahead of it and then sitting in one long flush.
+//
 // One thread at a time; move-only. Several writers, in one process or many, may write
 // the same destination at once; the last rename wins.
 class ReplacementFile {
@@ -32,6 +37,11 @@ public:
     // What a destination that is a symbolic link has replaced: the file it names, or the
     // link itself.
     enum class Links { follow, replace };
+
+    // The bytes that are handed to the disk together; at most two such steps wait to be
+    // flushed.
+    static constexpr std::uint64_t flushStep = std::uint64_t{16} << 20;
+    static constexpr std::uint64_t flushLag = 2 * flushStep;
 
     // None when no file can be created in the destination's folder; `failure`, when given,
     // then holds the system's reason, or nothing when there is none (a loop of links).
@@ -83,11 +93,14 @@ private:
     ReplacementFile(int fd, std::filesystem::path temporary, std::filesystem::path destination)
         : fd_(fd), temporary_(std::move(temporary)), destination_(std::move(destination)) {}
     void discard();
+    // Hands the steps appended since the last call to the disk, waiting for the step before.
+    void flushBehind();
 
     int fd_ = -1;
     std::filesystem::path temporary_;
     std::filesystem::path destination_;
     std::uint64_t size_ = 0;
+    std::uint64_t stepsHanded_ = 0;  // the steps the disk was asked to write
     bool finished_ = false;
 };
 

@@ -61,8 +61,11 @@ ImagePipeline::~ImagePipeline() {
 
 // Loads one photo and puts its pictures where they wait for their pages: in memory when
 // drawn on the load's first page, otherwise in the temporary file. Called without the lock.
-void ImagePipeline::runLoad(std::size_t load) {
-    LoadedPhoto loaded = load_(loads_[load]);
+void ImagePipeline::runLoad(std::size_t load, const Waiting& moved) {
+    LoadedPhoto loaded = load_(loads_[load], [this, load, &moved](double share) {
+        setDone(load, share);
+        if (moved) moved();
+    });
     Slot& slot = slots_[load];
     std::array<std::optional<HeldPicture>, 2> pictures{std::move(loaded.page), std::move(loaded.index)};
     std::array<std::optional<SpillFile::Extent>, 2> spilled;
@@ -84,6 +87,25 @@ void ImagePipeline::runLoad(std::size_t load) {
         slot.held[k].spilledShape = std::move(shapes[k]);
     }
     slot.finished = true;
+    const double rest = 1.0 - slot.done;
+    slot.done = 1.0;
+    pixelsLoaded_ += rest * static_cast<double>(loads_[load].sourcePixels);
+    moved_ = true;
+}
+
+void ImagePipeline::setDone(std::size_t load, double share) {
+    std::lock_guard lock(mutex_);
+    Slot& slot = slots_[load];
+    share = std::min(share, 1.0);
+    if (slot.finished || share <= slot.done) return;
+    pixelsLoaded_ += (share - slot.done) * static_cast<double>(loads_[load].sourcePixels);
+    slot.done = share;
+    moved_ = true;
+}
+
+double ImagePipeline::pixelsLoaded() const {
+    std::lock_guard lock(mutex_);
+    return pixelsLoaded_;
 }
 
 void ImagePipeline::work() {
@@ -97,7 +119,7 @@ void ImagePipeline::work() {
         if (stopping_ || stopped_) return;
         const std::size_t load = order_[nextLoad_++];
         lock.unlock();
-        runLoad(load);
+        runLoad(load, [this] { loadFinished_.notify_all(); });
         lock.lock();
         loadFinished_.notify_all();
     }
@@ -118,7 +140,7 @@ std::optional<PageImage> ImagePipeline::imageOf(const PhotoLoad& load, const Hel
     return PageImage::fromJpeg(std::move(*bytes), encoded.width, encoded.height);
 }
 
-std::optional<PageImages> ImagePipeline::take(std::size_t page) {
+std::optional<PageImages> ImagePipeline::take(std::size_t page, const Waiting& loadsMoved) {
     PageImages images;
     if (page >= pages_.size()) return images;
     const std::size_t first = pageBegin_[page];
@@ -126,16 +148,27 @@ std::optional<PageImages> ImagePipeline::take(std::size_t page) {
     if (workers_.empty()) {
         for (std::size_t k = first; k < last; ++k) {
             if (stop_.stop_requested()) return std::nullopt;
-            runLoad(order_[k]);
+            runLoad(order_[k], loadsMoved);
+            if (loadsMoved) loadsMoved();
         }
     } else {
         std::unique_lock lock(mutex_);
         currentPage_ = page;
         workAvailable_.notify_all();
-        loadFinished_.wait(lock, [&] {
-            return stopped_ || std::all_of(pages_[page].begin(), pages_[page].end(),
-                                           [this](const PictureUse& use) { return slots_[use.load].finished; });
-        });
+        auto ready = [&] {
+            return std::all_of(pages_[page].begin(), pages_[page].end(),
+                               [this](const PictureUse& use) { return slots_[use.load].finished; });
+        };
+        while (!stopped_ && !ready()) {
+            if (moved_ && loadsMoved) {
+                moved_ = false;
+                lock.unlock();
+                loadsMoved();
+                lock.lock();
+                continue;
+            }
+            loadFinished_.wait(lock, [&] { return stopped_ || (moved_ && loadsMoved) || ready(); });
+        }
         if (stopped_) return std::nullopt;
         // The next page becomes current at the next take(); meanwhile loads within the limit go on.
         workAvailable_.notify_all();

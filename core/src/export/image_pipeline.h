@@ -17,6 +17,7 @@
 #include "export/spill_file.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/image/pdf_pictures.h"
+#include "lumograph/image/picture_progress.h"
 #include "lumograph/render/page_image.h"
 
 namespace lumograph {
@@ -62,15 +63,22 @@ using PageImages = std::unordered_map<Uuid, std::optional<PageImage>>;
 // together with an index picture) waits in an unnamed temporary file, and a bounded
 // number of loads runs ahead of the current page: memory stays flat however many photos.
 //
-// Threads: construct, take() and destroy on one thread (the drawing thread); `load` runs on
-// the workers and must be safe to call from several threads at once. With one thread
-// nothing runs in the background: take() loads on the caller's thread. The pictures are
-// the same, byte for byte, whatever the number of threads. A stop requested on `stop` (from
-// any thread) starts no further load and ends a take() that waits at once; the loads
-// already running finish and are dropped.
+// Each load tells how far it has come; the pipeline keeps the photo pixels loaded so far,
+// every load weighed by its photo's pixels and counted by the share of it done, so that the
+// caller can show progress within photos that take long.
+//
+// Threads: construct, take(), pixelsLoaded() and destroy on one thread (the drawing
+// thread); `load` runs on the workers and must be safe to call from several threads at
+// once. With one thread nothing runs in the background: take() loads on the caller's
+// thread. The pictures are the same, byte for byte, whatever the number of threads. A stop
+// requested on `stop` (from any thread) starts no further load and ends a take() that waits
+// at once; the loads already running are passed the stop too, and dropped.
 class ImagePipeline {
 public:
-    using Load = std::function<LoadedPhoto(const PhotoLoad&)>;
+    // Loads a photo, telling `progress` how far it has come (from any thread).
+    using Load = std::function<LoadedPhoto(const PhotoLoad&, const PictureProgress& progress)>;
+    // Called on the caller's thread while take() waits, whenever loads have come further.
+    using Waiting = std::function<void()>;
 
     // How many loads each thread may run ahead of the page being drawn.
     static constexpr std::size_t loadsAheadPerThread = 2;
@@ -83,7 +91,12 @@ public:
 
     // The pictures of `page`, waiting for them if needed. Pages are taken in order, each
     // once. None when a picture set aside could not be read back, or when stopped.
-    std::optional<PageImages> take(std::size_t page);
+    // `loadsMoved`, when given, is called while it waits whenever loads have come further.
+    std::optional<PageImages> take(std::size_t page, const Waiting& loadsMoved = {});
+
+    // The photo pixels loaded so far: each load's PhotoLoad::sourcePixels times the share
+    // of it done (all of it once finished, whether its pictures could be made or not).
+    double pixelsLoaded() const;
 
 private:
     // One picture of a load, from its load until its last page.
@@ -98,10 +111,14 @@ private:
         std::size_t firstPage = 0;
         std::array<Held, 2> held;  // page picture, index picture
         bool finished = false;
+        double done = 0;  // the share of the load done
     };
 
     void work();
-    void runLoad(std::size_t load);
+    // `moved` is called after every report of the load's progress, without the lock.
+    void runLoad(std::size_t load, const Waiting& moved);
+    // Takes the load's share done, under the lock; only ever grows.
+    void setDone(std::size_t load, double share);
     // The picture as an image; none when it cannot be made.
     std::optional<PageImage> imageOf(const PhotoLoad& load, const Held& held) const;
 
@@ -117,8 +134,10 @@ private:
     std::size_t limit_ = 0;                // loads allowed to start past the current page's
     bool stopping_ = false;
     bool stopped_ = false;                 // a stop was requested on stop_
+    bool moved_ = false;                   // loads came further since take() last looked
+    double pixelsLoaded_ = 0;
     std::stop_token stop_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable loadFinished_;
     // Wakes the workers and a waiting take() when a stop is requested.

@@ -119,40 +119,62 @@ private:
 };
 
 // The export's progress counts its work rather than its pages: loading a camera photo
-// (decoding and re-encoding it) takes far longer than drawing a page, and every photo is
-// loaded while the first page that shows it is drawn, so with the photo index nearly all
-// loading happens during the index pages. The work is counted in rough microseconds of
-// one thread: a page by its photos, a load by its photo's pixels, shared among the threads
-// that load side by side while one thread draws.
+// (decoding and re-encoding it) takes far longer than drawing a page. The work is counted
+// in rough microseconds of one thread: a page by its photos, a load by its photo's pixels,
+// shared among the threads that load side by side while one thread draws, and counted as
+// it goes (the loads run ahead of the pages, and a giant photo takes seconds on its own).
+// Finishing the document and flushing it to the disk come last, with a share of their own.
 constexpr double pageMicroseconds = 1500;
 constexpr double pageMicrosecondsPerPhoto = 500;
 constexpr double loadMicrosecondsPerMegapixel = 11000;
+constexpr double finishingMicrosecondsPerPage = 300;
+constexpr double finishingMicroseconds = 20000;
 
-// The work done once each page is drawn, counting the loads of the photos it is the first
-// to draw; the last entry is the whole export's work.
-std::vector<std::int64_t> workThroughPages(const std::vector<PhotoLoad>& loads,
-                                           const std::vector<std::vector<PictureUse>>& pages, int loadThreads) {
-    std::vector<bool> counted(loads.size(), false);
-    std::vector<std::int64_t> through;
-    std::int64_t done = 0;
+// The work of drawing each page, once its photos are loaded.
+std::vector<std::int64_t> pageWork(const std::vector<std::vector<PictureUse>>& pages) {
+    std::vector<std::int64_t> work;
+    work.reserve(pages.size());
     for (const std::vector<PictureUse>& uses : pages) {
-        double work = pageMicroseconds + pageMicrosecondsPerPhoto * static_cast<double>(uses.size());
-        for (const PictureUse& use : uses) {
-            if (use.load >= loads.size() || counted[use.load]) continue;
-            counted[use.load] = true;
-            const double megapixels = static_cast<double>(loads[use.load].sourcePixels) / 1e6;
-            work += loadMicrosecondsPerMegapixel * megapixels / loadThreads;
-        }
         // Whole units a page: pages of equal work then give equal steps.
-        done += std::llround(work);
-        through.push_back(done);
+        work.push_back(std::llround(pageMicroseconds + pageMicrosecondsPerPhoto * static_cast<double>(uses.size())));
     }
-    return through;
+    return work;
 }
 
-std::optional<PageImage> loadLogo(const std::optional<std::filesystem::path>& file) {
+// The export's work done and in all, as it goes: the pages drawn, the photo pixels loaded
+// (a share of a photo being loaded counts), then the finishing.
+class WorkCount {
+public:
+    WorkCount(const std::vector<PhotoLoad>& loads, const std::vector<std::vector<PictureUse>>& pages, int loadThreads)
+        : pages_(pageWork(pages)), perPixel_(loadMicrosecondsPerMegapixel / 1e6 / loadThreads) {
+        double pixels = 0;
+        for (const PhotoLoad& load : loads) pixels += static_cast<double>(load.sourcePixels);
+        std::int64_t drawing = 0;
+        for (std::int64_t page : pages_) drawing += page;
+        finishing_ = std::llround(finishingMicroseconds + finishingMicrosecondsPerPage * static_cast<double>(pages_.size()));
+        total_ = drawing + std::llround(perPixel_ * pixels) + finishing_;
+    }
+
+    std::int64_t total() const { return total_; }
+    std::int64_t beforeFinishing() const { return total_ - finishing_; }
+    // The work done with `pagesDrawn` pages drawn and `pixelsLoaded` pixels loaded.
+    std::int64_t done(std::size_t pagesDrawn, double pixelsLoaded) {
+        while (drawnCounted_ < pagesDrawn && drawnCounted_ < pages_.size()) drawn_ += pages_[drawnCounted_++];
+        return std::min<std::int64_t>(drawn_ + std::llround(perPixel_ * pixelsLoaded), beforeFinishing());
+    }
+
+private:
+    std::vector<std::int64_t> pages_;
+    double perPixel_;
+    std::int64_t finishing_ = 0;
+    std::int64_t total_ = 0;
+    std::size_t drawnCounted_ = 0;
+    std::int64_t drawn_ = 0;
+};
+
+std::optional<PageImage> loadLogo(const std::optional<std::filesystem::path>& file, const std::stop_token& stop) {
     if (!file) return std::nullopt;
-    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(*file, 600);
+    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(*file, 600, stop);
     if (!bitmap) return std::nullopt;
     return PageImage::fromARGB32(bitmap->width, bitmap->height, bitmap->stride, bitmap->pixels.get());
 }
@@ -163,20 +185,22 @@ std::optional<HeldPicture> held(std::optional<PageImage> image) {
 }
 
 // Both pictures of a photo drawn in the index and on pages come from one decode; a photo
-// drawn in one place only is loaded as that place needs.
-LoadedPhoto loadPhoto(const PhotoLoad& load, const std::stop_token& stop) {
+// drawn in one place only is loaded as that place needs. Every load, whichever, waits for
+// its turn to decode and decodes under the export's stop.
+LoadedPhoto loadPhoto(const PhotoLoad& load, const std::stop_token& stop, const PictureProgress& progress) {
     if (load.inIndex && load.onPages) {
-        std::optional<PdfPictures> pictures =
-            PhotoImages::pdfPictures(load.file, load.pageMaxPixel, load.pageQuality,
-                                     ReportExport::indexThumbnailPixels, ReportExport::indexThumbnailQuality, stop);
+        std::optional<PdfPictures> pictures = PhotoImages::pdfPictures(
+            load.file, load.pageMaxPixel, load.pageQuality, ReportExport::indexThumbnailPixels,
+            ReportExport::indexThumbnailQuality, stop, progress);
         if (!pictures) return {};
         return {HeldPicture(std::move(pictures->page)), HeldPicture(std::move(pictures->index))};
     }
     if (load.inIndex) {
         return {std::nullopt, held(PhotoImages::pdfImage(load.file, ReportExport::indexThumbnailPixels,
-                                                         ReportExport::indexThumbnailQuality))};
+                                                         ReportExport::indexThumbnailQuality, stop, progress))};
     }
-    return {held(PhotoImages::pdfImage(load.file, load.pageMaxPixel, load.pageQuality)), std::nullopt};
+    return {held(PhotoImages::pdfImage(load.file, load.pageMaxPixel, load.pageQuality, stop, progress)),
+            std::nullopt};
 }
 
 // The processors this process may run on.
@@ -205,7 +229,8 @@ ReportExport ReportExport::make(Report report, CompanyProfile company,
 }
 
 bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress,
-                         std::vector<Uuid>* notDrawn, std::error_code* failure, std::stop_token stop) const {
+                         std::vector<Uuid>* notDrawn, std::error_code* failure, std::stop_token stop,
+                         const Finishing& finishing) const {
     // Ends the export with the system's reason, when there is one.
     auto failed = [failure](std::error_code error) {
         if (failure != nullptr) *failure = error;
@@ -218,7 +243,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     LoadPlanner(*this, layout).plan(loads, uses);
 
     const int workers = threads > 0 ? threads : processors();
-    const std::vector<std::int64_t> work = workThroughPages(loads, uses, workers);
+    WorkCount work(loads, uses, workers);
 
     std::error_code createFailure;
     std::optional<ReplacementFile> file =
@@ -227,8 +252,18 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     // The photos start loading at once, while the document and its content are set up.
     // A stopped export drops the photos being loaded: those still being encoded stop too.
     ImagePipeline pipeline(
-        std::move(loads), std::move(uses), [stop](const PhotoLoad& load) { return loadPhoto(load, stop); }, workers,
-        stop);
+        std::move(loads), std::move(uses),
+        [stop](const PhotoLoad& load, const PictureProgress& loaded) { return loadPhoto(load, stop, loaded); },
+        workers, stop);
+    // Reports the work done when it has grown by a thousandth at least, or a page was drawn.
+    std::int64_t reported = 0;
+    auto tell = [&](std::size_t pagesDrawn, bool always) {
+        if (!progress) return;
+        const std::int64_t done = work.done(pagesDrawn, pipeline.pixelsLoaded());
+        if (done <= reported || (!always && (done - reported) * 1000 < work.total())) return;
+        reported = done;
+        progress(done, work.total());
+    };
 
     const ReportSettings& s = report.settings;
     cairo::PdfDocument::Info info;
@@ -241,7 +276,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     // The pictures of the page being drawn; the content's provider answers from them.
     PageImages current;
     ReportContent content = ReportContent::make(
-        report, company, layout, CaptionStyle::fromSettings(s, locale), loadLogo(logoFile), timeZone,
+        report, company, layout, CaptionStyle::fromSettings(s, locale), loadLogo(logoFile, stop), timeZone,
         [&current](const Uuid& id) -> std::optional<PageImage> {
             auto it = current.find(id);
             return it != current.end() ? it->second : std::nullopt;
@@ -251,7 +286,7 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     std::unordered_set<Uuid> listed;
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
         if (stop.stop_requested()) return false;
-        std::optional<PageImages> images = pipeline.take(i);
+        std::optional<PageImages> images = pipeline.take(i, [&tell, i] { tell(i, false); });
         if (!images) return false;
         current = std::move(*images);
         if (notDrawn != nullptr) {
@@ -268,14 +303,17 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
         document->endPage();
         current.clear();
         if (document->failed()) return failed(document->writeError());
-        if (progress) progress(work[i], work.back());
+        tell(i + 1, true);
     }
 
     if (stop.stop_requested()) return false;
+    if (progress && reported < work.beforeFinishing()) progress(work.beforeFinishing(), work.total());
+    if (finishing) finishing();
     if (!document->finish()) return failed(document->writeError());
     document.reset();
     if (const std::error_code error = file->finish()) return failed(error);
     if (const std::error_code error = file->replaceDestination()) return failed(error);
+    if (progress) progress(work.total(), work.total());
     return true;
 }
 

@@ -93,6 +93,11 @@ int DecodeBudget::heldLeases() const {
     return leases_;
 }
 
+int DecodeBudget::waitingRequests() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(waiting_.size());
+}
+
 int DecodeBudget::mostLeasesAtOnce() const {
     std::lock_guard lock(mutex_);
     return most_;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "vips/picture_steps.h"
+
 namespace lumograph::vips {
 
-bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg) {
+bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg, const std::stop_token& stop, RowsProgress& progress) {
     if (jpeg.empty() || !vipsStarted()) return false;
     VipsImage* loaded = nullptr;
     // The loader only reads from the buffer.
@@ -15,13 +17,11 @@ bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg) {
         return false;
     }
     ImagePtr image(loaded);
-    // Decoding happens when pixels are asked for: the average asks for all of them.
-    double average = 0;
-    if (vips_avg(image.get(), &average, nullptr) != 0) {
-        vips_error_clear();
-        return false;
-    }
-    return true;
+    // Decoding happens when pixels are asked for: every row is asked for.
+    return forEachRows(image.get(), [&](const std::uint8_t*, std::ptrdiff_t, int count) {
+        progress.arrived(count);
+        return !stop.stop_requested();
+    });
 }
 
 ImagePtr strictJpegThumbnail(VipsSource* source, int maxPixel) {

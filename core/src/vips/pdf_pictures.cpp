@@ -7,20 +7,13 @@
 #include "jpeg/jpeg_encoder.h"
 #include "vips/jpeg_check.h"
 #include "vips/picture_steps.h"
+#include "vips/rows_progress.h"
 
 namespace lumograph::PhotoImages {
-namespace {
-
-std::optional<PdfPicture> encoded(VipsImage* image, double quality) {
-    std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegBytes(image, quality);
-    if (!jpeg) return std::nullopt;
-    return PdfPicture{std::move(*jpeg), vips_image_get_width(image), vips_image_get_height(image), false};
-}
-
-}  // namespace
 
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
-                                       int indexMaxPixel, double indexQuality, std::stop_token stop) {
+                                       int indexMaxPixel, double indexQuality, std::stop_token stop,
+                                       const PictureProgress& progress) {
     vips::SourcePtr source = vips::openFileSource(file);
     vips::ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
@@ -39,8 +32,15 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
         // viewer must decode it. A damaged file is re-encoded below from what decodes.
         vips::ImagePtr thumbnail = vips::strictJpegThumbnail(source.get(), indexMaxPixel);
         vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
-        std::optional<PdfPicture> index = srgb ? encoded(srgb.get(), indexQuality) : std::nullopt;
-        if (index) return PdfPictures{PdfPicture{{}, width, height, true}, std::move(*index)};
+        // Each row of the small picture decodes a band of the file: its rows tell the progress.
+        vips::RowsProgress checkProgress(progress, srgb ? vips_image_get_height(srgb.get()) : 1, lease.has_value());
+        std::optional<std::vector<std::uint8_t>> index =
+            srgb ? vips::jpegOfRows(srgb.get(), indexQuality, stop, checkProgress) : std::nullopt;
+        if (index) {
+            return PdfPictures{PdfPicture{{}, width, height, true},
+                               PdfPicture{std::move(*index), vips_image_get_width(srgb.get()),
+                                          vips_image_get_height(srgb.get()), false}};
+        }
     }
 
     if (stop.stop_requested()) return std::nullopt;
@@ -55,10 +55,13 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
     std::unique_ptr<jpeg::Encoder> page =
         jpeg::Encoder::start(static_cast<int>(pageSize.width), static_cast<int>(pageSize.height), pageQuality);
     AreaShrink shrink(pageSize, indexSize, 3);
+    vips::RowsProgress rowsProgress(progress, static_cast<int>(pageSize.height), lease.has_value());
     if (!page || !vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
             if (stop.stop_requested()) return false;
             shrink.addRows(rows, stride, count);
-            return page->addRows(rows, stride, count);
+            if (!page->addRows(rows, stride, count)) return false;
+            rowsProgress.arrived(count);
+            return true;
         })) {
         return std::nullopt;
     }

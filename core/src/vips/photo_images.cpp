@@ -12,6 +12,7 @@
 #include "vips/image_header.h"
 #include "vips/jpeg_check.h"
 #include "vips/picture_steps.h"
+#include "vips/rows_progress.h"
 #include "vips/vips_runtime.h"
 
 namespace lumograph::PhotoImages {
@@ -72,10 +73,10 @@ ImagePtr fromBitmapOnWhite(const Bitmap& bitmap) {
 
 }  // namespace
 
-std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel) {
+std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop) {
     SourcePtr source = vips::openFileSource(file);
     std::optional<DecodeBudget::Lease> lease;
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease, std::move(stop));
     return thumb ? toBitmap(thumb.get()) : std::nullopt;
 }
 
@@ -117,13 +118,14 @@ Unreadable whyUnreadable(const std::filesystem::path& file) {
     return why;
 }
 
-std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality) {
+std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality,
+                                  std::stop_token stop, const PictureProgress& progress) {
     SourcePtr source = vips::openFileSource(file);
     ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
     // Held until the picture is made: checking the file's bytes decodes it too.
     std::optional<DecodeBudget::Lease> lease;
-    if (!vips::leaseWholeDecode(header.get(), lease)) return std::nullopt;
+    if (!vips::leaseWholeDecode(header.get(), lease, stop)) return std::nullopt;
 
     const int width = vips_image_get_width(header.get());
     const int height = vips_image_get_height(header.get());
@@ -133,19 +135,26 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
         // A viewer decodes the bytes itself: they go in only when they decode cleanly.
         // A damaged file is re-encoded below from what decodes, or refused.
         std::optional<std::vector<std::uint8_t>> bytes = files::readAll(file);
-        if (bytes && vips::jpegDecodesCleanly(*bytes)) {
+        vips::RowsProgress checkProgress(progress, (height + 7) / 8, lease.has_value());
+        if (bytes && vips::jpegDecodesCleanly(*bytes, stop, checkProgress)) {
             if (auto image = PageImage::fromJpeg(std::move(*bytes), width, height)) return image;
         }
     }
     header.reset();
 
+    if (stop.stop_requested()) return std::nullopt;
     ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
     if (!thumb) return std::nullopt;
     ImagePtr srgb = vips::toSRGBOnWhite(thumb.get());
     if (!srgb) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegBytes(srgb.get(), quality);
+    const int outWidth = vips_image_get_width(srgb.get());
+    const int outHeight = vips_image_get_height(srgb.get());
+    // Encoded band by band as the rows are computed, as pdfPictures() encodes, so that a
+    // stop is seen and progress moves during the decode and encode.
+    vips::RowsProgress rowsProgress(progress, outHeight, lease.has_value());
+    std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegOfRows(srgb.get(), quality, stop, rowsProgress);
     if (!jpeg) return std::nullopt;
-    return PageImage::fromJpeg(std::move(*jpeg), vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get()));
+    return PageImage::fromJpeg(std::move(*jpeg), outWidth, outHeight);
 }
 
 namespace {

@@ -278,4 +278,19 @@ std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double qual
     return bytes;
 }
 
+std::optional<std::vector<std::uint8_t>> jpegOfRows(VipsImage* image, double quality, const std::stop_token& stop,
+                                                    RowsProgress& progress) {
+    if (vips_image_get_bands(image) != 3) return std::nullopt;
+    std::unique_ptr<jpeg::Encoder> encoder =
+        jpeg::Encoder::start(vips_image_get_width(image), vips_image_get_height(image), quality);
+    if (!encoder || !forEachRows(image, [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
+            if (stop.stop_requested() || !encoder->addRows(rows, stride, count)) return false;
+            progress.arrived(count);
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    return encoder->finish();
+}
+
 }  // namespace lumograph::vips

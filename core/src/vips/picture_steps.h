@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
 #include "lumograph/image/decode_budget.h"
+#include "vips/rows_progress.h"
 #include "vips/vips_runtime.h"
 
 // The steps photo pictures are made of, on libvips: opening a file, reading what its header
@@ -91,5 +93,11 @@ bool forEachRows(VipsImage* image, const RowsArrived& rows);
 // Baseline JPEG at `quality` (0...1) without metadata, with optimised Huffman tables where
 // jpeg::optimisesCoding() allows.
 std::optional<std::vector<std::uint8_t>> jpegBytes(VipsImage* image, double quality);
+
+// The same JPEG as jpegBytes() of an 8-bit image of three bands, encoded by jpeg::Encoder
+// while the rows are computed: `stop` is seen between bands of rows and `progress` told as
+// they arrive. None when stopped or anything failed.
+std::optional<std::vector<std::uint8_t>> jpegOfRows(VipsImage* image, double quality, const std::stop_token& stop,
+                                                    RowsProgress& progress);
 
 }  // namespace lumograph::vips

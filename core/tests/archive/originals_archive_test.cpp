@@ -154,7 +154,9 @@ TEST(OriginalsArchive, WritesSixPhotoExampleCheckedByReaders) {
     ASSERT_EQ(write(report, files, zip, [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }),
               std::nullopt);
     testing::expectReadersAccept(zip, sixPhotoPaths);
-    EXPECT_EQ(calls.size(), 6u);
+    // One report a member, then the whole once the file is in place.
+    EXPECT_EQ(calls.size(), 7u);
+    const std::int64_t allSix = calls.back().second;
 
     files.erase(testID(4));
     calls.clear();
@@ -163,7 +165,9 @@ TEST(OriginalsArchive, WritesSixPhotoExampleCheckedByReaders) {
     std::vector<std::string> withoutFour = sixPhotoPaths;
     withoutFour.erase(withoutFour.begin() + 3);
     testing::expectReadersAccept(zip, withoutFour);
-    EXPECT_EQ(calls.back(), (std::pair<std::int64_t, std::int64_t>{5, 5}));
+    EXPECT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+    EXPECT_LT(calls.back().second, allSix);
 
     // No photo has a file: a valid archive without members.
     ASSERT_EQ(write(report, {}, zip), std::nullopt);

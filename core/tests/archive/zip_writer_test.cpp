@@ -101,13 +101,45 @@ TEST_F(ZipWriterTest, SlicesEmptyFilesAndUTF8NamesReadBack) {
     for (const auto& m : members) EXPECT_EQ(m.extractVersion, 20) << m.name;
 }
 
-// Progress is reported after every member with the member count as total.
-TEST_F(ZipWriterTest, ProgressAfterEveryMember) {
+// Progress counts bytes: it moves within a large member as its slices are copied, after
+// every member, and rises to the same total throughout.
+TEST_F(ZipWriterTest, ProgressMovesWithinMembers) {
+    const std::string large(5 << 20, 'x');
+    const std::vector<Item> items = {{source("1", large), "1"}, {source("2", "b"), "2"}, {source("3", large), "3"}};
     std::vector<std::pair<std::int64_t, std::int64_t>> calls;
-    const std::vector<Item> items = {{source("1", "a"), "1"}, {source("2", "b"), "2"}, {source("3", "c"), "3"}};
     ASSERT_EQ(write(items, dir / "p.zip", [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }),
               std::nullopt);
-    EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}, {3, 3}}));
+    ASSERT_GE(calls.size(), 10u) << "no steps within the members";
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].second, calls.back().second);
+        EXPECT_GT(calls[i].first, i == 0 ? 0 : calls[i - 1].first) << "report " << i + 1;
+    }
+    // The first member is nearly half the work: its first slices come well before that.
+    EXPECT_LT(calls.front().first * 5, calls.front().second);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+}
+
+// When every member is written the writer says it is finishing, below the whole, before
+// the file is in place; the whole is reported only once it is.
+TEST_F(ZipWriterTest, FinishingComesBetweenTheMembersAndTheWhole) {
+    const std::vector<Item> items = {{source("1", "a"), "1"}, {source("2", std::string(3 << 20, 'y')), "2"}};
+    const auto zip = dir / "f.zip";
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    std::optional<std::size_t> finishingAfter;
+    ASSERT_EQ(write(
+                  items, zip, [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }, {}, {},
+                  [&] {
+                      EXPECT_FALSE(finishingAfter) << "said twice";
+                      EXPECT_FALSE(std::filesystem::exists(zip)) << "said after the file was in place";
+                      finishingAfter = calls.size();
+                  }),
+              std::nullopt);
+    ASSERT_TRUE(finishingAfter);
+    ASSERT_GE(*finishingAfter, 2u);
+    ASSERT_EQ(calls.size(), *finishingAfter + 1) << "only the whole comes after it";
+    const auto& before = calls[*finishingAfter - 1];
+    EXPECT_LT(before.first, before.second);
+    EXPECT_EQ(calls.back().first, calls.back().second);
 }
 
 // A stop requested part-way ends the archive before the next member, or within a member

@@ -64,7 +64,7 @@ TEST(ImagePipeline, LoadsEachPhotoOnceAndHandsOutEveryPicture) {
         SCOPED_TRACE(threads);
         std::mutex mutex;
         std::map<int, int> calls;
-        auto load = [&](const PhotoLoad& request) -> LoadedPhoto {
+        auto load = [&](const PhotoLoad& request, const PictureProgress&) -> LoadedPhoto {
             const int photo = static_cast<int>(request.photo.bytes()[15]);
             {
                 std::lock_guard lock(mutex);
@@ -118,7 +118,7 @@ TEST(ImagePipeline, ImagesAndWholeFiles) {
     testing::writeFile(dir / "photo-1", fileBytes);
     Plan plan;
     for (PhotoLoad& load : plan.loads) load.file = dir / load.file;
-    auto load = [&](const PhotoLoad& request) -> LoadedPhoto {
+    auto load = [&](const PhotoLoad& request, const PictureProgress&) -> LoadedPhoto {
         const int photo = static_cast<int>(request.photo.bytes()[15]);
         std::optional<PageImage> index = PageImage::fromJpeg(bytesFor(photo, true), 4, 3);
         return {HeldPicture(PdfPicture{{}, 400, 300, true}), HeldPicture(*index)};
@@ -163,7 +163,7 @@ TEST(ImagePipeline, LoadsAheadWhileAPageOfManyPhotosLoads) {
     bool aheadStarted = false;
     bool slowLoadWaited = false;
     std::vector<std::string> faults;
-    auto load = [&](const PhotoLoad& request) -> LoadedPhoto {
+    auto load = [&](const PhotoLoad& request, const PictureProgress&) -> LoadedPhoto {
         const auto position = static_cast<std::size_t>(request.photo.bytes()[15]) - 1;
         std::unique_lock lock(mutex);
         if (position >= bound(callerPage)) faults.push_back("load " + std::to_string(position) + " ran too far ahead");
@@ -204,7 +204,7 @@ TEST(ImagePipeline, AStopEndsAWaitingTake) {
         bool release = false;
         bool slowRunning = false;
         std::atomic<int> started = 0;
-        auto load = [&](const PhotoLoad& request) -> LoadedPhoto {
+        auto load = [&](const PhotoLoad& request, const PictureProgress&) -> LoadedPhoto {
             ++started;
             // Photo 4 (on the index page) loads until the test lets it end, or 10 s.
             if (request.photo == testID(4)) {

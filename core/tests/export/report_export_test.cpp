@@ -5,9 +5,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <regex>
 #include <stop_token>
+#include <thread>
 
+#include "lumograph/image/decode_budget.h"
 #include "lumograph/layout/paginator.h"
 #include "support/photo_fixtures.h"
 #include "support/report_fixtures.h"
@@ -123,7 +127,8 @@ Rendered renderPage(const std::filesystem::path& pdf, int page, int dpi) {
 }
 
 // The PDF of a mixed report is valid, carries its document information, embeds every
-// photo as the JPEG we made, shows placeholders for missing files, and reports every page.
+// photo as the JPEG we made, shows placeholders for missing files, and reports every page
+// (and more while photos load), rising to the whole.
 TEST(ReportExport, MixedReport) {
     auto f = mixedReport();
     const std::filesystem::path pdf = f->dir / "report.pdf";
@@ -137,10 +142,10 @@ TEST(ReportExport, MixedReport) {
     const ReportLayout layout = Paginator::layout(f->job.report);
     const auto pages = static_cast<std::int64_t>(layout.pages.size());
     ASSERT_EQ(pages, 1 + 1 + 7);
-    ASSERT_EQ(calls.size(), static_cast<std::size_t>(pages));
+    ASSERT_GE(calls.size(), static_cast<std::size_t>(pages));
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].second, calls.back().second);
-        EXPECT_GT(calls[i].first, i == 0 ? 0 : calls[i - 1].first) << "page " << i + 1;
+        EXPECT_GT(calls[i].first, i == 0 ? 0 : calls[i - 1].first) << "report " << i + 1;
     }
     EXPECT_EQ(calls.back().first, calls.back().second);
 
@@ -285,10 +290,86 @@ TEST(ReportExport, AStopEndsTheWriteAndLeavesTheEarlierFile) {
     }
 }
 
-// The progress measures the photos' loading as well as the pages: when the first page is an
-// index page showing every photo, nearly all the work is done once it is drawn, however
-// many threads load them. Still one report a page, rising, ending at the whole.
-TEST(ReportExport, ProgressCountsThePhotosLoadedWithThePages) {
+// Waits for `done` up to `seconds`: a bound that catches a hang, not a measure of speed.
+bool waitFor(const std::function<bool()>& done, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A stop reaches every picture an export loads, whatever its settings: with the index off
+// (each photo loaded as one picture), with it on (two pictures from one decode), and the
+// logo. While the whole of the shared decode budget is held elsewhere, the pictures that
+// are decoded whole (progressive JPEGs) wait for their turn; a stop then ends the export
+// at once, and none of them is decoded afterwards.
+TEST(ReportExport, AStopReachesPicturesWaitingForTheirTurnToDecode) {
+    struct Case {
+        const char* name;
+        bool index;
+        bool progressivePhotos;
+        bool progressiveLogo;
+    };
+    const std::vector<Case> cases = {
+        {"index off", false, true, false},
+        {"index on", true, true, false},
+        {"logo", false, false, true},
+    };
+    TemporaryDirectory dir;
+    const std::optional<testing::Bytes> progressive = testing::encodedImage(".jpg[interlace]", 900, 700);
+    const std::optional<testing::Bytes> baseline = testing::encodedImage(".jpg", 900, 700);
+    ASSERT_TRUE(progressive && baseline);
+    testing::writeFile(dir / "progressive.jpg", *progressive);
+    testing::writeFile(dir / "baseline.jpg", *baseline);
+    DecodeBudget& budget = DecodeBudget::shared();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportExport job;
+        job.report = Report{{}, {testSection(1001, "Rooms")}, {}, {}};
+        job.report.settings.includeIndex = c.index;
+        job.report.settings.perPage = PerPage::one;
+        job.quality = ImageQuality::compact;
+        for (int id = 1; id <= 4; ++id) {
+            ReportPhoto photo = testPhoto(id, 1001);
+            photo.meta.pixelWidth = 900;
+            photo.meta.pixelHeight = 700;
+            job.files[photo.id] = dir / (c.progressivePhotos ? "progressive.jpg" : "baseline.jpg");
+            job.report.photos.push_back(photo);
+        }
+        if (c.progressiveLogo) job.logoFile = dir / "progressive.jpg";
+
+        std::optional<DecodeBudget::Lease> held = budget.acquire(budget.capacity());
+        ASSERT_TRUE(held);
+        const std::uint64_t granted = budget.leasesGranted();
+        std::stop_source stop;
+        std::atomic<bool> ended = false;
+        bool written = true;
+        std::thread writer([&] {
+            written = job.write(dir / "report.pdf", {}, nullptr, nullptr, stop.get_token());
+            ended = true;
+        });
+        const bool waiting = waitFor([&] { return budget.waitingRequests() > 0; }, 30);
+        EXPECT_TRUE(waiting) << "no picture waits for its turn";
+        stop.request_stop();
+        const bool endedWhileHeld = waitFor([&] { return ended.load(); }, 30);
+        EXPECT_TRUE(endedWhileHeld) << "the export waits for its pictures' turn to decode";
+        // Its turn given back, a picture that did not hear the stop would be decoded now.
+        held.reset();
+        writer.join();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(budget.leasesGranted(), granted) << "a picture was decoded after the stop";
+        EXPECT_FALSE(std::filesystem::exists(dir / "report.pdf"));
+    }
+}
+
+// The progress measures the photos' loading as well as the pages, as the photos load: when
+// the first page is an index page showing every photo, the progress moves photo by photo
+// while that page waits for them rather than in one step once it is drawn. However many
+// threads load, it rises and ends at the whole.
+TEST(ReportExport, ProgressCountsThePhotosAsTheyLoad) {
     TemporaryDirectory dir;
     ReportExport job;
     job.report = Report{{}, {testSection(1001, "Rooms")}, {}, {}};
@@ -307,27 +388,89 @@ TEST(ReportExport, ProgressCountsThePhotosLoadedWithThePages) {
     ASSERT_EQ(layout.pages.size(), 13u);
     ASSERT_EQ(layout.pages.front().kind, ReportPage::Kind::index);
     for (int threads : {1, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
         job.threads = threads;
         std::vector<double> fractions;
         ASSERT_TRUE(job.write(dir / "report.pdf", [&](std::int64_t done, std::int64_t total) {
             fractions.push_back(static_cast<double>(done) / static_cast<double>(total));
         }));
-        ASSERT_EQ(fractions.size(), 13u);
-        EXPECT_GT(fractions.front(), 0.5) << threads << " threads; the pages alone would give 1/13";
+        ASSERT_GE(fractions.size(), 13u);
         EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
         EXPECT_EQ(fractions.back(), 1.0);
+        if (threads != 1) continue;
+        // Loaded one after another, each photo is about a twelfth of the work.
+        double step = fractions.front();
+        for (std::size_t i = 1; i < fractions.size(); ++i) step = std::max(step, fractions[i] - fractions[i - 1]);
+        EXPECT_LT(step, 0.15) << "the photos counted in one step";
     }
 }
 
-// A report without pages still makes a valid PDF (one blank page) and reports no progress.
+// A photo that takes long counts in steps of its own as its rows are decoded and encoded:
+// a one-page report of one photo reports progress many times before its page is drawn.
+TEST(ReportExport, ProgressMovesWithinAPhoto) {
+    TemporaryDirectory dir;
+    ReportExport job;
+    job.report = Report{{}, {testSection(1001, "Rooms")}, {}, {}};
+    job.report.settings.includeCover = false;
+    job.report.settings.includeIndex = false;
+    job.report.settings.perPage = PerPage::one;
+    job.quality = ImageQuality::full;
+    ReportPhoto photo = testPhoto(1, 1001);
+    photo.meta.pixelWidth = 1200;
+    photo.meta.pixelHeight = 1600;
+    // Turned by its orientation, so that it is decoded and encoded again rather than put in whole.
+    ASSERT_TRUE(writePhoto(dir / photo.file, {1600, 1200, ".jpg", 6, false}));
+    job.files[photo.id] = dir / photo.file;
+    job.report.photos.push_back(photo);
+    ASSERT_EQ(Paginator::layout(job.report).pages.size(), 1u);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        job.threads = threads;
+        std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+        ASSERT_TRUE(job.write(dir / "report.pdf",
+                              [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }));
+        // Within the photo, then the page, then the whole once the file is in place.
+        EXPECT_GE(calls.size(), 6u);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_GT(calls.front().first, 0);
+        EXPECT_LT(calls.front().first * 4, calls.front().second);
+        EXPECT_EQ(calls.back().first, calls.back().second);
+    }
+}
+
+// When every page is drawn the writer says it is finishing, below the whole, and reports the
+// whole only once the file is in place.
+TEST(ReportExport, FinishingComesBetweenThePagesAndTheWhole) {
+    auto f = mixedReport();
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    std::optional<std::size_t> finishingAfter;
+    ASSERT_TRUE(f->job.write(
+        f->dir / "report.pdf", [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); },
+        nullptr, nullptr, {}, [&] {
+            EXPECT_FALSE(finishingAfter) << "said twice";
+            EXPECT_FALSE(std::filesystem::exists(f->dir / "report.pdf")) << "said after the file was in place";
+            finishingAfter = calls.size();
+        }));
+    ASSERT_TRUE(finishingAfter);
+    ASSERT_GE(*finishingAfter, 1u);
+    ASSERT_EQ(calls.size(), *finishingAfter + 1) << "only the whole comes after it";
+    const auto& before = calls[*finishingAfter - 1];
+    EXPECT_LT(before.first, before.second);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+}
+
+// A report without pages still makes a valid PDF (one blank page); its progress reports
+// nothing but the whole at the end.
 TEST(ReportExport, EmptyLayout) {
     TemporaryDirectory dir;
     ReportExport job;
     job.report = Report::make();
     job.report.settings.includeCover = false;
-    int calls = 0;
-    ASSERT_TRUE(job.write(dir / "empty.pdf", [&](std::int64_t, std::int64_t) { ++calls; }));
-    EXPECT_EQ(calls, 0);
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    ASSERT_TRUE(job.write(dir / "empty.pdf",
+                          [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); }));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, calls[0].second);
     EXPECT_TRUE(runProgram({"qpdf", "--check", (dir / "empty.pdf").string()}));
 }
 

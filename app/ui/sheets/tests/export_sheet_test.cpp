@@ -124,6 +124,31 @@ TEST(ExportSheet, ExportButtonsAreDisabledWhileAnExportRuns) {
     EXPECT_FALSE(progress->isVisibleTo(&sheet));
 }
 
+// The progress reads "Exporting…" while the export writes, and "Finishing…" while its file
+// is completed and flushed, for the eye and for the screen reader.
+TEST(ExportSheet, TheProgressSaysWhenTheFileIsFinishing) {
+    ModelFixture fixture(false);
+    fixture.model->setReport(reportWithPhotos(2));
+    ExportSheet sheet(*fixture.model);
+    sheet.open();
+    auto* text = child<QLabel>(sheet, "progressText");
+    auto* progress = child<QProgressBar>(sheet, "progress");
+    fixture.model->setExportProgress(0.5);
+    EXPECT_TRUE(text->isVisibleTo(&sheet));
+    EXPECT_EQ(text->text(), QString("Exporting\u2026"));
+    fixture.model->setExportProgress(0.98);
+    fixture.model->setExportFinishing(true);
+    EXPECT_EQ(text->text(), QString("Finishing\u2026"));
+    EXPECT_EQ(progress->accessibleName(), QString("Finishing\u2026"));
+    EXPECT_EQ(progress->value(), 980);
+    fixture.model->setExportProgress(std::nullopt);
+    fixture.model->setExportFinishing(false);
+    EXPECT_FALSE(text->isVisibleTo(&sheet));
+    fixture.model->setExportProgress(0.0);
+    EXPECT_EQ(text->text(), QString("Exporting\u2026"));
+    EXPECT_EQ(progress->accessibleName(), QString("Exporting\u2026"));
+}
+
 // Return exports a PDF; a success shows "Show in Folder", "Saved." and "Done"; a later
 // cancelled panel leaves them; a ZIP export's success reveals the ZIP.
 TEST(ExportSheet, ExportsAndShowsTheWrittenFile) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lumograph/base/date_time.h"
+#include "lumograph/base/finishing.h"
 #include "lumograph/base/progress.h"
 
 // Writes ZIP archives (the PKWARE application note format) of existing files, each
@@ -91,9 +92,13 @@ DosDateTime dosDateTime(DateTime moment);
 // The longest member path the format can name, in UTF-8 bytes.
 inline constexpr std::size_t maxPathBytes = 0xFFFF;
 
-// Writes the archive of `items`, in order, to `destination`, calling `progress` (when
-// given) with (members written, member count) after each member. Returns none on
-// success, otherwise the failure:
+// Writes the archive of `items`, in order, to `destination`. `progress` (when given) hears
+// (work done, total work) after each member and whenever the work has grown by a thousandth
+// within a member: the work is the bytes of the files (their sizes when the write starts),
+// a little more for each member, and the finishing. When every member is written, progress
+// reports the work before the finishing and `finishing` (when given) is called; the file is
+// then completed and flushed to the disk, and once it is in place progress reports the
+// whole. Returns none on success, otherwise the failure:
 // - "The ZIP file couldn’t be made there." when the archive cannot be created, or cannot
 //   be put in place at the end (also for a path longer than maxPathBytes);
 // - "“<name>” couldn’t be read." when a source cannot be opened, is not a regular file,
@@ -107,6 +112,7 @@ inline constexpr std::size_t maxPathBytes = 0xFFFF;
 // picked by the writer, which then also removes the destination's leftovers.
 [[nodiscard]] std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
                                            const Progress& progress = {}, std::stop_token stop = {},
-                                           const std::filesystem::path& partialFile = {});
+                                           const std::filesystem::path& partialFile = {},
+                                           const Finishing& finishing = {});
 
 }  // namespace lumograph::ZipWriter

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "lumograph/base/finishing.h"
 #include "lumograph/base/progress.h"
 #include "lumograph/base/uuid.h"
 #include "lumograph/layout/report_layout.h"
@@ -29,8 +30,8 @@ namespace lumograph {
 // Threads: write() runs on the caller's thread, where pages are drawn strictly in order;
 // a pool of worker threads (one per processor the process may run on) loads the photos in
 // the order they are first drawn, a bounded number ahead. The PDF is the same, byte for
-// byte apart from its creation date, whatever the number of threads. The progress callback
-// is called on the caller's thread. A ReportExport is a value made for one export; it is
+// byte apart from its creation date, whatever the number of threads. The progress and
+// finishing callbacks are called on the caller's thread. A ReportExport is a value made for one export; it is
 // not shared.
 struct ReportExport {
     static constexpr int indexThumbnailPixels = 160;
@@ -58,18 +59,25 @@ struct ReportExport {
 
     // Writes the PDF beside the destination and moves it into place when complete. False
     // when the file or the document could not be written; the destination is then left as
-    // it was. Progress: (work done, total work) after every page, the work being the pages
-    // drawn and the photos loaded for them, weighed by the time each takes. A photo whose
+    // it was. Progress: (work done, total work) after every page and, while a page waits for
+    // its photos, whenever the loads have come a thousandth of the work further; the work
+    // is the pages drawn, the photos loaded (counted by the share of each done, as its rows
+    // are decoded and encoded) and the finishing, each weighed by the time it takes. When
+    // every page is drawn, progress reports the work before the finishing, `finishing` is
+    // called, and once the file is in place progress reports the whole. A photo whose
     // picture cannot be made (its copy missing, unreadable or too large to draw) leaves an
     // empty frame on its pages; `notDrawn`, when given, gets the ids of such photos, each
     // once, in the order they were first needed. `failure`, when given, gets the system's
     // reason when the file could not be written (a full disk, a folder that is gone); it
     // stays empty when there is none to tell. A stop requested on `stop` (from any thread)
-    // ends the write soon after, between pages or photo loads, as a failure without a
-    // reason: the destination keeps what it held and the partial file is removed.
+    // ends the write soon after, as a failure without a reason: the destination keeps what
+    // it held and the partial file is removed. The stop reaches every picture the export
+    // loads (the photos and the logo): those still waiting for their turn to be decoded
+    // whole are never decoded, and those being encoded stop between rows; what may still
+    // finish is the decode under way of each photo in flight.
     bool write(const std::filesystem::path& destination, const Progress& progress = {},
                std::vector<Uuid>* notDrawn = nullptr, std::error_code* failure = nullptr,
-               std::stop_token stop = {}) const;
+               std::stop_token stop = {}, const Finishing& finishing = {}) const;
 
     // The size in bytes the PDF is expected to have at `quality`, counting the pixels each
     // photo is drawn with; the photos in `notDrawn` (known not to draw) count for nothing.

@@ -66,6 +66,8 @@ public:
     // What is leased now, and the most leases held at once since the last resetMost().
     std::int64_t heldBytes() const;
     int heldLeases() const;
+    // The requests waiting for their bytes now.
+    int waitingRequests() const;
     int mostLeasesAtOnce() const;
     // The leases granted since the budget was made.
     std::uint64_t leasesGranted() const;

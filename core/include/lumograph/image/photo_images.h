@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "lumograph/geometry/pixel_size.h"
 #include "lumograph/geometry/size.h"
 #include "lumograph/image/bitmap.h"
+#include "lumograph/image/picture_progress.h"
 #include "lumograph/metadata/image_properties.h"
 #include "lumograph/render/page_image.h"
 
@@ -53,8 +55,9 @@ struct Unreadable {
 Unreadable whyUnreadable(const std::filesystem::path& file);
 
 // A picture at most `maxPixel` on its long side (at least 1), never enlarged, made from
-// the full image with the EXIF orientation applied and converted to sRGB.
-std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel);
+// the full image with the EXIF orientation applied and converted to sRGB. None also when a
+// stop was requested on `stop` while it waited for its turn to be decoded whole.
+std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop = {});
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel);
 
 // The picture encoded as a baseline JPEG at `quality` (0...1), without metadata.
@@ -95,8 +98,11 @@ std::optional<Bitmap> image(std::span<const std::uint8_t> data);
 // The picture of a photo file for a PDF, as JPEG bytes: an upright 3-component sRGB (or
 // untagged) JPEG no larger than `maxPixel` that decodes cleanly goes in as its own bytes;
 // anything else is thumbnailed to `maxPixel` (from what decodes of a damaged file) and
-// encoded at `quality`. None when nothing decodes.
-std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality);
+// encoded at `quality`. None when nothing decodes, or when a stop was requested on `stop`
+// (seen while it waits for its turn to be decoded whole, between its steps and between
+// rows of the encoding). `progress`, when given, hears how far it has come.
+std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality,
+                                  std::stop_token stop = {}, const PictureProgress& progress = {});
 
 // The size of a photo file as displayed (after its EXIF orientation), read from its header.
 std::optional<PixelSize> orientedPixelSize(const std::filesystem::path& file);
