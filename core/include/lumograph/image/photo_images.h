@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "lumograph/geometry/pixel_size.h"
@@ -53,8 +54,11 @@ struct Unreadable {
 Unreadable whyUnreadable(const std::filesystem::path& file);
 
 // A picture at most `maxPixel` on its long side (at least 1), never enlarged, made from
-// the full image with the EXIF orientation applied and converted to sRGB.
-std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel);
+// the full image with the EXIF orientation applied and converted to sRGB. A `stop`
+// requested before the picture is made ends the call early with none: a picture waiting
+// for its turn to be decoded whole leaves the line, and one being computed stops between
+// tiles.
+std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop = {});
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel);
 
 // The picture encoded as a baseline JPEG at `quality` (0...1), without metadata.
