@@ -130,6 +130,17 @@ ImageRef AppModel::thumb(const Uuid& photoID) const {
 
 std::optional<PageImage> AppModel::thumbPicture(const Uuid& photoID) const { return pictures_->picture(thumb(photoID)); }
 
+std::optional<PageImage> AppModel::thumbPictureNow(const Uuid& photoID) {
+    const ImageRef image = thumb(photoID);
+    if (!image) return std::nullopt;
+    if (std::optional<PageImage> picture = pictures_->held(image)) return picture;
+    if (!pictures_->failed(image) && preparing_.count(image.get()) == 0) {
+        toPrepare_.push_front(image);
+        prepareNext();
+    }
+    return std::nullopt;
+}
+
 std::optional<PageImage> AppModel::readyPicture(const ImageRef& image) const { return pictures_->ready(image); }
 
 bool AppModel::pictureFailed(const ImageRef& image) const { return pictures_->failed(image); }

@@ -138,6 +138,11 @@ public:
     // the pixels to draw. The picture of a photo's thumbnail, read and decoded now when need
     // be (on any thread that draws it):
     std::optional<PageImage> thumbPicture(const Uuid& photoID) const;
+    // The same for the main thread, which never waits for a turn to decode: decoded now only
+    // from what the thumbnail holds or its kept file. One that must be made again from its
+    // photo copy is made in the background, picturesPrepared() following, and none is
+    // given now.
+    std::optional<PageImage> thumbPictureNow(const Uuid& photoID);
     // The picture of a thumbnail when it is at hand without decoding, else none.
     std::optional<PageImage> readyPicture(const ImageRef& image) const;
     // Whether the thumbnail's picture could not be read or decoded (it is not tried again).
@@ -356,7 +361,10 @@ public:
     bool saveTemplate(const QString& name);
     void deleteTemplate(const Uuid& templateID);
     void chooseLogo();
-    // Stores the picture in `file` as the logo (used by chooseLogo()).
+    // Stores the picture in `file` as the logo (used by chooseLogo()). The picture is read
+    // on the pool (a picture decoded whole may wait there for its turn); `logo` and the
+    // company's logo file change, or the error is set, when it has been read. A newer
+    // choice, or removeLogo(), drops one still being read.
     void useLogo(const QString& file);
     void removeLogo();
 
@@ -461,6 +469,8 @@ private:
     QString storagePath(const QString& name) const;
     std::optional<std::string> readStoredFile(const QString& path, const QString& what, QStringList& unreadable);
     void postToMain(std::function<void()> job);
+    // Stops the logo being read, if any, and drops its result; the token of the next one.
+    std::uint64_t dropLogoBeingRead();
     // Writes report.json, changed or not; the failure's description, or none.
     std::optional<QString> writeReport();
     std::optional<QString> writeTemplates();
@@ -625,6 +635,11 @@ private:
     int runningExports_ = 0;
     std::stop_source exportStop_;
     std::vector<std::filesystem::path> pendingDeletions_;
+
+    // The logo being read: its result is taken only while logoToken_ is still its own;
+    // logoStop_ stops it when it is no longer wanted.
+    std::uint64_t logoToken_ = 0;
+    std::stop_source logoStop_;
 
     // Address lookup (app_model_lookup.cpp).
     std::shared_ptr<AddressLookup> lookup_;

@@ -395,30 +395,58 @@ void AppModel::chooseLogo() {
     useLogo(chosen.front());
 }
 
+namespace {
+
+// A chosen logo as read on the pool: its picture, and that picture as the PNG to store.
+struct ReadLogo {
+    std::optional<Bitmap> picture;
+    std::optional<std::vector<std::uint8_t>> png;
+};
+
+}  // namespace
+
 void AppModel::useLogo(const QString& file) {
     static constexpr char logoName[] = "logo.png";
-    std::optional<Bitmap> picture = PhotoImages::thumbnail(std::filesystem::path(file.toStdString()), 600);
-    if (!picture) {
-        setError(QStringLiteral("That file isn't an image Lumograph can read."));
-        return;
-    }
-    std::optional<std::vector<std::uint8_t>> png =
-        PhotoImages::encode(*picture, PhotoImages::ImageType::png, ImageProperties{}, 1.0);
-    if (!png) {
-        setError(QStringLiteral("Couldn't save the logo."));
-        return;
-    }
-    // A failed write leaves the earlier logo whole.
-    if (std::optional<QString> failure = writeStoredFile(
-            storagePath(logoName), std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))) {
-        setError(QStringLiteral("Couldn't save the logo: ") + *failure);
-        return;
-    }
-    setLogo(StoredImage::make(std::move(*picture)));
-    editCompany([](CompanyProfile& company) { company.logoFile = logoName; });
+    const std::uint64_t token = dropLogoBeingRead();
+    runInBackground<ReadLogo>(
+        [path = std::filesystem::path(file.toStdString()), stop = logoStop_.get_token()] {
+            ReadLogo read;
+            read.picture = PhotoImages::thumbnail(path, 600, stop);
+            if (read.picture) {
+                read.png = PhotoImages::encode(*read.picture, PhotoImages::ImageType::png, ImageProperties{}, 1.0);
+            }
+            return read;
+        },
+        [this, token](ReadLogo read) {
+            if (token != logoToken_) return;
+            if (!read.picture) {
+                setError(QStringLiteral("That file isn't an image Lumograph can read."));
+                return;
+            }
+            if (!read.png) {
+                setError(QStringLiteral("Couldn't save the logo."));
+                return;
+            }
+            // A failed write leaves the earlier logo whole.
+            if (std::optional<QString> failure = writeStoredFile(
+                    storagePath(logoName),
+                    std::string_view(reinterpret_cast<const char*>(read.png->data()), read.png->size()))) {
+                setError(QStringLiteral("Couldn't save the logo: ") + *failure);
+                return;
+            }
+            setLogo(StoredImage::make(std::move(*read.picture)));
+            editCompany([](CompanyProfile& company) { company.logoFile = logoName; });
+        });
+}
+
+std::uint64_t AppModel::dropLogoBeingRead() {
+    logoStop_.request_stop();
+    logoStop_ = std::stop_source();
+    return ++logoToken_;
 }
 
 void AppModel::removeLogo() {
+    dropLogoBeingRead();
     if (std::optional<std::filesystem::path> file = logoFile()) {
         std::error_code ignored;
         if (!std::filesystem::is_directory(*file, ignored)) std::filesystem::remove(*file, ignored);

@@ -7,16 +7,19 @@ namespace lumograph::app {
 
 namespace {
 
-// The pixels of a packed or kept thumbnail.
-std::optional<PageImage> decode(const StoredImage& image) {
+// The pixels of a packed or kept thumbnail; a kept one whose file does not read is made
+// again from its copy only when `fromCopy` allows.
+std::optional<PageImage> decode(const StoredImage& image, bool fromCopy) {
     if (image.page) return image.page;
     if (!image.packed.empty()) {
         std::optional<Bitmap> bitmap = CompactPicture::unpack(image.packed);
         return bitmap ? PageImage::fromBitmap(std::move(*bitmap)) : std::nullopt;
     }
     if (image.keptFor.empty()) return std::nullopt;
-    ImageRef read = KeptThumbnails::fetch(image.keptFor);
-    return read && read->keptFor.empty() ? decode(*read) : std::nullopt;
+    ImageRef read = fromCopy ? KeptThumbnails::fetch(image.keptFor)
+                             : KeptThumbnails::read(KeptThumbnails::folderBeside(image.keptFor.parent_path()),
+                                                    image.keptFor);
+    return read && read->keptFor.empty() ? decode(*read, fromCopy) : std::nullopt;
 }
 
 // A bound on the thumbnails remembered as undecodable; past it they may be tried again.
@@ -45,17 +48,34 @@ std::optional<PageImage> PictureCache::picture(const ImageRef& image) {
         std::lock_guard lock(mutex_);
         if (auto picture = found(image)) return picture;
     }
-    std::optional<PageImage> picture = decode(*image);
+    std::optional<PageImage> picture = decode(*image, true);
     std::lock_guard lock(mutex_);
     if (!picture) {
         if (failed_.size() >= mostFailures) failed_.clear();
         failed_.emplace(image.get(), image);
         return std::nullopt;
     }
+    return keep(image, std::move(*picture));
+}
+
+std::optional<PageImage> PictureCache::held(const ImageRef& image) {
+    if (!image) return std::nullopt;
+    if (image->page) return image->page;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto picture = found(image)) return picture;
+    }
+    std::optional<PageImage> picture = decode(*image, false);
+    if (!picture) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return keep(image, std::move(*picture));
+}
+
+PageImage PictureCache::keep(const ImageRef& image, PageImage picture) {
     failed_.erase(image.get());
-    const std::size_t size = static_cast<std::size_t>(picture->stride()) * static_cast<std::size_t>(picture->height());
-    if (auto other = found(image)) return other;  // another thread decoded it meanwhile
-    recent_.push_front(Entry{image, *picture, size});
+    const std::size_t size = static_cast<std::size_t>(picture.stride()) * static_cast<std::size_t>(picture.height());
+    if (auto other = found(image)) return *other;  // another thread decoded it meanwhile
+    recent_.push_front(Entry{image, picture, size});
     entries_.emplace(image.get(), recent_.begin());
     bytes_ += size;
     // The newest picture always stays, even when it alone is over the budget.

@@ -34,6 +34,10 @@ public:
     std::optional<PageImage> picture(const ImageRef& image);
     // The picture when it is at hand without decoding.
     std::optional<PageImage> ready(const ImageRef& image);
+    // The picture as picture() gives it, but decoded only from what the thumbnail holds or
+    // its kept file (small and quick, with no turn to wait for): none when the kept file
+    // no longer reads and the thumbnail must be made again from its photo copy.
+    std::optional<PageImage> held(const ImageRef& image);
     // Whether the thumbnail could not be decoded when it was last asked for.
     bool failed(const ImageRef& image) const;
 
@@ -48,6 +52,9 @@ private:
     };
 
     std::optional<PageImage> found(const ImageRef& image);
+    // Keeps a decoded picture (another thread's, when it came first) within the budget;
+    // called with the lock held.
+    PageImage keep(const ImageRef& image, PageImage picture);
 
     const std::size_t budget_;
     mutable std::mutex mutex_;

@@ -3,11 +3,13 @@
 #include <QFile>
 
 #include "list_move.h"
+#include "held_decode_budget.h"
 #include "lumograph/image/photo_images.h"
 #include "model_fixture.h"
 #include "storage_journal.h"
 #include "stored_file.h"
 #include "support/photo_fixtures.h"
+#include "support/test_images.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -293,7 +295,7 @@ TEST(Commands, ALogoIsStoredAsAPngOfAtMost600Pixels) {
     ASSERT_TRUE(writePhoto(chosen, {.width = 2400, .height = 1200, .suffix = ".png"}));
     fixture.desktop->openAnswers.push_back({QString::fromStdString(chosen.string())});
     model.chooseLogo();
-    ASSERT_TRUE(model.logo());
+    ASSERT_TRUE(waitUntil([&] { return model.logo() != nullptr; }));
     EXPECT_EQ(model.logo()->width(), 600);
     EXPECT_EQ(model.company().logoFile, std::optional<std::string>("logo.png"));
     std::optional<PixelSize> stored = PhotoImages::orientedPixelSize(fixture.path("logo.png"));
@@ -303,7 +305,7 @@ TEST(Commands, ALogoIsStoredAsAPngOfAtMost600Pixels) {
 
     // Not an image: the earlier logo stays.
     writeFile(fixture.scratch / "notes.txt", "text");
-    model.useLogo(QString::fromStdString((fixture.scratch / "notes.txt").string()));
+    ASSERT_TRUE(useLogoAndWait(model, fixture.scratch / "notes.txt"));
     EXPECT_EQ(model.error(), QString("That file isn't an image Lumograph can read."));
     EXPECT_TRUE(model.logo());
 
@@ -319,17 +321,53 @@ TEST(Commands, ALogoThatCannotBeStoredKeepsTheEarlierOne) {
     AppModel& model = *fixture.model;
     const auto chosen = fixture.scratch / "logo.jpg";
     ASSERT_TRUE(writePhoto(chosen, {.width = 60, .height = 40}));
-    model.useLogo(QString::fromStdString(chosen.string()));
+    ASSERT_TRUE(useLogoAndWait(model, chosen));
     const Bytes earlier = readFile(fixture.path("logo.png"));
     model.directory();
     std::filesystem::permissions(fixture.path(""), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    model.useLogo(QString::fromStdString(chosen.string()));
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(useLogoAndWait(model, chosen));
+    } else {
+        // root writes anyway: the new logo comes.
+        const ImageRef before = model.logo();
+        model.useLogo(QString::fromStdString(chosen.string()));
+        ASSERT_TRUE(waitUntil([&] { return model.logo() != before; }));
+    }
     std::filesystem::permissions(fixture.path(""), std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
         EXPECT_EQ(model.error(),
                   "Couldn't save the logo: " + describe(std::make_error_code(std::errc::permission_denied)));
     }
     EXPECT_EQ(readFile(fixture.path("logo.png")), earlier);
+}
+
+// Choosing a logo that is decoded whole (a progressive JPEG) while another thread holds the
+// whole decode budget returns at once: the main thread never waits for the budget. The
+// logo comes once the budget is let go; a logo removed meanwhile stays removed.
+TEST(Commands, ALogoIsReadWithoutWaitingOnTheMainThread) {
+    ModelFixture fixture;
+    AppModel& model = *fixture.model;
+    const auto chosen = fixture.scratch / "logo.jpg";
+    writeFile(chosen, *encodedImage(".jpg[interlace]", 800, 400));
+    HeldDecodeBudget held;
+
+    model.useLogo(QString::fromStdString(chosen.string()));
+    model.removeLogo();  // the choice dropped while it waits
+    model.useLogo(QString::fromStdString(chosen.string()));
+    EXPECT_FALSE(held.timedOut());
+    EXPECT_FALSE(model.logo());
+    held.letGo();
+    ASSERT_TRUE(waitUntil([&] { return model.logo() != nullptr; }));
+    EXPECT_EQ(model.logo()->width(), 600);
+    EXPECT_EQ(model.company().logoFile, std::optional<std::string>("logo.png"));
+    EXPECT_FALSE(model.error());
+
+    // Removed while being read: nothing comes back.
+    model.useLogo(QString::fromStdString(chosen.string()));
+    model.removeLogo();
+    spin(300);
+    EXPECT_FALSE(model.logo());
+    EXPECT_FALSE(model.company().logoFile);
 }
 
 TEST(Commands, NewReportKeepsTheLayoutAndDeletesOnlyTheCopies) {

@@ -65,4 +65,19 @@ inline void fillReport(ModelFixture& fixture, int count) {
     }
 }
 
+// Chooses `file` as the logo and waits until the model has taken it or said why not (the
+// picture is read on the model's pool); false when neither came. Errors of other work
+// (a save failing meanwhile) are not the answer.
+inline bool useLogoAndWait(AppModel& model, const std::filesystem::path& file) {
+    bool answered = false;
+    QObject context;
+    QObject::connect(&model, &AppModel::logoChanged, &context, [&] { answered = true; });
+    QObject::connect(&model, &AppModel::errorChanged, &context, [&] {
+        const QString error = model.error().value_or(QString());
+        if (error.contains(QStringLiteral("logo")) || error.contains(QStringLiteral("isn't an image"))) answered = true;
+    });
+    model.useLogo(QString::fromStdString(file.string()));
+    return waitUntil([&] { return answered; });
+}
+
 }  // namespace lumograph::app::testing

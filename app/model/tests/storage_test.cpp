@@ -464,7 +464,7 @@ TEST(Storage, ADamagedLogoIsKeptAsideAndNamed) {
         ModelFixture fixture;
         const std::filesystem::path picture = fixture.scratch.path() / "logo.jpg";
         ASSERT_TRUE(writePhoto(picture, {.width = 60, .height = 30}));
-        fixture.model->useLogo(QString::fromStdString(picture.string()));
+        ASSERT_TRUE(useLogoAndWait(*fixture.model, picture));
         ASSERT_TRUE(fixture.model->logo());
         fixture.model = fixture.makeModel();
         c.make(fixture.path("logo.png"));
@@ -646,7 +646,7 @@ TEST(Storage, AFullDiskLeavesEveryStoredFileWhole) {
     ASSERT_TRUE(model.setUserTemplates({ReportTemplate::fromReport("Mine", model.report())}));
     const std::filesystem::path picture = fixture.scratch.path() / "logo.jpg";
     ASSERT_TRUE(writePhoto(picture, {.width = 60, .height = 30}));
-    model.useLogo(QString::fromStdString(picture.string()));
+    ASSERT_TRUE(useLogoAndWait(model, picture));
     ASSERT_FALSE(model.error());
     const std::vector<std::string> stored = {"Report/report.json", "company.json", "templates.json", "logo.png"};
     std::map<std::string, std::string> before;
@@ -668,7 +668,7 @@ TEST(Storage, AFullDiskLeavesEveryStoredFileWhole) {
         EXPECT_FALSE(model.saveTemplate("Lost"));
         EXPECT_EQ(model.error(), "Couldn't save the template: " + tooLarge);
         EXPECT_EQ(model.userTemplates().size(), 1u);
-        model.useLogo(QString::fromStdString(picture.string()));
+        ASSERT_TRUE(useLogoAndWait(model, picture));
         EXPECT_EQ(model.error(), "Couldn't save the logo: " + tooLarge);
     }
     for (const std::string& name : stored) EXPECT_EQ(readText(fixture.path(name)), before[name]) << name;

@@ -11,8 +11,8 @@
 
 namespace lumograph::app {
 
-QImage LargeImageLoader::decode(const std::filesystem::path& file, int pixels) {
-    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(file, std::clamp(pixels, 1, maxPixel));
+QImage LargeImageLoader::decode(const std::filesystem::path& file, int pixels, std::stop_token stop) {
+    std::optional<Bitmap> bitmap = PhotoImages::thumbnail(file, std::clamp(pixels, 1, maxPixel), std::move(stop));
     if (!bitmap || bitmap->pixels == nullptr) return {};
     std::uint8_t* data = bitmap->pixels.release();
     return QImage(data, bitmap->width, bitmap->height, static_cast<qsizetype>(bitmap->stride),
@@ -23,8 +23,17 @@ QImage LargeImageLoader::decode(const std::filesystem::path& file, int pixels) {
 LargeImageLoader::LargeImageLoader(Decoder decoder, QObject* parent)
     : QObject(parent), decoder_(std::move(decoder)) {}
 
+LargeImageLoader::~LargeImageLoader() { stop_.request_stop(); }
+
+void LargeImageLoader::dropRunning() {
+    ++token_;
+    stop_.request_stop();
+    stop_ = std::stop_source();
+}
+
 void LargeImageLoader::load(const Uuid& photoID, const std::optional<std::filesystem::path>& file, int pixels) {
-    const std::uint64_t token = ++token_;
+    dropRunning();
+    const std::uint64_t token = token_;
     const bool samePhoto = photoID_ == photoID;
     photoID_ = photoID;
     pixels_ = std::clamp(pixels, 1, maxPixel);
@@ -36,12 +45,16 @@ void LargeImageLoader::load(const Uuid& photoID, const std::optional<std::filesy
     }
     if (!loading_) return;
     QPointer<LargeImageLoader> self(this);
-    QThreadPool::globalInstance()->start([self, token, file = *file, pixels = pixels_, decoder = decoder_] {
+    QThreadPool::globalInstance()->start([self, token, file = *file, pixels = pixels_, decoder = decoder_,
+                                          stop = stop_.get_token()] {
+        // A load replaced before its turn came is not decoded at all.
+        if (stop.stop_requested()) return;
         QImage image;
         try {
-            image = decoder(file, pixels);
+            image = decoder(file, pixels, stop);
         } catch (...) {
         }
+        if (stop.stop_requested()) return;
         // The loader is looked at on the main thread only, where it may have gone meanwhile.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -53,7 +66,7 @@ void LargeImageLoader::load(const Uuid& photoID, const std::optional<std::filesy
 }
 
 void LargeImageLoader::cancel() {
-    ++token_;
+    dropRunning();
     photoID_.reset();
     loading_ = false;
     if (image_.isNull()) return;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 #include "lumograph/base/uuid.h"
 
@@ -22,7 +23,10 @@ namespace lumograph::app {
 // and is dropped when the loader is gone.
 //
 // Each load asks for the long side the view shows the photo at; a larger one asked later
-// for the same photo keeps the picture at hand until the larger one arrives.
+// for the same photo keeps the picture at hand until the larger one arrives. Only the
+// newest load is decoded: a new load, cancel() and the loader's end stop the one before
+// through its stop token, so that one still waiting for its turn (on the pool, or for the
+// decode budget) never decodes, and one under way ends as soon as its decoder sees it.
 class LargeImageLoader : public QObject {
     Q_OBJECT
 
@@ -31,14 +35,16 @@ public:
     static constexpr int maxPixel = 1800;
 
     // Reads one file into a picture at most `pixels` on its long side; a null picture when
-    // the file cannot be read. Called on a worker thread.
-    using Decoder = std::function<QImage(const std::filesystem::path& file, int pixels)>;
+    // the file cannot be read or `stop` was requested (the picture is no longer wanted).
+    // Called on a worker thread.
+    using Decoder = std::function<QImage(const std::filesystem::path& file, int pixels, std::stop_token stop)>;
 
     // The photo copy decoded with its orientation applied, at most `pixels` (no more than
-    // `maxPixel`) on its long side; null when it cannot be read.
-    static QImage decode(const std::filesystem::path& file, int pixels);
+    // `maxPixel`) on its long side; null when it cannot be read or was stopped.
+    static QImage decode(const std::filesystem::path& file, int pixels, std::stop_token stop);
 
     explicit LargeImageLoader(Decoder decoder = decode, QObject* parent = nullptr);
+    ~LargeImageLoader() override;
 
     // Starts decoding `file` for the photo at most `pixels` (1...maxPixel) on its long side
     // (nothing to decode without a file: the picture stays null). The picture of another
@@ -61,9 +67,12 @@ Q_SIGNALS:
 
 private:
     void deliver(std::uint64_t token, QImage image);
+    // Stops the decode of the newest load, if it still runs, and moves the token on.
+    void dropRunning();
 
     Decoder decoder_;
     std::uint64_t token_ = 0;
+    std::stop_source stop_;
     std::optional<Uuid> photoID_;
     QImage image_;
     bool loading_ = false;

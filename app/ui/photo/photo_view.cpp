@@ -138,6 +138,10 @@ PhotoView::PhotoView(AppModel& model, QWidget* parent, LargeImageLoader::Decoder
                         &AppModel::unreadableChanged}) {
         connect(&model_, signal, this, [this] { follow(); });
     }
+    // A stand-in that had to be made again from its copy has come.
+    connect(&model_, &AppModel::picturesPrepared, this, [this] {
+        if (isVisible() && thumb_ && !thumbPicture_) showPicture();
+    });
     follow();
 }
 
@@ -225,7 +229,7 @@ void PhotoView::showPicture() {
         thumbPicture_.reset();
     } else if (thumb != thumb_ || (!thumbPicture_ && !large)) {
         // One small picture, decoded here when it is not at hand: the stand-in shows at once.
-        thumbPicture_ = large ? model_.readyPicture(thumb) : model_.thumbPicture(photo_->id);
+        thumbPicture_ = large ? model_.readyPicture(thumb) : model_.thumbPictureNow(photo_->id);
     }
     thumb_ = std::move(thumb);
     // A thumbnail that failed only now is explained by the model, asked until it is.

@@ -35,6 +35,9 @@ void DecodeBudget::Lease::release() {
 
 std::optional<DecodeBudget::Lease> DecodeBudget::acquire(std::int64_t bytes, std::stop_token stop) {
     bytes = std::max<std::int64_t>(bytes, 1);
+    // A request stopped before it came is refused even when its bytes would fit: its
+    // decode is no longer wanted.
+    if (stop.stop_requested()) return std::nullopt;
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = nextTicket_++;
     const std::uint64_t round = round_;
@@ -45,7 +48,8 @@ std::optional<DecodeBudget::Lease> DecodeBudget::acquire(std::int64_t bytes, std
     waiting_.erase(ticket);
     // The next in line may fit now, or be first now that this one left the line.
     changed_.notify_all();
-    if (!granted || round_ != round) return std::nullopt;
+    // The wait gives the predicate's answer when it sees the stop, which may be a fit.
+    if (!granted || stop.stop_requested() || round_ != round) return std::nullopt;
     held_ += bytes;
     ++leases_;
     ++granted_;

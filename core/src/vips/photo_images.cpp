@@ -26,11 +26,16 @@ SourcePtr memorySource(std::span<const std::uint8_t> data) {
     return SourcePtr(vips_source_new_from_memory(data.data(), data.size()));
 }
 
-std::optional<Bitmap> toBitmap(VipsImage* in) {
+std::optional<Bitmap> toBitmap(VipsImage* in, const std::stop_token& stop = {}) {
     ImagePtr srgb = vips::toSRGBWithAlpha(in);
     if (!srgb) return std::nullopt;
     std::size_t size = 0;
-    void* memory = vips_image_write_to_memory(srgb.get(), &size);
+    void* memory = nullptr;
+    {
+        // libvips looks at the flag between tiles and then fails the write.
+        std::stop_callback kill(stop, [image = srgb.get()] { vips_image_set_kill(image, TRUE); });
+        memory = vips_image_write_to_memory(srgb.get(), &size);
+    }
     if (memory == nullptr) {
         vips_error_clear();
         return std::nullopt;
@@ -74,10 +79,14 @@ ImagePtr fromBitmapOnWhite(const Bitmap& bitmap) {
 }  // namespace
 
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop) {
+    if (stop.stop_requested()) return std::nullopt;
     SourcePtr source = vips::openFileSource(file);
     std::optional<DecodeBudget::Lease> lease;
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease, std::move(stop));
-    return thumb ? toBitmap(thumb.get()) : std::nullopt;
+    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease, stop);
+    if (!thumb || stop.stop_requested()) return std::nullopt;
+    std::optional<Bitmap> bitmap = toBitmap(thumb.get(), stop);
+    if (stop.stop_requested()) return std::nullopt;
+    return bitmap;
 }
 
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel) {

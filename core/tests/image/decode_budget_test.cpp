@@ -148,6 +148,18 @@ TEST(DecodeBudget, StoppedWaitReturnsWithoutLease) {
     EXPECT_EQ(budget.heldLeases(), 1);
 }
 
+// A request stopped before it reaches the line is refused even when the budget is free, so
+// that a decode dropped on its way to the line is not run just because the line emptied.
+TEST(DecodeBudget, AStoppedRequestIsRefusedWhenTheBudgetIsFree) {
+    DecodeBudget budget(100);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(budget.acquire(10, stop.get_token()));
+    EXPECT_EQ(budget.heldLeases(), 0);
+    EXPECT_EQ(budget.leasesGranted(), 0u);
+    EXPECT_TRUE(budget.acquire(10));
+}
+
 // Turning away the requests waiting (an application on its way out) refuses them all at
 // once; a request made afterwards is served as usual.
 TEST(DecodeBudget, TurnedAwayWaitsReturnWithoutLeases) {

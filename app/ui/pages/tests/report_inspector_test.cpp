@@ -177,7 +177,7 @@ TEST(ReportInspector, TheLogoRow) {
     ASSERT_TRUE(writePhoto(file, {.width = 200, .height = 100, .suffix = ".png"}));
     fixture.desktop->openAnswers.push_back({QString::fromStdString(file.string())});
     choose->click();
-    EXPECT_EQ(choose->text(), QString::fromUtf8("Change\u2026"));
+    ASSERT_TRUE(waitUntil([&] { return choose->text() == QString::fromUtf8("Change\u2026"); }));
     EXPECT_TRUE(child<QLabel>(inspector, "logoImage")->isVisible());
     child<QPushButton>(inspector, "removeLogo")->click();
     EXPECT_FALSE(fixture.model->logo());

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     // Neither a thumbnail nor a large picture yet: the placeholder.
     window.hide();
     model.setThumbs({});
-    app::PhotoView waiting(model, nullptr, [](const std::filesystem::path&, int) { return QImage(); });
+    app::PhotoView waiting(model, nullptr, [](const std::filesystem::path&, int, std::stop_token) { return QImage(); });
     waiting.resize(900, 700);
     waiting.show();
     ok &= save(&waiting, folder, QStringLiteral("photo-placeholder"));

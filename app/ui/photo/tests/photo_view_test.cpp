@@ -7,12 +7,16 @@
 #include <atomic>
 #include <mutex>
 #include <condition_variable>
+#include <stop_token>
+#include <vector>
 
 #include "caption_preview.h"
+#include "held_decode_budget.h"
 #include "model_fixture.h"
 #include "photo_box.h"
 #include "photo_view.h"
 #include "support/photo_fixtures.h"
+#include "support/test_images.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -28,31 +32,39 @@ Report kitchenReport() {
 }
 
 // A decoder that answers each file with a picture whose width tells which file it was
-// (photo-N.jpg: N pixels wide), and holds back any file named in `held` until released.
+// (photo-N.jpg: N pixels wide), and holds back any file named in `held` until released, as
+// the decode budget holds a decode back; a decode stopped meanwhile gives up, as a real one
+// does.
 struct FakeDecoder {
     struct State {
         std::mutex mutex;
-        std::condition_variable released;
+        std::condition_variable_any released;
         std::set<std::string> held;
         std::atomic<int> calls{0};
         std::atomic<int> lastPixels{0};  // the long side the newest decode was asked for
+        std::vector<int> finished;       // the long sides of the decodes that were not stopped
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 
     LargeImageLoader::Decoder decoder() const {
-        return [state = state](const std::filesystem::path& file, int pixels) {
+        return [state = state](const std::filesystem::path& file, int pixels, std::stop_token stop) {
             state->lastPixels = pixels;
             ++state->calls;
             const std::string name = file.filename().string();
             {
                 std::unique_lock lock(state->mutex);
-                state->released.wait(lock, [&] { return state->held.count(name) == 0; });
+                if (!state->released.wait(lock, stop, [&] { return state->held.count(name) == 0; })) return QImage();
+                state->finished.push_back(pixels);
             }
             const int n = std::stoi(name.substr(6));
             QImage image(n, 10, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::red);
             return image;
         };
+    }
+    std::vector<int> finished() const {
+        std::lock_guard lock(state->mutex);
+        return state->finished;
     }
     void hold(const std::string& name) {
         std::lock_guard lock(state->mutex);
@@ -219,6 +231,53 @@ TEST_F(PhotoViewTest, AsksForTheSizeItShows) {
     spin(50);
     EXPECT_EQ(decoder.state->calls.load(), 2);
     EXPECT_EQ(largeOf(view), 1);
+}
+
+// Growing the view step by step while the decodes wait for their turn decodes the photo
+// once, at the size it ends at: each newer size drops the one asked before.
+TEST_F(PhotoViewTest, GrowingInStepsDecodesOnceAtTheLastSize) {
+    model.focus(testID(1));
+    decoder.hold("photo-1.jpg");
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return decoder.state->calls.load() == 1; }));
+    int asked = decoder.state->lastPixels;
+    for (int width = 800; width <= 2000; width += 400) {
+        view.resize(width, width * 3 / 4);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return view.loader().pixels() == decoder.state->lastPixels.load(); }));
+        EXPECT_GT(view.loader().pixels(), asked);
+        asked = view.loader().pixels();
+    }
+    decoder.release();
+    ASSERT_TRUE(waitUntil([&] { return largeOf(view) == 1; }));
+    spin(100);
+    EXPECT_EQ(decoder.finished(), std::vector<int>{asked});
+    EXPECT_EQ(view.loader().pixels(), asked);
+}
+
+// The stand-in of a photo whose kept thumbnail must be made again from its copy (here a
+// progressive JPEG, decoded whole) is made off the main thread: while the decode budget is
+// held elsewhere the view shows at once without it, and it comes once the budget is free.
+TEST_F(PhotoViewTest, AStandInMadeAgainFromItsCopyNeverWaitsOnTheMainThread) {
+    const std::filesystem::path copy = fixture.scratch / "copies" / "photo-1.jpg";
+    std::filesystem::create_directories(copy.parent_path());
+    writeFile(copy, *encodedImage(".jpg[interlace]", 800, 600));
+    model.applyThumbs({{testID(1), StoredImage::kept(copy, 400, 300)}});
+    decoder.hold("photo-1.jpg");  // the large picture stays away
+    model.focus(testID(1));
+    HeldDecodeBudget held;
+
+    PhotoView view(model, nullptr, decoder.decoder());
+    view.resize(800, 700);
+    view.show();
+    spin(50);
+    EXPECT_FALSE(held.timedOut());
+    EXPECT_TRUE(view.picture().isNull());
+    held.letGo();
+    ASSERT_TRUE(waitUntil([&] { return !view.picture().isNull(); }));
+    EXPECT_EQ(view.picture().size(), QSize(400, 300));
 }
 
 // A decode that ends after the focus moved on never replaces the newer photo's picture.

@@ -50,8 +50,9 @@ public:
         std::int64_t bytes_ = 0;
     };
 
-    // Waits for `bytes` (at least 1) to fit and leases them. None when `stop` was requested,
-    // or turnAwayWaiting() called, before they did.
+    // Waits for `bytes` (at least 1) to fit and leases them. None when `stop` was requested
+    // (also before the call, with the bytes free), or turnAwayWaiting() called, before they
+    // were granted.
     std::optional<Lease> acquire(std::int64_t bytes, std::stop_token stop = {});
 
     // Every request waiting now returns without a lease (its decode fails); requests made

@@ -55,8 +55,10 @@ struct Unreadable {
 Unreadable whyUnreadable(const std::filesystem::path& file);
 
 // A picture at most `maxPixel` on its long side (at least 1), never enlarged, made from
-// the full image with the EXIF orientation applied and converted to sRGB. None also when a
-// stop was requested on `stop` while it waited for its turn to be decoded whole.
+// the full image with the EXIF orientation applied and converted to sRGB. A `stop`
+// requested before the picture is made ends the call early with none: a picture waiting
+// for its turn to be decoded whole leaves the line, and one being computed stops between
+// tiles.
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop = {});
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel);
 
