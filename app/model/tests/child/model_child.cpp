@@ -41,16 +41,25 @@ int main(int argc, char** argv) {
         model.exportOriginals();
     } else if (what == QLatin1String("save")) {
         model.importURLs({path});
+        // The rest once the logo, read in the background, is stored.
+        auto storeTheRest = [&] {
+            model.editCompany([](lumograph::CompanyProfile& company) { company.name = "Traced"; });
+            model.saveCompany();
+            const bool stored = model.saveTemplate(QStringLiteral("Traced")) && model.saveReport();
+            application.exit(stored && !model.error() ? 0 : 1);
+        };
+        QObject::connect(&model, &AppModel::logoChanged, &application, storeTheRest, Qt::SingleShotConnection);
+        QObject::connect(&model, &AppModel::errorChanged, &application, [&] { if (model.error()) application.exit(1); });
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (model.importing() != 0 || model.report().photos.empty()) return;
             poll.stop();
             const QStringList photos = QDir(path).entryList(QDir::Files, QDir::Name);
-            if (!photos.isEmpty()) model.useLogo(path + "/" + photos.front());
-            model.editCompany([](lumograph::CompanyProfile& company) { company.name = "Traced"; });
-            model.saveCompany();
-            const bool stored = model.saveTemplate(QStringLiteral("Traced")) && model.saveReport();
-            application.exit(stored && !model.error() ? 0 : 1);
+            if (photos.isEmpty()) {
+                application.exit(1);
+                return;
+            }
+            model.useLogo(path + "/" + photos.front());
         });
         poll.start(10);
         QTimer::singleShot(120000, &application, [&] { application.exit(1); });
