@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <cerrno>
 #include <csignal>
@@ -27,6 +29,7 @@
 #include "settings/more_apps_view.h"
 #include "settings/more_apps_window.h"
 #include "settings/settings_window.h"
+#include "window_placement.h"
 
 namespace lumograph::ui {
 
@@ -154,6 +157,14 @@ void LumographApp::openSettings() {
     if (!settings_) {
         QWidget* made = options_.views.settingsWindow ? options_.views.settingsWindow(*model_, nullptr) : nullptr;
         settings_ = made ? made : new SettingsWindow(options_.moreApps.value_or(MoreAppsView::config()));
+    }
+    // Opened over the main window rather than wherever the window manager puts a new
+    // window (a corner of the screen); where it was left while it stays open.
+    if (!settings_->isVisible() && window_->isVisible()) {
+        // The window manager frames it as it framed the main window.
+        const QMargins frame = window_->windowHandle() != nullptr ? window_->windowHandle()->frameMargins() : QMargins();
+        settings_->setGeometry(WindowPlacement::over(window_->frameGeometry(), settings_->size(), frame,
+                                                     window_->screen()->availableGeometry()));
     }
     if (auto* settings = qobject_cast<SettingsWindow*>(settings_.data())) {
         settings->present();

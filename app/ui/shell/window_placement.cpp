@@ -33,6 +33,16 @@ QRect openingGeometry(const QRect& available, const QMargins& frame) {
     return placed.marginsRemoved(frame);
 }
 
+QRect over(const QRect& owner, QSize size, const QMargins& frame, const QRect& available) {
+    QRect framed = QRect(QPoint(), size).marginsAdded(frame);
+    framed.moveCenter(owner.center());
+    // Onto the area: its right and bottom edges first, so that a window larger than the
+    // area keeps its title bar on it.
+    framed.moveLeft(std::max(std::min(framed.left(), available.right() - framed.width() + 1), available.left()));
+    framed.moveTop(std::max(std::min(framed.top(), available.bottom() - framed.height() + 1), available.top()));
+    return framed.marginsRemoved(frame);
+}
+
 bool fits(const QRect& geometry, const QMargins& frame, const QList<QRect>& availableAreas) {
     const QRect framed = geometry.marginsAdded(frame);
     return std::any_of(availableAreas.begin(), availableAreas.end(),

@@ -31,6 +31,10 @@ QSize minimumSize(const QRect& available, const QMargins& frame);
 // The window's geometry when it opens: preferredSize reduced to fit the available area
 // with the frame (never below minimumSize()), centred in that area.
 QRect openingGeometry(const QRect& available, const QMargins& frame);
+// The geometry of a window of `size` opened over another: centred on `owner` (that
+// window's framed rectangle), and moved as little as needed for its own framed rectangle
+// to lie on the available area of the owner's screen.
+QRect over(const QRect& owner, QSize size, const QMargins& frame, const QRect& available);
 // Whether a window of this geometry, with the frame, lies wholly on one of the areas.
 bool fits(const QRect& geometry, const QMargins& frame, const QList<QRect>& availableAreas);
 

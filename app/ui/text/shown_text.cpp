@@ -14,6 +14,7 @@ namespace {
 
 const QChar ellipsis(0x2026);
 const QChar zeroWidthSpace(0x200B);
+const QChar wordJoiner(0x2060);
 
 // UTF-16 units that can show on one line `width` pixels wide, with a little to spare for
 // a character straddling the edge.
@@ -28,6 +29,22 @@ QString tail(const QString& text, qsizetype units) {
     qsizetype from = text.size() - units;
     if (from > 0 && from < text.size() && text.at(from).isLowSurrogate()) ++from;
     return text.mid(from);
+}
+
+// `piece` (a name of a long path, with the "/" after it) as it may break: nowhere when it
+// fits the width, a word joiner keeping together what line breaking would part (after a
+// "-", say); between any two of its characters but before its "/" when it is wider.
+void appendBreakable(QString& result, const QString& piece, const QFontMetrics& metrics, int width) {
+    const bool fits = metrics.horizontalAdvance(piece) <= width;
+    QTextBoundaryFinder boundaries(fits ? QTextBoundaryFinder::Line : QTextBoundaryFinder::Grapheme, piece);
+    const qsizetype last = piece.endsWith(QLatin1Char('/')) && !fits ? piece.size() - 1 : piece.size();
+    qsizetype from = 0;
+    for (qsizetype to = boundaries.toNextBoundary(); to > 0 && to < last; to = boundaries.toNextBoundary()) {
+        result += piece.mid(from, to - from);
+        result += fits ? wordJoiner : zeroWidthSpace;
+        from = to;
+    }
+    result += piece.mid(from);
 }
 
 }  // namespace
@@ -74,7 +91,7 @@ int lineHeight(const QFont& font) {
     return static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())) + 1;
 }
 
-QString withoutBreaks(QString text) { return text.remove(zeroWidthSpace); }
+QString withoutBreaks(QString text) { return text.remove(zeroWidthSpace).remove(wordJoiner); }
 
 QString breakableWords(const QString& text, const QFontMetrics& metrics, int width) {
     const QString plain = withoutBreaks(text);
@@ -89,11 +106,14 @@ QString breakableWords(const QString& text, const QFontMetrics& metrics, int wid
         if (space || metrics.horizontalAdvance(run) <= width) {
             result += run;
         } else {
-            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
+            // A path breaks after a "/", between its names; only a name that is itself
+            // too wide breaks between its characters.
             qsizetype from = 0;
-            for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+            while (from < run.size()) {
+                const qsizetype slash = run.indexOf(QLatin1Char('/'), from);
+                const qsizetype to = slash < 0 ? run.size() : slash + 1;
                 if (from > 0) result += zeroWidthSpace;
-                result += run.mid(from, to - from);
+                appendBreakable(result, run.mid(from, to - from), metrics, width);
                 from = to;
             }
         }

@@ -35,11 +35,13 @@ QString oneLine(const QString& text, const QFontMetrics& metrics, Qt::TextElideM
 // is found by measuring ever longer starts, each twice the last.
 QString forWrapping(const QString& text, const QFontMetrics& metrics, int width, int height);
 
-// `text` with a zero-width space between the characters (grapheme clusters) of every word
-// wider than `width` pixels in the font of `metrics`, so that wrapping at words may break
-// such a word anywhere (a long folder name in a path) instead of running it past the
-// edge; the other words are unchanged. Zero-width spaces already in `text` are dropped
-// first, so that it may be applied again. Words are the runs between white space.
+// `text` as it may break when wrapped at words to `width` pixels in the font of
+// `metrics`: a word wider than that (a long path) breaks after a "/", between its names,
+// and nowhere inside a name (a word joiner holds together what would break there, after
+// a "-" say) unless the name itself is wider: that one breaks between any two characters
+// (grapheme clusters). Zero-width spaces mark the breaks; other words are unchanged.
+// Breaks and joiners already in `text` are dropped first, so that it may be applied
+// again. Words are the runs between white space.
 QString breakableWords(const QString& text, const QFontMetrics& metrics, int width);
 
 // The height of the rectangle a line of text in `font` is drawn in: its ascent and descent
@@ -48,7 +50,7 @@ QString breakableWords(const QString& text, const QFontMetrics& metrics, int wid
 // as the rounded font height cuts the bottom of "_", "g" and "y".
 int lineHeight(const QFont& font);
 
-// `text` without the zero-width spaces breakableWords() put in.
+// `text` without the zero-width spaces and word joiners breakableWords() put in.
 QString withoutBreaks(QString text);
 
 }  // namespace ShownText

@@ -133,8 +133,13 @@ std::optional<Uuid> Report::coverPhotoID() const {
 void Report::repair() {
     if (sections.empty()) sections.push_back({Uuid::random(), defaultSectionName});
 
+    // Every section has an id of its own too: a repeat would show the photos of its id
+    // under both sections, each photo twice on the pages and in the index. The photos stay
+    // with the first section of that id, and the repeat gets a new id (and so none).
     std::unordered_set<Uuid> sectionIDs;
-    for (const ReportSection& s : sections) sectionIDs.insert(s.id);
+    for (ReportSection& s : sections) {
+        while (!sectionIDs.insert(s.id).second) s.id = Uuid::random();
+    }
     for (ReportPhoto& p : photos) {
         if (!sectionIDs.contains(p.sectionID)) p.sectionID = sections.front().id;
     }

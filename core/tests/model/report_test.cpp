@@ -204,6 +204,29 @@ TEST(Report, RepairGivesARepeatedPhotoIdANewOne) {
     EXPECT_EQ(again, r);
 }
 
+// Two sections with one id (a hand edit, a damaged file) showed every photo of that id
+// under both, twice on the pages and in the index: the repeat gets an id of its own, and
+// the photos stay with the first section, in their order.
+TEST(Report, RepairGivesARepeatedSectionIdANewOne) {
+    Report r{{},
+             {testSection(1001, "One"), testSection(1002, "Two"), testSection(1001, "Again")},
+             {testPhoto(1, 1001), testPhoto(2, 1002), testPhoto(3, 1001)},
+             {}};
+    ASSERT_EQ(idsOf(r.orderedPhotos()).size(), 5u) << "the fault: photos of the repeated id show twice";
+    r.repair();
+    ASSERT_EQ(r.sections.size(), 3u);
+    EXPECT_EQ(r.sections[0].id, s1);
+    EXPECT_EQ(r.sections[1].id, s2);
+    EXPECT_EQ(r.sections[2].name, "Again");
+    EXPECT_NE(r.sections[2].id, s1);
+    EXPECT_NE(r.sections[2].id, s2);
+    EXPECT_EQ(idsOf(r.orderedPhotos()), (std::vector<Uuid>{A, C, B}));
+    EXPECT_TRUE(r.photosIn(r.sections[2].id).empty());
+    Report again = r;
+    again.repair();
+    EXPECT_EQ(again, r);
+}
+
 TEST(Report, RepairKeepsValidStateAndIsIdempotent) {
     Report r{{},
              {testSection(1001, "One"), testSection(1002, "Empty")},

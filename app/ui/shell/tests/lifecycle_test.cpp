@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "qt_desktop.h"
 #include "single_instance.h"
@@ -280,6 +281,26 @@ TEST(Lifecycle, ClosingTheLastWindowQuits) {
     QTimer::singleShot(0, [&] { shell.app->settingsWindow()->close(); });
     runLoop(200);
     EXPECT_EQ(shell.quits, 1);
+}
+
+// The Settings window opened wherever a new window goes (a corner of the screen): it
+// opens centred over the main window, and where the user left it while it stays open.
+TEST(Lifecycle, TheSettingsWindowOpensOverTheMainWindow) {
+    ShellFixture shell;
+    QWidget& main = shell.window();
+    ASSERT_TRUE(main.isVisible());
+    main.setGeometry(QRect(QPoint(40, 60), main.size()));
+    spin(1);
+    shell.model().openSettings(QStringLiteral("privacy"));
+    QWidget* settings = shell.app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    EXPECT_LE(std::abs(settings->frameGeometry().center().x() - main.frameGeometry().center().x()), 1);
+    EXPECT_LE(std::abs(settings->frameGeometry().center().y() - main.frameGeometry().center().y()), 1);
+    const QPoint moved = settings->pos() + QPoint(30, 20);
+    settings->move(moved);
+    shell.model().openSettings(QStringLiteral("more"));
+    EXPECT_EQ(settings->pos(), moved) << "an open window stays where the user put it";
 }
 
 TEST(Lifecycle, EachSettingsRequestPresentsTheSettingsWindow) {

@@ -63,5 +63,24 @@ TEST(WindowPlacement, FitsOnlyWhollyOnOneScreen) {
     EXPECT_FALSE(fits({100, 100, 1360, 860}, titleBar, screens.mid(0, 1)));
 }
 
+// A window opened over the main window (Settings) is centred on it, and kept wholly on the
+// screen's free area, its title bar first, when the main window is near an edge.
+TEST(WindowPlacement, OverCentresOnTheOwnerWithinTheFreeArea) {
+    struct Case {
+        const char* where;
+        QRect owner;  // framed
+        QRect available;
+        QRect expected;
+    };
+    const QSize size{560, 460};
+    const Case cases[] = {
+        {"in the middle", {100, 50, 1362, 891}, {0, 0, 1920, 1040}, {501, 280, 560, 460}},
+        {"past the right edge", {1500, 100, 1362, 891}, {0, 0, 1920, 1040}, {1359, 330, 560, 460}},
+        {"above the top of a second screen", {-1200, -300, 1000, 500}, {-1440, 0, 1440, 900}, {-979, 30, 560, 460}},
+        {"on a screen smaller than the window", {0, 0, 500, 400}, {0, 0, 400, 300}, {1, 30, 560, 460}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(over(c.owner, size, titleBar, c.available), c.expected) << c.where;
+}
+
 }  // namespace
 }  // namespace lumograph::ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QTextLayout>
 
 #include "shown_text.h"
 
@@ -96,6 +97,37 @@ TEST(ShownText, TheWrappedStartFillsTheRoom) {
             EXPECT_TRUE(text.startsWith(cut.chopped(1)));
             const QRect laid = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 24), Qt::TextWordWrap, cut);
             EXPECT_GT(laid.height(), room.height()) << room.width() << "x" << room.height();
+        }
+    }
+}
+
+// A long path in an alert broke inside a name ("…/share/Lumogra" / "ph/Report/…"): it
+// breaks after a "/" now, and only a name too wide for a line breaks inside itself.
+TEST(ShownText, ALongPathBreaksAfterItsSlashes) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString path = QStringLiteral("(/home/someone-with-a-long-name/.local/share/Lumograph/Report/report.json)");
+    const QString longName = QString(60, QLatin1Char('x'));
+    const int width = metrics.horizontalAdvance(QStringLiteral("/someone-with-a-long-name/."));
+    for (const QString& text : {path, QStringLiteral("Saved: ") + path, QStringLiteral("/a/") + longName + "/b.json"}) {
+        const QString breakable = ShownText::breakableWords(text, metrics, width);
+        EXPECT_EQ(ShownText::withoutBreaks(breakable), text);
+        EXPECT_EQ(ShownText::breakableWords(breakable, metrics, width), breakable) << "applied twice, the same";
+        QTextLayout layout(breakable, QApplication::font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << ShownText::withoutBreaks(breakable.mid(line.textStart(), line.textLength())).trimmed();
+        }
+        layout.endLayout();
+        ASSERT_GT(lines.size(), 1) << text.toStdString();
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const bool inLongName = lines[i].endsWith(QLatin1Char('x')) && lines[i + 1].startsWith(QLatin1Char('x'));
+            EXPECT_TRUE(lines[i].endsWith(QLatin1Char('/')) || inLongName || lines[i].endsWith(QLatin1Char(':')))
+                << lines.join(QLatin1Char('|')).toStdString();
         }
     }
 }

@@ -60,9 +60,10 @@ struct Report {
     // The photo shown on the cover, if the cover shows one.
     std::optional<Uuid> coverPhotoID() const;
 
-    // Restores the invariants after a read or an edit: at least one section, every photo
-    // in an existing section, an id of its own for every photo (a repeat after the first
-    // gets a new one), every pair of two different existing photos with no photo in two
+    // Restores the invariants after a read or an edit: at least one section, an id of its
+    // own for every section (a repeat after the first gets a new one, and the photos of
+    // that id stay with the first), every photo in an existing section, an id of its own
+    // for every photo (likewise), every pair of two different existing photos with no photo in two
     // pairs, and a cover photo that exists or none. Repairing twice changes nothing.
     void repair();
 
