@@ -31,20 +31,40 @@ QString tail(const QString& text, qsizetype units) {
     return text.mid(from);
 }
 
-// `piece` (a name of a long path, with the "/" after it) as it may break: nowhere when it
-// fits the width, a word joiner keeping together what line breaking would part (after a
-// "-", say); between any two of its characters but before its "/" when it is wider.
-void appendBreakable(QString& result, const QString& piece, const QFontMetrics& metrics, int width) {
-    const bool fits = metrics.horizontalAdvance(piece) <= width;
-    QTextBoundaryFinder boundaries(fits ? QTextBoundaryFinder::Line : QTextBoundaryFinder::Grapheme, piece);
-    const qsizetype last = piece.endsWith(QLatin1Char('/')) && !fits ? piece.size() - 1 : piece.size();
+// `part` with a zero-width space between any two of its characters (grapheme clusters),
+// but none before a "/" that ends it.
+void appendAnywhere(QString& result, const QString& part) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, part);
+    const qsizetype last = part.endsWith(QLatin1Char('/')) ? part.size() - 1 : part.size();
     qsizetype from = 0;
-    for (qsizetype to = boundaries.toNextBoundary(); to > 0 && to < last; to = boundaries.toNextBoundary()) {
-        result += piece.mid(from, to - from);
-        result += fits ? wordJoiner : zeroWidthSpace;
+    for (qsizetype to = graphemes.toNextBoundary(); to > 0 && to < last; to = graphemes.toNextBoundary()) {
+        result += part.mid(from, to - from);
+        result += zeroWidthSpace;
         from = to;
     }
-    result += piece.mid(from);
+    result += part.mid(from);
+}
+
+// `piece` (a name of a long path, with the "/" after it) as it may break: nowhere when it
+// fits the width (a word joiner holds together what line breaking would part, after a
+// "-" say); where a line may break when it is wider, and anywhere in a part between two
+// such places that is wider still.
+void appendBreakable(QString& result, const QString& piece, const QFontMetrics& metrics, int width) {
+    const bool fits = metrics.horizontalAdvance(piece) <= width;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, piece);
+    qsizetype from = 0;
+    for (qsizetype to = lines.toNextBoundary(); to > 0; to = lines.toNextBoundary()) {
+        const QString part = piece.mid(from, to - from);
+        if (fits) {
+            if (from > 0) result += wordJoiner;
+            result += part;
+        } else if (metrics.horizontalAdvance(part) <= width) {
+            result += part;
+        } else {
+            appendAnywhere(result, part);
+        }
+        from = to;
+    }
 }
 
 }  // namespace

@@ -38,10 +38,11 @@ QString forWrapping(const QString& text, const QFontMetrics& metrics, int width,
 // `text` as it may break when wrapped at words to `width` pixels in the font of
 // `metrics`: a word wider than that (a long path) breaks after a "/", between its names,
 // and nowhere inside a name (a word joiner holds together what would break there, after
-// a "-" say) unless the name itself is wider: that one breaks between any two characters
-// (grapheme clusters). Zero-width spaces mark the breaks; other words are unchanged.
-// Breaks and joiners already in `text` are dropped first, so that it may be applied
-// again. Words are the runs between white space.
+// a "-" say) unless the name itself is wider: that one breaks where a line may break (after
+// a "-"), or between any two characters (grapheme clusters) of a part still wider. Zero-
+// width spaces mark the added breaks; other words are unchanged. Breaks and joiners
+// already in `text` are dropped first, so that it may be applied again. Words are the
+// runs between white space.
 QString breakableWords(const QString& text, const QFontMetrics& metrics, int width);
 
 // The height of the rectangle a line of text in `font` is drawn in: its ascent and descent

@@ -108,7 +108,9 @@ TEST(ShownText, ALongPathBreaksAfterItsSlashes) {
     const QString path = QStringLiteral("(/home/someone-with-a-long-name/.local/share/Lumograph/Report/report.json)");
     const QString longName = QString(60, QLatin1Char('x'));
     const int width = metrics.horizontalAdvance(QStringLiteral("/someone-with-a-long-name/."));
-    for (const QString& text : {path, QStringLiteral("Saved: ") + path, QStringLiteral("/a/") + longName + "/b.json"}) {
+    const QString longHyphened = QStringLiteral("/a-folder-name-much-too-long-for-one-line-of-the-alert/b.json");
+    for (const QString& text :
+         {path, QStringLiteral("Saved: ") + path, QStringLiteral("/a/") + longName + "/b.json", longHyphened}) {
         const QString breakable = ShownText::breakableWords(text, metrics, width);
         EXPECT_EQ(ShownText::withoutBreaks(breakable), text);
         EXPECT_EQ(ShownText::breakableWords(breakable, metrics, width), breakable) << "applied twice, the same";
@@ -125,8 +127,11 @@ TEST(ShownText, ALongPathBreaksAfterItsSlashes) {
         layout.endLayout();
         ASSERT_GT(lines.size(), 1) << text.toStdString();
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            // Only a name too wide for a line breaks inside itself: after a "-" where it has
+            // one, anywhere where it has none.
             const bool inLongName = lines[i].endsWith(QLatin1Char('x')) && lines[i + 1].startsWith(QLatin1Char('x'));
-            EXPECT_TRUE(lines[i].endsWith(QLatin1Char('/')) || inLongName || lines[i].endsWith(QLatin1Char(':')))
+            const bool atHyphen = text == longHyphened && lines[i].endsWith(QLatin1Char('-'));
+            EXPECT_TRUE(lines[i].endsWith(QLatin1Char('/')) || inLongName || atHyphen || lines[i].endsWith(QLatin1Char(':')))
                 << lines.join(QLatin1Char('|')).toStdString();
         }
     }
