@@ -60,9 +60,10 @@ struct HandedOn {
     std::map<FolderKey, std::error_code> failures;
 };
 
+// Never destroyed: a worker may still sync a folder while the process exits.
 HandedOn& handedOn() {
-    static HandedOn kept;
-    return kept;
+    static HandedOn* const kept = new HandedOn;
+    return *kept;
 }
 
 // Syncs a folder by the rule every folder sync follows: a folder this user may not read,
