@@ -207,6 +207,9 @@ public:
 
     std::int64_t importing() const { return importing_; }
 
+    // The running export's share done; none when none runs. When an export ends it goes
+    // back to none after the export's outcome (`exportedURL`, `error`, the announcement) is
+    // set.
     const std::optional<double>& exportProgress() const { return exportProgress_; }
     void setExportProgress(std::optional<double> progress);
 
@@ -398,10 +401,12 @@ public:
     QString exportBaseName() const;
     // Whether a PDF or ZIP export is running; photo copies deleted meanwhile wait for it.
     bool exporting() const { return runningExports_ > 0; }
-    // Stops every running export: each ends within moments, removes its partial file and
-    // leaves a file that was at its destination as it was. Nothing is announced, no error
-    // is set and `exportedURL` stays none; `exportProgress` goes back to none when the
-    // last one has ended. Exports started afterwards run as usual.
+    // Stops every running export: each ends within moments (one finishing its file, once
+    // the file is flushed), removes its partial file and leaves a file that was at its
+    // destination as it was. Nothing is announced, no error is set and `exportedURL` stays
+    // none; `exportProgress` goes back to none when the last one has ended. An export whose
+    // file was already moved into place when the stop came ends as saved, and says so.
+    // Exports started afterwards run as usual.
     void cancelExport();
     void revealExported();
     void announce(const QString& message);

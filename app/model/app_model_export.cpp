@@ -28,8 +28,9 @@ std::optional<QString> chooseExportFile(Desktop& desktop, Desktop::SavePanel pan
 }
 
 // "The PDF was saved, but N photo(s) could not be drawn in it ...: names." At most five
-// names, in report order.
-QString notDrawnMessage(const Report& report, const std::vector<Uuid>& notDrawn) {
+// names, in report order. After the note on the disk's confirmation, when there is one,
+// without saying "saved" twice.
+QString notDrawnMessage(const Report& report, const std::vector<Uuid>& notDrawn, bool afterNote) {
     QStringList names;
     for (const Uuid& id : notDrawn) {
         if (const ReportPhoto* photo = report.photo(id)) names << QString::fromStdString(photo->originalName);
@@ -37,11 +38,20 @@ QString notDrawnMessage(const Report& report, const std::vector<Uuid>& notDrawn)
     const auto count = static_cast<qsizetype>(notDrawn.size());
     QString listed = names.mid(0, 5).join(QStringLiteral(", "));
     if (names.size() > 5) listed += QStringLiteral(" and %1 more").arg(names.size() - 5);
-    return QStringLiteral("The PDF was saved, but %1 %2 could not be drawn in it and %3 as an empty frame: %4.")
-        .arg(count)
+    const QString lead = afterNote ? QStringLiteral("%1 %2 could not be drawn in it and %3 as an empty frame: %4.")
+                                   : QStringLiteral("The PDF was saved, but %1 %2 could not be drawn in it and %3 "
+                                                    "as an empty frame: %4.");
+    return lead.arg(count)
         .arg(count == 1 ? QStringLiteral("photo") : QStringLiteral("photos"))
         .arg(count == 1 ? QStringLiteral("shows") : QStringLiteral("show"))
         .arg(listed);
+}
+
+// "The PDF was saved, but the disk reported an error while confirming it: reason." The
+// file is in place; only its name may not outlast a power cut.
+QString unconfirmedMessage(const QString& what, const std::error_code& error) {
+    return QStringLiteral("The %1 was saved, but the disk reported an error while confirming it: %2.")
+        .arg(what, describe(error));
 }
 
 }  // namespace
@@ -101,37 +111,42 @@ void AppModel::exportPDF() {
     setExportedURL(std::nullopt);
     ++runningExports_;
     // Whether the PDF was written, the photos it could not draw, and why it could not be
-    // written, or that it was cancelled.
+    // written, or that it was cancelled; why the disk did not confirm it was moved into place.
     struct Written {
         bool written = false;
         bool cancelled = false;
         std::vector<Uuid> notDrawn;
         std::error_code failure;
+        std::error_code unconfirmed;
     };
     runInBackground<Written>(
         [this, job, destination, stop = exportStop_.get_token()] {
             Written written;
-            written.written = job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(),
-                                         &written.notDrawn, &written.failure, stop, exportFinishingPoster());
+            written.written =
+                job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(), &written.notDrawn,
+                           &written.failure, stop, exportFinishingPoster(), &written.unconfirmed);
             written.cancelled = !written.written && stop.stop_requested();
             return written;
         },
         [this, destination, job, partial](Written written) {
-            setExportProgress(std::nullopt);
-            setExportFinishing(false);
+            // The outcome is set before the progress goes: a view that waits for the end of
+            // a cancelled export finds the file saved when the move came first.
             if (written.cancelled) {
                 // Stopped by the user, who knows: nothing to tell.
             } else if (!written.written) {
                 setError(written.failure ? "Couldn't write the PDF there: " + describe(written.failure) + "."
                                          : QStringLiteral("Couldn't write the PDF there."));
-            } else if (!written.notDrawn.empty()) {
-                setExportedURL(destination, true);
-                announce(QStringLiteral("PDF saved without some photos"));
-                setError(notDrawnMessage(job->report, written.notDrawn));
             } else {
-                setExportedURL(destination);
-                announce(QStringLiteral("PDF saved"));
+                const bool whole = written.notDrawn.empty();
+                setExportedURL(destination, !whole);
+                announce(whole ? QStringLiteral("PDF saved") : QStringLiteral("PDF saved without some photos"));
+                QStringList notes;
+                if (written.unconfirmed) notes << unconfirmedMessage(QStringLiteral("PDF"), written.unconfirmed);
+                if (!whole) notes << notDrawnMessage(job->report, written.notDrawn, !notes.isEmpty());
+                if (!notes.isEmpty()) setError(notes.join(QLatin1Char(' ')));
             }
+            setExportProgress(std::nullopt);
+            setExportFinishing(false);
             forgetPartial(*partial);
             exportEnded();
         });
@@ -157,15 +172,23 @@ void AppModel::exportOriginals() {
     setExportFinishing(false);
     setExportedURL(std::nullopt);
     ++runningExports_;
-    using Outcome = std::optional<ZipWriter::Failure>;  // none on success
+    // The writer's failure (none on success), and why the disk did not confirm the move.
+    struct Outcome {
+        std::optional<ZipWriter::Failure> failure;
+        std::error_code unconfirmed;
+    };
     runInBackground<Outcome>(
-        [this, report, files, destination, partial, stop = exportStop_.get_token()]() -> Outcome {
-            return OriginalsArchive::write(*report, *files, std::filesystem::path(destination.toStdString()),
-                                           exportProgressPoster(), stop, *partial, exportFinishingPoster());
+        [this, report, files, destination, partial, stop = exportStop_.get_token()] {
+            Outcome outcome;
+            outcome.failure =
+                OriginalsArchive::write(*report, *files, std::filesystem::path(destination.toStdString()),
+                                        exportProgressPoster(), stop, *partial, exportFinishingPoster(),
+                                        &outcome.unconfirmed);
+            return outcome;
         },
-        [this, destination, partial](Outcome failure) {
-            setExportProgress(std::nullopt);
-            setExportFinishing(false);
+        [this, destination, partial](Outcome outcome) {
+            // As for the PDF, the outcome before the progress goes.
+            const std::optional<ZipWriter::Failure>& failure = outcome.failure;
             if (failure && failure->stopped) {
                 // Stopped by the user, who knows: nothing to tell.
             } else if (failure) {
@@ -173,7 +196,10 @@ void AppModel::exportOriginals() {
             } else {
                 setExportedURL(destination);
                 announce(QStringLiteral("ZIP saved"));
+                if (outcome.unconfirmed) setError(unconfirmedMessage(QStringLiteral("ZIP"), outcome.unconfirmed));
             }
+            setExportProgress(std::nullopt);
+            setExportFinishing(false);
             forgetPartial(*partial);
             exportEnded();
         });

@@ -191,7 +191,7 @@ std::optional<QString> AppModel::makeDurable(const std::filesystem::path& copy,
                                              const std::function<void(const std::filesystem::path&)>& synced) {
     std::error_code failure = files::flushToDisk(copy);
     if (!failure && synced) synced(copy);
-    if (!failure) failure = files::flushToDisk(copy.parent_path());
+    if (!failure) failure = files::syncFolder(copy.parent_path());
     if (!failure) {
         if (synced) synced(copy.parent_path());
         return std::nullopt;

@@ -84,14 +84,14 @@ QString setAside(const QString& path, const QString& description) {
 
 // Takes new folders to the disk, each with its name in the folder above it: `made` from
 // the deepest up, each a folder of the one after it. Without this a power cut may lose a
-// folder that files were already saved into. A sync that fails is let be: making a folder
-// has no failure to tell of, and every document saved into these folders syncs its folder
-// again and tells of a failure then.
+// folder that files were already saved into. Making a folder has no failure to tell of,
+// and the system tells a failed sync only once: a failure is handed on to the next save
+// that syncs the same folder, which would otherwise be told its file reached the disk.
 void syncMadeFolders(const std::vector<std::filesystem::path>& made) {
-    for (const std::filesystem::path& folder : made) files::syncFolder(folder);
+    for (const std::filesystem::path& folder : made) files::syncFolderHandingOn(folder);
     if (!made.empty()) {
         const std::filesystem::path above = made.back().parent_path();
-        files::syncFolder(above.empty() ? std::filesystem::path(".") : above);
+        files::syncFolderHandingOn(above.empty() ? std::filesystem::path(".") : above);
     }
 }
 

@@ -99,10 +99,12 @@ ImageRef fetch(const fs::path& copy) {
 bool write(const fs::path& folder, const fs::path& copy, const StoredImage& image) {
     if (image.packed.empty()) return false;
     std::error_code error;
-    // A new folder, and its name beside the copies' folder, reach the disk with it.
+    // A new folder, and its name beside the copies' folder, reach the disk with it. The
+    // folder above holds the report too: a failure of its sync, which the system tells only
+    // once, is handed on to the report's next save.
     if (fs::create_directories(folder, error)) {
-        files::syncFolder(folder);
-        files::syncFolder(folder.parent_path());
+        files::syncFolderHandingOn(folder);
+        files::syncFolderHandingOn(folder.parent_path());
     }
     // Written whole under a name of its own, then renamed: a write cut short never takes
     // the kept name. A cache needs no flush to the disk; its checksum refuses what a crash

@@ -16,6 +16,7 @@
 #include "support/test_images.h"
 #include "support/photo_fixtures.h"
 #include "support/programs.h"
+#include "support/sync_faults.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -254,6 +255,60 @@ TEST(Export, AnUnwritableDestinationFailsWithItsSentence) {
     ASSERT_TRUE(fixture.model->error());
     EXPECT_TRUE(fixture.model->error()->startsWith("Couldn't write the ZIP: ")) << fixture.model->error()->toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(fixture.scratch / "blocked.zip"));
+}
+
+// What the disk says at the end of an export is what the user is told. A PDF or ZIP moved
+// into place whose folder's sync then failed is saved and announced so, with a note that
+// the disk reported an error while confirming it. A write-back failure of a ZIP's early
+// bytes, reported once to a wait while it is written, fails it and keeps the earlier file.
+TEST(Export, TheEndOfAnExportAsTheDiskTellsIt) {
+    ModelFixture fixture;
+    fillReport(fixture, 2);
+    const QString ioError = describe(std::make_error_code(std::errc::io_error));
+    struct Row {
+        const char* what;
+        bool zip;
+        bool writeBack;  // else the folder's sync fails
+        QString error;
+        QString announced;  // empty: the export failed
+    };
+    const Row rows[] = {
+        {"a PDF", false, false,
+         "The PDF was saved, but the disk reported an error while confirming it: " + ioError + ".", "PDF saved"},
+        {"a ZIP", true, false,
+         "The ZIP was saved, but the disk reported an error while confirming it: " + ioError + ".", "ZIP saved"},
+        {"a ZIP's write-back", true, true, "Couldn't write the ZIP: " + ioError + ".", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto destination = fixture.scratch / (row.zip ? "originals.zip" : "report.pdf");
+        const std::string earlier = "an earlier file\n";
+        writeFile(destination, earlier);
+        fixture.model->setError(std::nullopt);
+        fixture.desktop->announcements.clear();
+        fixture.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+        {
+            SyncFaults faults;
+            if (row.writeBack) {
+                // A member past two flush steps, so that writing waits for the first.
+                std::filesystem::resize_file(fixture.originals() / fixture.model->report().photos[1].file, 40 << 20);
+                faults.failWriteBackOnce(EIO, 20 << 20);
+            } else {
+                faults.failFolderSyncs(fixture.scratch.path(), EIO);
+            }
+            row.zip ? fixture.model->exportOriginals() : fixture.model->exportPDF();
+            ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+        }
+        EXPECT_EQ(fixture.model->error(), row.error);
+        const bool saved = !row.announced.isEmpty();
+        EXPECT_EQ(fixture.desktop->announcements, saved ? QStringList{row.announced} : QStringList{});
+        EXPECT_EQ(fixture.model->exportedURL(),
+                  saved ? std::optional(QString::fromStdString(destination.string())) : std::nullopt);
+        EXPECT_EQ(readText(destination) == earlier, !saved);
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.scratch.path())) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+        }
+    }
 }
 
 // An export into the storage folder is refused with a sentence, and nothing there is

@@ -17,6 +17,7 @@
 #include "lookup_fakes.h"
 #include "model_fixture.h"
 #include "photo_picker.h"
+#include "support/sync_faults.h"
 
 namespace lumograph::app::testing {
 namespace {
@@ -216,6 +217,24 @@ TEST(ImportModel, CopiesAFullDiskStopsAreToldApartFromUnreadableFiles) {
                                      ". 1 file couldn't be read as photos.");
     EXPECT_TRUE(f.model->report().photos.empty());
     EXPECT_TRUE(f.originalsNames().empty());
+}
+
+// On a file system that cannot sync folders (fsync() of a folder says EINVAL) photos are
+// taken in as documents are saved there: every folder flush follows the same rule.
+TEST(ImportModel, AFileSystemThatCannotSyncFoldersTakesPhotos) {
+    ImportFixture f;
+    for (int i = 1; i <= 3; ++i) writePhotoFile(f.source.path() / ("IMG_" + std::to_string(i) + ".jpg"), at(9, i));
+    SyncFaults faults;
+    faults.failFolderSyncs({}, EINVAL);
+    f.model->load();
+    QSignalSpy importing(f.model.get(), &AppModel::importingChanged);
+    f.model->importURLs({q(f.source.path())});
+    ASSERT_TRUE(waitUntil([&] { return importing.count() >= 2 && f.model->importing() == 0; }, 20000));
+    EXPECT_FALSE(f.model->error()) << f.model->error()->toStdString();
+    EXPECT_EQ(f.model->report().photos.size(), 3u);
+    EXPECT_EQ(f.originalsNames().size(), 3u);
+    ASSERT_TRUE(f.model->saveReport());
+    EXPECT_EQ(f.storedReport().value_or(Report{}).photos.size(), 3u);
 }
 
 // Every copy of an import, and of the sample report, is listed in the journal before it

@@ -181,8 +181,15 @@ ExportSheet::ExportSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
 }
 
 void ExportSheet::reject() {
-    if (model_.exportProgress()) model_.cancelExport();
-    QDialog::reject();
+    if (!model_.exportProgress()) {
+        QDialog::reject();
+        return;
+    }
+    // Escape and the window's close come back here while the stop is under way.
+    if (cancelling_) return;
+    cancelling_ = true;
+    model_.cancelExport();
+    followExport();
 }
 
 void ExportSheet::followReport() {
@@ -204,6 +211,15 @@ void ExportSheet::followReport() {
 
 void ExportSheet::followExport() {
     const std::optional<double>& progress = model_.exportProgress();
+    if (cancelling_ && !progress) {
+        cancelling_ = false;
+        // Stopped in time: nothing is left to show. Otherwise the move came first, and the
+        // sheet shows the saved file like any other.
+        if (!model_.exportedURL()) {
+            QDialog::reject();
+            return;
+        }
+    }
     progressRow_->setVisible(progress.has_value());
     if (progress) progress_->setValue(static_cast<int>(std::lround(std::clamp(*progress, 0.0, 1.0) * 1000.0)));
     // Flushing a large file to the disk takes a while with nothing left to count: say so.
@@ -218,7 +234,9 @@ void ExportSheet::followExport() {
     saved_->setVisible(exported);
     saved_->setText(model_.exportedWithoutSomePhotos() ? QStringLiteral("PDF saved without some photos.")
                                                        : QStringLiteral("Saved."));
-    dismiss_->setText(exported ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    dismiss_->setText(cancelling_ ? QStringLiteral("Cancelling\u2026")
+                                  : (exported ? QStringLiteral("Done") : QStringLiteral("Cancel")));
+    dismiss_->setEnabled(!cancelling_);
     sheet_style::fitToWidth(this, sheetWidth);
 }
 

@@ -21,9 +21,10 @@ namespace lumograph::app {
 // image quality, and calls the model's exports, which bring their own save panels and
 // run in the background. Neither export closes the sheet. A running export's progress bar
 // reads "Exporting…", then "Finishing…" while its file is completed and flushed to the
-// disk. While one runs, "Cancel" (and
-// Escape, or closing the window) stops it as it closes the sheet; once it has ended the
-// button reads "Done" and only closes.
+// disk. While one runs, "Cancel" (and Escape, or closing the window) stops it, and the
+// sheet closes once it has ended, its button reading "Cancelling…" until then: a file being
+// finished may still have been moved into place, and then the sheet stays and shows it
+// saved. Once an export has ended the button reads "Done" and only closes.
 //
 // Threads: main thread only.
 class ExportSheet : public QDialog {
@@ -37,7 +38,8 @@ public:
     // "12 pages, A4 landscape, 40 photos." (the nouns stay plural).
     static QString summary(const ReportLayout& layout, const Report& report);
 
-    // Closes the sheet, stopping a running export.
+    // Closes the sheet; a running export is stopped first, and the sheet closes when it
+    // has ended without a file.
     void reject() override;
 
 private:
@@ -58,6 +60,8 @@ private:
     QLabel* saved_ = nullptr;
     QPushButton* dismiss_ = nullptr;
     QPushButton* exportPdf_ = nullptr;
+    // Cancel was chosen while an export ran: the sheet waits for its end.
+    bool cancelling_ = false;
 };
 
 }  // namespace lumograph::app

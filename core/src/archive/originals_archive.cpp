@@ -147,13 +147,13 @@ std::vector<Entry> entries(const Report& report) {
 std::optional<ZipWriter::Failure> write(const Report& report, const std::unordered_map<Uuid, std::filesystem::path>& files,
                                         const std::filesystem::path& destination, const Progress& progress,
                                         std::stop_token stop, const std::filesystem::path& partialFile,
-                                        const Finishing& finishing) {
+                                        const Finishing& finishing, std::error_code* unconfirmed) {
     std::vector<ZipWriter::Item> items;
     for (Entry& entry : entries(report)) {
         const auto file = files.find(entry.photo);
         if (file != files.end()) items.push_back({file->second, std::move(entry.path)});
     }
-    return ZipWriter::write(items, destination, progress, std::move(stop), partialFile, finishing);
+    return ZipWriter::write(items, destination, progress, std::move(stop), partialFile, finishing, unconfirmed);
 }
 
 }  // namespace lumograph::OriginalsArchive

@@ -257,7 +257,7 @@ DosDateTime dosDateTime(DateTime moment) {
 
 std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
                              const Progress& progress, std::stop_token stop, const std::filesystem::path& partialFile,
-                             const Finishing& finishing) {
+                             const Finishing& finishing, std::error_code* unconfirmed) {
     for (const Item& item : items) {
         if (item.path.size() > maxPathBytes) return Failure{cannotMake};
     }
@@ -317,7 +317,12 @@ std::optional<Failure> write(const std::vector<Item>& items, const std::filesyst
     appendEndRecords(items.size(), directoryOffset, directorySize, directory);
     if (std::error_code error = out->append(directory.data(), directory.size())) return systemFailure(error);
     if (std::error_code error = out->finish()) return systemFailure(error);
-    if (out->replaceDestination()) return Failure{cannotMake};
+    // The flush may take seconds: a stop asked meanwhile still keeps the earlier file.
+    if (stop.stop_requested()) return stoppedFailure();
+    if (const std::error_code error = out->replaceDestination()) {
+        if (!out->inPlace()) return Failure{cannotMake};
+        if (unconfirmed != nullptr) *unconfirmed = error;
+    }
     work.finished();
     return std::nullopt;
 }

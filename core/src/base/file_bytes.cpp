@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace lumograph::files {
 namespace {
@@ -45,6 +48,47 @@ std::optional<CopyError> makeNewFile(const std::filesystem::path& destination, F
     if (::close(created) != 0 && !failure) failure = CopyError{true, lastError()};
     if (failure) ::unlink(destination.c_str());
     return failure;
+}
+
+// A folder as the system knows it, whatever path names it.
+using FolderKey = std::pair<dev_t, ino_t>;
+
+// The failures that syncs made by syncFolderHandingOn() found, by folder, until the next
+// syncFolder() of that folder tells them.
+struct HandedOn {
+    std::mutex lock;
+    std::map<FolderKey, std::error_code> failures;
+};
+
+// Never destroyed: a worker may still sync a folder while the process exits.
+HandedOn& handedOn() {
+    static HandedOn* const kept = new HandedOn;
+    return *kept;
+}
+
+// Syncs a folder by the rule every folder sync follows: a folder this user may not read,
+// or one on a file system that cannot sync folders, is left as it is and is no failure.
+// `key` gets the folder when it could be opened.
+std::error_code syncByTheRule(const std::filesystem::path& folder, std::optional<FolderKey>& key) {
+    int opened = -1;
+    do {
+        opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        // A folder the user may write and not read (a drop box) cannot be opened to sync.
+        if (errno == EACCES) return {};
+        return lastError();
+    }
+    const FileDescriptor fd(opened);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0) key = FolderKey{info.st_dev, info.st_ino};
+    while (::fsync(fd.get()) != 0) {
+        if (errno == EINTR) continue;
+        // EINVAL: a file system that cannot sync folders (some network and FUSE ones).
+        if (errno == EINVAL) return {};
+        return lastError();
+    }
+    return {};
 }
 
 }  // namespace
@@ -145,10 +189,18 @@ std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, 
 
 std::error_code flushToDisk(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return lastError();
+    if (fd.get() < 0) {
+        const std::error_code error = lastError();
+        struct stat info {};
+        if (error.value() == EACCES && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            return syncFolder(path);
+        }
+        return error;
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return lastError();
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    if (S_ISDIR(info.st_mode)) return syncFolder(path);
+    if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
     while (::fsync(fd.get()) != 0) {
         if (errno != EINTR) return lastError();
     }
@@ -156,23 +208,25 @@ std::error_code flushToDisk(const std::filesystem::path& path) {
 }
 
 std::error_code syncFolder(const std::filesystem::path& folder) {
-    int opened = -1;
-    do {
-        opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0) {
-        // A folder the user may write and not read (a drop box) cannot be opened to sync.
-        if (errno == EACCES) return {};
-        return lastError();
-    }
-    const FileDescriptor fd(opened);
-    while (::fsync(fd.get()) != 0) {
-        if (errno == EINTR) continue;
-        // EINVAL: a file system that cannot sync folders (some network and FUSE ones).
-        if (errno == EINVAL) return {};
-        return lastError();
-    }
-    return {};
+    std::optional<FolderKey> key;
+    std::error_code failure = syncByTheRule(folder, key);
+    if (!key) return failure;
+    HandedOn& kept = handedOn();
+    const std::lock_guard<std::mutex> lock(kept.lock);
+    const auto handed = kept.failures.find(*key);
+    if (handed == kept.failures.end()) return failure;
+    if (!failure) failure = handed->second;
+    kept.failures.erase(handed);
+    return failure;
+}
+
+void syncFolderHandingOn(const std::filesystem::path& folder) {
+    std::optional<FolderKey> key;
+    const std::error_code failure = syncByTheRule(folder, key);
+    if (!failure || !key) return;
+    HandedOn& kept = handedOn();
+    const std::lock_guard<std::mutex> lock(kept.lock);
+    kept.failures.emplace(*key, failure);
 }
 
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination) {

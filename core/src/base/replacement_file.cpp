@@ -176,7 +176,9 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       destination_(std::move(other.destination_)),
       size_(other.size_),
       stepsHanded_(other.stepsHanded_),
-      finished_(other.finished_) {
+      writeBackFailure_(other.writeBackFailure_),
+      finished_(other.finished_),
+      inPlace_(other.inPlace_) {
     other.fd_ = -1;
     other.temporary_.clear();
 }
@@ -197,20 +199,30 @@ std::error_code ReplacementFile::setPermissions(unsigned mode) {
 
 std::error_code ReplacementFile::append(const void* bytes, std::size_t count) {
     if (finished_) return std::make_error_code(std::errc::bad_file_descriptor);
+    // The file can no longer be whole: a long write stops at once rather than at its end.
+    if (writeBackFailure_) return writeBackFailure_;
     if (std::error_code error = writeAll(fd_, bytes, count, size_)) return error;
     flushBehind();
-    return {};
+    return writeBackFailure_;
 }
 
 void ReplacementFile::flushBehind() {
-    // Failures are left to finish(), whose fsync() reports any write error; a file system
-    // that cannot do this (it is only advice) simply flushes everything there.
+    // Starting a step's write waits for nothing, and its failures come back to the waits;
+    // a file system that cannot do this (it is only advice) simply flushes everything in
+    // finish(). A wait takes the system's one report of a failed write-back: kept, as a
+    // later fsync() would no longer see it.
     for (; (stepsHanded_ + 1) * flushStep <= size_; ++stepsHanded_) {
         const auto start = static_cast<off64_t>(stepsHanded_ * flushStep);
         ::sync_file_range(fd_, start, static_cast<off64_t>(flushStep), SYNC_FILE_RANGE_WRITE);
-        if (stepsHanded_ > 0) {
-            ::sync_file_range(fd_, start - static_cast<off64_t>(flushStep), static_cast<off64_t>(flushStep),
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        if (stepsHanded_ == 0) continue;
+        int waited = 0;
+        do {
+            waited = ::sync_file_range(fd_, start - static_cast<off64_t>(flushStep), static_cast<off64_t>(flushStep),
+                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        } while (waited != 0 && errno == EINTR);
+        // EINVAL, ENOSYS, ESPIPE: no such call on this file system, which is no failure.
+        if (waited != 0 && errno != EINVAL && errno != ENOSYS && errno != ESPIPE && !writeBackFailure_) {
+            writeBackFailure_ = lastError();
         }
     }
 }
@@ -236,6 +248,10 @@ std::error_code ReplacementFile::finish() {
     // Flushed before the rename, so that a crash never leaves the destination holding a
     // name with no data behind it.
     if (finished_) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (writeBackFailure_) {
+        discard();
+        return writeBackFailure_;
+    }
     if (::fsync(fd_) != 0) {
         std::error_code error = lastError();
         discard();
@@ -258,6 +274,7 @@ std::error_code ReplacementFile::replaceDestination() {
         return error;
     }
     temporary_.clear();
+    inPlace_ = true;
     discard();
     // The rename lives in the folder's entries, which only a sync of the folder itself
     // takes to the disk: without it a power cut may bring the old file back beside other

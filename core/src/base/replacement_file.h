@@ -28,7 +28,10 @@ namespace lumograph {
 // While bytes are appended, the disk is asked to write them a step at a time, and the step
 // before is waited for: no more than flushLag bytes wait in memory, so that finish() is
 // quick however large the file, and a writer's progress follows what reaches the disk
-// rather than racing ahead of it and then sitting in one long flush.
+// rather than racing ahead of it and then sitting in one long flush. The system reports a
+// failed write-back once, to the first call that waits for it: a failure met by such a wait
+// is kept, append() returns it from then on and finish() fails with it, so that a file
+// whose early bytes never reached the disk is never moved into place.
 //
 // One thread at a time; move-only. Several writers, in one process or many, may write
 // the same destination at once; the last rename wins.
@@ -72,7 +75,8 @@ public:
 
     // Gives the new file these permission bits (it starts with 0666 less the umask).
     std::error_code setPermissions(unsigned mode);
-    // Appends all the bytes at the end of what was appended so far.
+    // Appends all the bytes at the end of what was appended so far. Fails, writing nothing
+    // more, once the disk has reported that bytes appended earlier could not be written.
     std::error_code append(const void* bytes, std::size_t count);
     // Overwrites bytes already appended, at `offset`; the end stays where it is.
     std::error_code overwrite(const void* bytes, std::size_t count, std::uint64_t offset);
@@ -80,14 +84,18 @@ public:
     std::uint64_t size() const { return size_; }
 
     // Flushes the file to the disk: the last step that may find a write error (a full
-    // disk, a failing device). Nothing can be written after it. On failure the temporary
-    // file is removed.
+    // disk, a failing device); a write-back failure met while appending fails it too.
+    // Nothing can be written after it. On failure the temporary file is removed.
     std::error_code finish();
     // Moves the finished file over the destination, then syncs the destination's folder so
     // that the move reaches the disk. When the move fails the temporary file is removed and
     // the destination keeps what it held; when only the sync fails the destination holds
-    // the new file, which a power cut may still undo, and the failure is returned.
+    // the new file, which a power cut may still undo, and the failure is returned:
+    // inPlace() tells the two apart.
     std::error_code replaceDestination();
+    // Whether the new file has taken the destination's name: true once replaceDestination()
+    // has moved it, even when the folder's sync then failed.
+    bool inPlace() const { return inPlace_; }
 
 private:
     ReplacementFile(int fd, std::filesystem::path temporary, std::filesystem::path destination)
@@ -101,7 +109,9 @@ private:
     std::filesystem::path destination_;
     std::uint64_t size_ = 0;
     std::uint64_t stepsHanded_ = 0;  // the steps the disk was asked to write
+    std::error_code writeBackFailure_;  // the first failure a wait for write-back reported
     bool finished_ = false;
+    bool inPlace_ = false;
 };
 
 }  // namespace lumograph

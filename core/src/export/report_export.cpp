@@ -230,7 +230,7 @@ ReportExport ReportExport::make(Report report, CompanyProfile company,
 
 bool ReportExport::write(const std::filesystem::path& destination, const Progress& progress,
                          std::vector<Uuid>* notDrawn, std::error_code* failure, std::stop_token stop,
-                         const Finishing& finishing) const {
+                         const Finishing& finishing, std::error_code* unconfirmed) const {
     // Ends the export with the system's reason, when there is one.
     auto failed = [failure](std::error_code error) {
         if (failure != nullptr) *failure = error;
@@ -312,7 +312,12 @@ bool ReportExport::write(const std::filesystem::path& destination, const Progres
     if (!document->finish()) return failed(document->writeError());
     document.reset();
     if (const std::error_code error = file->finish()) return failed(error);
-    if (const std::error_code error = file->replaceDestination()) return failed(error);
+    // The flush may take seconds: a stop asked meanwhile still keeps the earlier file.
+    if (stop.stop_requested()) return false;
+    if (const std::error_code error = file->replaceDestination()) {
+        if (!file->inPlace()) return failed(error);
+        if (unconfirmed != nullptr) *unconfirmed = error;
+    }
     if (progress) progress(work.total(), work.total());
     return true;
 }

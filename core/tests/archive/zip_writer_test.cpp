@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <stop_token>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "archive/archive_test_support.h"
+#include "support/sync_faults.h"
 
 namespace lumograph::ZipWriter {
 namespace {
@@ -257,6 +259,61 @@ TEST_F(ZipWriterTest, WriteErrorLeavesNothingBehind) {
     EXPECT_EQ(failure->message, std::error_code(EFBIG, std::system_category()).message() + ".");
     EXPECT_EQ(readText(zip), "an older archive");
     EXPECT_EQ(dir.names(), before);
+}
+
+// The end of an archive as the disk tells it: a write-back failure of an early slice,
+// reported once to a wait while appending, fails it with the system's description; a stop
+// asked while the finished file is flushed still stops it; both leave the earlier file and
+// nothing else. A failed sync of the folder after the move leaves the archive in place, a
+// success with the system's reason for not confirming it.
+TEST_F(ZipWriterTest, TheEndOfAnArchiveAsTheDiskTellsIt) {
+    // Past two flush steps, so that appending waits for the first. Sparse: no disk is used.
+    const auto large = dir / "large";
+    writeFile(large, "");
+    std::filesystem::resize_file(large, 40 << 20);
+    const auto small = source("small", "a");
+    const auto zip = dir / "out.zip";
+    writeFile(zip, "an older archive");
+    const std::set<std::string> before = dir.names();
+    struct Row {
+        const char* what;
+        std::function<void(testing::SyncFaults&, std::stop_source&)> fault;
+        std::optional<Failure> failure;
+        int unconfirmed;
+        bool large = false;
+    };
+    const Row rows[] = {
+        {"a write-back failure", [](testing::SyncFaults& f, std::stop_source&) { f.failWriteBackOnce(EIO, 20 << 20); },
+         Failure{std::error_code(EIO, std::system_category()).message() + "."}, 0, true},
+        {"a stop while it is flushed",
+         [](testing::SyncFaults& f, std::stop_source& stop) {
+             f.beforeSync([&stop](const std::filesystem::path& synced) {
+                 if (synced.filename().string().starts_with(".out.zip.")) stop.request_stop();
+             });
+         },
+         Failure{"The ZIP file was not finished.", true}, 0},
+        {"a failed folder sync after the move",
+         [this](testing::SyncFaults& f, std::stop_source&) { f.failFolderSyncs(dir.path(), EIO); }, std::nullopt, EIO},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::stop_source stop;
+        std::error_code unconfirmed;
+        std::optional<Failure> failure;
+        {
+            testing::SyncFaults faults;
+            row.fault(faults, stop);
+            failure = write({{row.large ? large : small, "member"}}, zip, {}, stop.get_token(), {}, {}, &unconfirmed);
+        }
+        EXPECT_EQ(failure, row.failure);
+        EXPECT_EQ(unconfirmed.value(), row.unconfirmed);
+        EXPECT_EQ(dir.names(), before);
+        if (row.failure) {
+            EXPECT_EQ(readText(zip), "an older archive");
+        } else {
+            expectReadersAccept(zip, {"member"});
+        }
+    }
 }
 
 // A destination that cannot be made (a missing folder, or a folder in its place) fails

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/scratch_files.h"
+#include "support/sync_faults.h"
 #include "support/system_call_trace.h"
 
 namespace lumograph {
@@ -61,6 +62,39 @@ TEST(FileBytes, SyncFolderTakesFoldersOnly) {
     EXPECT_FALSE(files::syncFolder(folder / "link"));
     EXPECT_EQ(files::syncFolder(folder / "copy.jpg"), std::errc::not_a_directory);
     EXPECT_EQ(files::syncFolder(folder / "missing"), std::errc::no_such_file_or_directory);
+}
+
+// Every flush of a folder follows one rule: a file system that cannot sync folders
+// (EINVAL) is no failure, a failing device is; a file's flush is not touched by the rule.
+TEST(FileBytes, EveryFolderFlushFollowsOneRule) {
+    TemporaryDirectory folder;
+    writeFile(folder / "copy.jpg", "bytes");
+    for (const int error : {EINVAL, EIO}) {
+        SCOPED_TRACE(error);
+        const int expected = error == EINVAL ? 0 : error;
+        testing::SyncFaults faults;
+        faults.failFolderSyncs(folder.path(), error);
+        EXPECT_EQ(files::syncFolder(folder.path()).value(), expected);
+        EXPECT_EQ(files::flushToDisk(folder.path()).value(), expected);
+        EXPECT_FALSE(files::flushToDisk(folder / "copy.jpg"));
+    }
+}
+
+// A folder sync whose caller has no one to tell of its failure hands it to the next
+// syncFolder() of that folder, by any path, which the system would not tell again; only
+// once, and not to another folder.
+TEST(FileBytes, AFailureOfASyncWithNoOneToTellGoesToTheNextSync) {
+    TemporaryDirectory folder;
+    fs::create_directory(folder / "Report");
+    fs::create_directory_symlink(folder / "Report", folder / "link");
+    {
+        testing::SyncFaults faults;
+        faults.failFolderSyncs(folder / "Report", EIO, true);
+        files::syncFolderHandingOn(folder / "Report");
+    }
+    EXPECT_FALSE(files::syncFolder(folder.path()));
+    EXPECT_EQ(files::syncFolder(folder / "link"), std::errc::io_error);
+    EXPECT_FALSE(files::syncFolder(folder / "Report"));
 }
 
 // In the copy of this program that the trace test runs under strace: the folder whose

@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
+#include "lumograph/base/file_bytes.h"
 #include "support/scratch_files.h"
+#include "support/sync_faults.h"
 
 namespace lumograph {
 namespace {
@@ -175,6 +179,76 @@ TEST(ReplacementFile, FailuresSayTheSystemsReason) {
     ASSERT_FALSE(file->finish());
     EXPECT_EQ(file->replaceDestination(), std::errc::is_a_directory);
     EXPECT_EQ(partFiles(folder), 0U);
+}
+
+// A write-back failure the disk reports to a wait while a large file is appended (once,
+// so that the final fsync() succeeds) fails the file: the earlier file stays and no partial
+// file is left. A file system without sync_file_range() is no failure.
+TEST(ReplacementFile, AWriteBackFailureMetWhileAppendingFailsTheFile) {
+    struct Case {
+        const char* what;
+        bool onceOnWait;  // else every sync_file_range() fails
+        int error;
+        int expected;  // 0: the file is written
+    };
+    const std::vector<Case> cases = {
+        {"a failing device", true, EIO, EIO},
+        {"a share over its quota", true, ENOSPC, ENOSPC},
+        {"no such call", false, EINVAL, 0},
+        {"not implemented", false, ENOSYS, 0},
+        {"not a file", false, ESPIPE, 0},
+    };
+    // Past two flush steps, so that appending waits for the first.
+    const std::vector<char> slice(1 << 20, 'x');
+    const std::uint64_t slices = 2 * ReplacementFile::flushStep / slice.size() + 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory folder;
+        writeFile(folder / "report.zip", "earlier");
+        testing::SyncFaults faults;
+        if (c.onceOnWait) {
+            faults.failWriteBackOnce(c.error, 20 << 20);
+        } else {
+            faults.failRangeSyncs(c.error);
+        }
+        std::optional<ReplacementFile> file = ReplacementFile::create(folder / "report.zip");
+        ASSERT_TRUE(file);
+        std::error_code failure;
+        for (std::uint64_t i = 0; i < slices && !failure; ++i) failure = file->append(slice.data(), slice.size());
+        if (!failure) failure = file->finish();
+        if (!failure) failure = file->replaceDestination();
+        EXPECT_EQ(failure.value(), c.expected);
+        file.reset();
+        EXPECT_EQ(fs::file_size(folder / "report.zip"), c.expected != 0 ? 7 : slices * slice.size());
+        EXPECT_EQ(partFiles(folder), 0U);
+    }
+}
+
+// A failed sync of the folder after the move is told apart from a failed move: the new file
+// is in place only after the first. A stored document's atomic write still counts either
+// as a failed save.
+TEST(ReplacementFile, AFailedFolderSyncAfterTheMoveIsToldApartFromAFailedMove) {
+    TemporaryDirectory folder;
+    writeFile(folder / "report.pdf", "earlier");
+    fs::create_directory(folder / "taken.pdf");
+    testing::SyncFaults faults;
+    faults.failFolderSyncs(folder.path(), EIO);
+    for (const char* name : {"report.pdf", "taken.pdf"}) {
+        SCOPED_TRACE(name);
+        const bool moves = std::string_view(name) == "report.pdf";
+        std::optional<ReplacementFile> file = ReplacementFile::create(folder / name);
+        ASSERT_TRUE(file);
+        ASSERT_FALSE(file->append("new", 3));
+        ASSERT_FALSE(file->finish());
+        EXPECT_EQ(file->replaceDestination(), moves ? std::errc::io_error : std::errc::is_a_directory);
+        EXPECT_EQ(file->inPlace(), moves);
+    }
+    EXPECT_EQ(readText(folder / "report.pdf"), "new");
+    EXPECT_EQ(partFiles(folder), 0U);
+    const std::string text = "{}";
+    EXPECT_EQ(files::writeAtomically(folder / "report.json",
+                                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
+              std::errc::io_error);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "lumograph/layout/paginator.h"
 #include "support/photo_fixtures.h"
 #include "support/report_fixtures.h"
+#include "support/sync_faults.h"
 #include "support/test_images.h"
 
 namespace lumograph {
@@ -286,6 +287,41 @@ TEST(ReportExport, AStopEndsTheWriteAndLeavesTheEarlierFile) {
         pages = 0;
         EXPECT_FALSE(f->job.write(pdf, [&](std::int64_t, std::int64_t) { ++pages; }, nullptr, nullptr, stop.get_token()));
         EXPECT_EQ(pages, 0);
+        EXPECT_EQ(f->dir.names(), before);
+    }
+}
+
+// The end of a PDF as the disk tells it: a stop asked while the finished file is flushed
+// still stops the write, leaving the earlier file and no partial one; a failed sync of the
+// folder after the move leaves the PDF in place, written, with the system's reason for not
+// confirming it.
+TEST(ReportExport, TheEndOfAWriteAsTheDiskTellsIt) {
+    auto f = mixedReport();
+    const std::filesystem::path pdf = f->dir / "report.pdf";
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "a stop while it is flushed" : "a failed folder sync after the move");
+        testing::writeFile(pdf, old);
+        const auto before = f->dir.names();
+        std::stop_source stop;
+        std::error_code failure;
+        std::error_code unconfirmed;
+        bool written = false;
+        {
+            testing::SyncFaults faults;
+            if (stopped) {
+                faults.beforeSync([&stop](const std::filesystem::path& synced) {
+                    if (synced.filename().string().starts_with(".report.pdf.")) stop.request_stop();
+                });
+            } else {
+                faults.failFolderSyncs(f->dir.path(), EIO);
+            }
+            written = f->job.write(pdf, {}, nullptr, &failure, stop.get_token(), {}, &unconfirmed);
+        }
+        EXPECT_EQ(written, !stopped);
+        EXPECT_FALSE(failure);
+        EXPECT_EQ(unconfirmed.value(), stopped ? 0 : EIO);
+        EXPECT_EQ(testing::readFile(pdf) == old, stopped);
         EXPECT_EQ(f->dir.names(), before);
     }
 }

@@ -7,15 +7,47 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "export_sheet.h"
 #include "lumograph/export/report_export.h"
 #include "model_fixture.h"
 #include "support/photo_fixtures.h"
+#include "support/sync_faults.h"
 
 namespace lumograph::app::testing {
 namespace {
+
+// Holds the first sync that arrives at it until the test opens it, so that the test can
+// act while an export finishes its file. Shared with the syncing thread, which may still
+// be inside hold() when the test ends.
+class SyncGate {
+public:
+    void hold() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (reached_) return;
+        reached_ = true;
+        opened_.wait(lock, [this] { return open_; });
+    }
+    bool reached() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return reached_;
+    }
+    void open() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool reached_ = false;
+    bool open_ = false;
+};
 
 TEST(ExportSheet, SizeTextAtItsThresholds) {
     const std::vector<std::pair<std::int64_t, QString>> rows = {
@@ -231,8 +263,9 @@ TEST(ExportSheet, ThePartialPdfsStatusSaysSo) {
     }
 }
 
-// "Cancel" while an export runs stops it as it closes the sheet: nothing is written and
-// nothing announced. Once an export has ended the button reads "Done" and only closes.
+// "Cancel" while an export runs stops it, and the sheet closes once it has ended: nothing
+// is written and nothing announced. Once an export has ended the button reads "Done" and
+// only closes.
 TEST(ExportSheet, CancelStopsARunningExport) {
     ModelFixture fixture;
     fillReport(fixture, 40);
@@ -250,10 +283,79 @@ TEST(ExportSheet, CancelStopsARunningExport) {
         auto* dismiss = child<QPushButton>(sheet, "dismiss");
         EXPECT_EQ(dismiss->text(), running ? QString("Cancel") : QString("Done"));
         dismiss->click();
-        EXPECT_FALSE(sheet.isVisible());
+        if (!running) {
+            EXPECT_FALSE(sheet.isVisible());
+        }
         ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 20000));
+        EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(std::filesystem::exists(pdf), !running);
         EXPECT_EQ(fixture.desktop->announcements, running ? QStringList{} : QStringList{"PDF saved"});
+    }
+}
+
+// Cancel while an export finishes its file (its final flush held here) keeps the sheet
+// open, reading "Cancelling…", until the export has ended, whether it came from the button,
+// Escape or the window's close. Stopped before the move, the earlier file stays byte for
+// byte, no partial file is left and the sheet closes; when the move came first, the file is
+// saved and announced, and the sheet stays to show it.
+TEST(ExportSheet, CancelWhileFinishingWaitsForTheEnd) {
+    ModelFixture fixture;
+    fillReport(fixture, 2);
+    const auto pdf = fixture.scratch.path() / "report.pdf";
+    const auto folder = std::filesystem::canonical(fixture.scratch.path());
+    enum class How { button, escape, close };
+    struct Row {
+        const char* what;
+        How how;
+        bool afterMove;
+    };
+    const Row rows[] = {
+        {"the button", How::button, false},
+        {"Escape", How::escape, false},
+        {"the window's close", How::close, false},
+        {"the button, once the file was moved", How::button, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        writeFile(pdf, "earlier");
+        fixture.desktop->announcements.clear();
+        ExportSheet sheet(*fixture.model);
+        sheet.open();
+        auto* dismiss = child<QPushButton>(sheet, "dismiss");
+        auto gate = std::make_shared<SyncGate>();
+        SyncFaults faults;
+        faults.beforeSync([gate, folder, afterMove = row.afterMove](const std::filesystem::path& synced) {
+            const bool partial = synced.filename().string().starts_with(".report.pdf.");
+            if (afterMove ? synced == folder : partial) gate->hold();
+        });
+        fixture.desktop->saveAnswers.push_back(QString::fromStdString(pdf.string()));
+        child<QPushButton>(sheet, "exportPdf")->click();
+        ASSERT_TRUE(waitUntil([&] { return gate->reached() && fixture.model->exportFinishing(); }, 60000));
+        switch (row.how) {
+            case How::button: dismiss->click(); break;
+            case How::escape: QTest::keyClick(&sheet, Qt::Key_Escape); break;
+            case How::close: sheet.close(); break;
+        }
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(dismiss->text(), QString("Cancelling\u2026"));
+        EXPECT_FALSE(dismiss->isEnabled());
+        QTest::keyClick(&sheet, Qt::Key_Escape);  // changes nothing while the stop is under way
+        EXPECT_TRUE(sheet.isVisible());
+        gate->open();
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
+        EXPECT_EQ(sheet.isVisible(), row.afterMove);
+        EXPECT_EQ(readText(pdf) == "earlier", !row.afterMove);
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.scratch.path())) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+        }
+        EXPECT_EQ(fixture.desktop->announcements, row.afterMove ? QStringList{"PDF saved"} : QStringList{});
+        if (row.afterMove) {
+            EXPECT_TRUE(child<QLabel>(sheet, "saved")->isVisibleTo(&sheet));
+            EXPECT_EQ(dismiss->text(), QString("Done"));
+            EXPECT_TRUE(dismiss->isEnabled());
+            dismiss->click();
+            EXPECT_FALSE(sheet.isVisible());
+        }
     }
 }
 

@@ -52,13 +52,15 @@ std::string safeName(std::string_view text);
 // a file in `files` (the others are left out), with progress counted over those members.
 // None on success, otherwise the writer's failure; nothing is then left at the
 // destination but what was there before. A stop requested on `stop` ends it as
-// ZipWriter::write() tells; `partialFile` and `finishing` as for ZipWriter::write().
+// ZipWriter::write() tells; `partialFile`, `finishing` and `unconfirmed` as for
+// ZipWriter::write().
 [[nodiscard]] std::optional<ZipWriter::Failure> write(const Report& report,
                                                       const std::unordered_map<Uuid, std::filesystem::path>& files,
                                                       const std::filesystem::path& destination,
                                                       const Progress& progress = {}, std::stop_token stop = {},
                                                       const std::filesystem::path& partialFile = {},
-                                                      const Finishing& finishing = {});
+                                                      const Finishing& finishing = {},
+                                                      std::error_code* unconfirmed = nullptr);
 
 }  // namespace lumograph::OriginalsArchive
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "lumograph/base/date_time.h"
@@ -18,8 +19,9 @@
 // so memory stays at one slice plus the central directory whatever the sizes.
 //
 // The archive is written beside its destination under a temporary name and moved over
-// the destination only when it is complete: a failed write leaves nothing behind, and a
-// file that was at the destination before stays as it was.
+// the destination only when it is complete and on the disk: a failed write (a write-back
+// failure the disk reports on the way too) leaves nothing behind, and a file that was at
+// the destination before stays as it was.
 //
 // Stateless: every function may run on any thread. write() runs on the calling thread
 // and calls the progress function there.
@@ -106,13 +108,17 @@ inline constexpr std::size_t maxPathBytes = 0xFFFF;
 //   it was copied);
 // - the system's description of any other read or write error;
 // - a failure marked `stopped` when a stop was requested on `stop` (from any thread): it is
-//   seen between members and between the slices of a member.
+//   seen between members, between the slices of a member, and once the finished file is
+//   flushed, just before it would be moved into place.
+// When the archive has been moved into place but the disk did not confirm the move (its
+// folder's sync failed: a power cut may still bring back the earlier file), it is a
+// success, and `unconfirmed`, when given, gets the system's reason.
 // `partialFile`: the name of the partial file the archive is written to before it is
 // moved into place (from files::partialFileFor(), noted by the caller); empty for one
 // picked by the writer, which then also removes the destination's leftovers.
 [[nodiscard]] std::optional<Failure> write(const std::vector<Item>& items, const std::filesystem::path& destination,
                                            const Progress& progress = {}, std::stop_token stop = {},
                                            const std::filesystem::path& partialFile = {},
-                                           const Finishing& finishing = {});
+                                           const Finishing& finishing = {}, std::error_code* unconfirmed = nullptr);
 
 }  // namespace lumograph::ZipWriter

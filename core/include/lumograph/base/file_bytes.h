@@ -11,7 +11,9 @@
 // Whole files read and written with every failure seen: reads take regular files only and
 // never wait on a FIFO or a device; writes check that every byte reached the file.
 //
-// Threads: every function may run on any thread at once; none keeps state.
+// Threads: every function may run on any thread at once. None keeps state, but for the
+// folder-sync failures that syncFolderHandingOn() leaves for syncFolder(), shared by all
+// threads of the process.
 namespace lumograph::files {
 
 // Whether the path names a regular file (or a link to one). Looks, never opens.
@@ -77,16 +79,25 @@ struct CopyError {
 std::optional<CopyError> writeNewFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes);
 
 // Flushes a regular file's content, or a folder's entries (the names made and removed in
-// it), to the disk; links are followed. The system's reason when it could not be, or when
-// the path names anything else.
+// it), to the disk; links are followed. A folder is flushed as syncFolder() does it, by the
+// same rule. The system's reason when it could not be, or when the path names anything
+// else.
 std::error_code flushToDisk(const std::filesystem::path& path);
 
 // Flushes a folder's entries (the names made, renamed and removed in it) to the disk, so
 // that a name given there outlasts a power cut: opened as a folder (a link to one is
 // followed) and synced. A folder this user may not read, or one on a file system that
 // cannot sync folders, is left as it is and is no failure: nothing can be done about
-// either. The system's reason for any other failure (a failing device, a folder gone).
+// either. The system's reason for any other failure (a failing device, a folder gone), or
+// the failure an earlier syncFolderHandingOn() of the same folder met.
 std::error_code syncFolder(const std::filesystem::path& folder);
+
+// Syncs a folder as syncFolder() does, for a caller that has no one to tell of a failure
+// (a folder made in passing). The system reports a failed write-back once, to the first
+// sync that waits for it: the failure is kept, and the next syncFolder() of the same folder
+// in this process returns it, so that the save that next relies on the folder is not told
+// it reached the disk.
+void syncFolderHandingOn(const std::filesystem::path& folder);
 
 // Copies a regular file (or the one a link names) to a new file, as writeNewFile().
 std::optional<CopyError> copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& destination);

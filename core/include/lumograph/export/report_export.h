@@ -74,10 +74,15 @@ struct ReportExport {
     // it held and the partial file is removed. The stop reaches every picture the export
     // loads (the photos and the logo): those still waiting for their turn to be decoded
     // whole are never decoded, and those being encoded stop between rows; what may still
-    // finish is the decode under way of each photo in flight.
+    // finish is the decode under way of each photo in flight. A stop asked while the file
+    // is being finished is heard once it is flushed, just before it would be moved into
+    // place. When the PDF has been moved into place but the disk did not confirm the move
+    // (its folder's sync failed: a power cut may still bring back the earlier file), write()
+    // returns true and `unconfirmed`, when given, gets the system's reason.
     bool write(const std::filesystem::path& destination, const Progress& progress = {},
                std::vector<Uuid>* notDrawn = nullptr, std::error_code* failure = nullptr,
-               std::stop_token stop = {}, const Finishing& finishing = {}) const;
+               std::stop_token stop = {}, const Finishing& finishing = {},
+               std::error_code* unconfirmed = nullptr) const;
 
     // The size in bytes the PDF is expected to have at `quality`, counting the pixels each
     // photo is drawn with; the photos in `notDrawn` (known not to draw) count for nothing.
