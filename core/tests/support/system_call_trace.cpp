@@ -32,8 +32,12 @@ std::string SystemCall::descriptorPath() const {
 }
 
 bool SystemCall::succeeded() const {
-    const std::size_t result = text.rfind(") = ");
-    return result != std::string::npos && text.compare(result + 4, std::string::npos, "0") == 0;
+    // strace pads a short line (a resumed call's, say) to put its result in a column:
+    // ")      = 0".
+    const std::size_t result = text.rfind(" = ");
+    if (result == std::string::npos || text.compare(result + 3, std::string::npos, "0") != 0) return false;
+    const std::size_t close = text.find_last_not_of(' ', result);
+    return close != std::string::npos && text[close] == ')';
 }
 
 Tracing tracing() {
