@@ -87,15 +87,17 @@ QStringList writePhotos(const Launch& launch, const QString& prefix, int count) 
     return paths;
 }
 
-// A lock held by a running process of this computer that never listens (a copy in another
-// session, whose socket is elsewhere), or by a process of another computer: the launch is
-// refused with the "another session" alert, not with a storage folder it cannot write; for
-// a holder of this computer only once the wait is over.
+// A lock held by a running process of this computer that never listens (its socket could
+// not be made, or was removed), or by a process of another computer: the launch is
+// refused, not with a storage folder it cannot write; for a holder of this computer only
+// once the wait is over, saying it could not be reached and its photos were not added.
 TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
     struct Row {
         const char* what;
         std::function<void(const Launch&, std::unique_ptr<QLockFile>&)> hold;
         bool waits;
+        QString text;
+        QString informative;
     };
     const Row rows[] = {
         {"a process of this computer that never listens",
@@ -103,12 +105,14 @@ TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
              held = std::make_unique<QLockFile>(launch.root() + QStringLiteral("/.lock"));
              ASSERT_TRUE(held->tryLock(0));
          },
-         true},
+         true, QStringLiteral("Lumograph is already open, but it couldn't be reached."),
+         QStringLiteral("The photos you opened weren't added. Quit Lumograph, then open them again.")},
         {"a process of another computer",
          [](const Launch& launch, std::unique_ptr<QLockFile>&) {
              writeFile(launch.root() + QStringLiteral("/.lock"), "4242\nlumograph\nanother-computer.invalid\n");
          },
-         false},
+         false, QStringLiteral("Lumograph is already open in another session."),
+         QStringLiteral("Quit it there, then open Lumograph again.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -126,9 +130,12 @@ TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
             EXPECT_GE(clock.elapsed(), 400);
         }
         EXPECT_FALSE(model->lockFailure());
-        const std::unique_ptr<QMessageBox> alert = ModalPresenter::makeStorageAlert(launch.root(), model->lockFailure());
-        EXPECT_EQ(alert->text(), QStringLiteral("Lumograph is already open in another session."));
-        EXPECT_EQ(alert->informativeText(), QStringLiteral("Quit it there, then open Lumograph again."));
+        const std::unique_ptr<QMessageBox> alert = ModalPresenter::makeStorageAlert(
+            launch.root(), model->lockFailure(),
+            model->lockHeldElsewhere() ? ModalPresenter::StorageHolder::anotherSession
+                                       : ModalPresenter::StorageHolder::unreachableWithLaunchFiles);
+        EXPECT_EQ(alert->text(), row.text);
+        EXPECT_EQ(alert->informativeText(), row.informative);
     }
 }
 

@@ -175,7 +175,7 @@ TEST(SingleInstance, RelativePathsAreDroppedByTheRunningCopy) {
 }
 
 TEST(SingleInstance, NobodyListening) {
-    EXPECT_FALSE(SingleInstance::forward(QStringLiteral("lumograph-test-nobody-here"), {}, 200));
+    EXPECT_FALSE(SingleInstance::forward(QStringLiteral("lumograph-test-nobody-here"), {}, QDeadlineTimer(200)));
 }
 
 TEST(SingleInstance, PathsFromArguments) {

@@ -2,7 +2,6 @@
 // must be before it is believed.
 #include <gtest/gtest.h>
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -45,13 +44,6 @@ int modeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
-QByteArray message(quint32 header, const QStringList& paths) {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << header << paths;
-    return bytes;
-}
-
 QByteArray words(std::initializer_list<quint32> values) {
     QByteArray bytes;
     for (const quint32 value : values) {
@@ -62,15 +54,29 @@ QByteArray words(std::initializer_list<quint32> values) {
     return bytes;
 }
 
-constexpr quint32 magic = 0x4c4d4731;
+constexpr quint32 magic = 0x4c4d4732;
 
-// Writes raw bytes to the socket at `name` as this user and hangs up.
+// A message as a launch writes it: `header`, the body's length, the body.
+QByteArray framed(quint32 header, const QByteArray& body) {
+    return words({header, static_cast<quint32>(body.size())}) + body;
+}
+
+// A message for absolute `paths`, each relative to "/".
+QByteArray message(quint32 header, const QStringList& paths) {
+    QByteArray body("/", 2);
+    for (const QString& path : paths) body += path.mid(1).toUtf8() + QByteArray(1, '\0');
+    return framed(header, body);
+}
+
+// Writes raw bytes to the socket at `name` as this user, and waits a moment for the
+// answer (a launch waits for it; one that hangs up at once has given up) or the hang-up.
 void send(const QString& name, const QByteArray& bytes) {
     QLocalSocket socket;
     socket.connectToServer(name);
     ASSERT_TRUE(socket.waitForConnected(3000));
     socket.write(bytes);
     ASSERT_TRUE(socket.waitForBytesWritten(3000));
+    waitUntil([&] { return socket.bytesAvailable() > 0 || socket.state() != QLocalSocket::ConnectedState; }, 500);
     socket.disconnectFromServer();
 }
 
@@ -253,7 +259,7 @@ TEST(SingleInstanceSocket, ForwardsNothingToAnotherUser) {
     ASSERT_EQ(::read(ready[0], &signal, 1), 1);
     ::close(ready[0]);
 
-    EXPECT_FALSE(SingleInstance::forward(QFile::decodeName(path), {QStringLiteral("/home/u/a.jpg")}, 2000));
+    EXPECT_FALSE(SingleInstance::forward(QFile::decodeName(path), {QStringLiteral("/home/u/a.jpg")}, QDeadlineTimer(2000)));
     EXPECT_EQ(exitStatus(listener), 0);
 }
 
@@ -279,8 +285,12 @@ TEST(SingleInstanceSocket, IgnoresAnotherUsersMessage) {
         std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 101;
         if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) return 102;
+        // It waits for the answer as a launch does: none comes.
+        char answer = 0;
+        pollfd reading{fd, POLLIN, 0};
+        const bool answered = ::poll(&reading, 1, 2000) == 1 && ::read(fd, &answer, 1) == 1;
         ::close(fd);
-        return 0;
+        return answered ? 1 : 0;
     });
     ASSERT_GT(sender, 0);
     int status = 0;
@@ -296,18 +306,20 @@ TEST(SingleInstanceSocket, IgnoresAnotherUsersMessage) {
 }
 
 // A message is believed only when it begins with the magic and is exactly a list of
-// paths; no count in it makes the running copy reserve more than the bytes can hold.
+// paths; no length in it makes the running copy read or hold more than a message may.
 TEST(SingleInstanceSocket, DropsMessagesThatAreNotOurs) {
     Running running;
     const QByteArray valid = message(magic, {QStringLiteral("/home/u/a.jpg")});
     struct Row { const char* what; QByteArray bytes; };
     const Row rows[] = {
         {"eight random bytes", QByteArray::fromHex("9e3779b9fffffff0")},
-        {"another magic", message(0x4c4d4732, {QStringLiteral("/home/u/a.jpg")})},
-        {"count of 0xFFFFFFFF", words({magic, 0xFFFFFFFF})},
-        {"more paths counted than sent", valid.left(4) + words({3}) + valid.mid(8)},
-        {"path longer than the message", words({magic, 1, 0x7FFFFFFE}) + "ab"},
-        {"odd path length", words({magic, 1, 3}) + "abc"},
+        {"another magic", message(0x4c4d4731, {QStringLiteral("/home/u/a.jpg")})},
+        {"length of 0xFFFFFFFF", words({magic, 0xFFFFFFFF})},
+        {"longer than a message may be", words({magic, quint32(SingleInstance::maximumBytes + 1)}) + "/\0a\0"},
+        {"longer than sent", words({magic, quint32(valid.size())}) + valid.mid(8)},
+        {"folder not absolute", framed(magic, QByteArray("home/\0a\0", 8))},
+        {"not UTF-8", framed(magic, QByteArray("/\0\xff\xfe\0", 5))},
+        {"last path not ended", framed(magic, QByteArray("/\0a", 3))},
         {"cut short", valid.left(valid.size() - 1)},
         {"trailing bytes", valid + "x"},
         {"magic only", words({magic})},
