@@ -3,6 +3,7 @@
 // refuses a launch.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -139,6 +140,31 @@ TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
     }
 }
 
+// A lock file left empty by a crash before this launch began is taken once the wait for
+// it to be written is over, and the launch runs: no alert, for ever, over a file nobody
+// holds.
+TEST(LaunchClaim, TakesALockFileLeftEmptyByACrash) {
+    Launch launch;
+    const QString file = launch.root() + QStringLiteral("/.lock");
+    writeFile(file, QByteArray());
+    QFile lockFile(file);
+    ASSERT_TRUE(lockFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    lockFile.close();
+
+    const std::unique_ptr<app::AppModel> model = modelOn(launch.root());
+    SingleInstance instance;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(LaunchClaim::claim(*model, instance, launch.root(), {launch.path(QStringLiteral("a.jpg"))}, 400ms),
+              LaunchClaim::Outcome::Running);
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_FALSE(instance.name().isEmpty());
+    const std::unique_ptr<app::AppModel> later = modelOn(launch.root());
+    EXPECT_FALSE(later->lockStorage());
+    EXPECT_FALSE(later->lockFailure());
+}
+
 // A holder that settles during the wait is followed: one that starts listening takes the
 // files (also one whose lock file was still being written when the launch met it); one
 // that quits leaves the folder to this launch, which listens at once.
@@ -224,6 +250,34 @@ TEST(LaunchClaimProgram, WaitsForAHolderThatListensLate) {
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 3000));
     EXPECT_EQ(told.front(), QStringList{photo});
+}
+
+// A launch that hands its photo to a running copy that is quitting (paused, then sent
+// SIGTERM and SIGCONT at once) is not told it was taken: it waits for the copy to go, runs
+// and imports the photo itself, and the stored report holds it.
+TEST(LaunchClaimProgram, FilesHandedToAQuittingCopyAreImported) {
+    Launch launch;
+    const QStringList photo = writePhotos(launch, QStringLiteral("handed"), 1);
+    QProcess first;
+    launch.start(first, {});
+    ASSERT_TRUE(waitUntil([&] { return LaunchClaim::handOver(launch.root(), {}, QDeadlineTimer(500)); }, 60000));
+    ASSERT_LE(storedPhotos(launch), 0);
+    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+    QProcess second;
+    launch.start(second, photo);
+    // Long enough for the second launch to have written its photo to the paused copy.
+    lumograph::testing::spin(1500);
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    EXPECT_TRUE(waitUntil([&] { return storedPhotos(launch) == 1; }, 30000)) << storedPhotos(launch);
+    ASSERT_EQ(second.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(storedPhotos(launch), 1);
 }
 
 // Two launches started at the same moment on an empty storage folder, each with photos of

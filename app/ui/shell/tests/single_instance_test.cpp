@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -333,6 +335,108 @@ TEST(SingleInstanceSocket, DropsMessagesThatAreNotOurs) {
     send(running.name, valid);
     ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 3000));
     EXPECT_EQ(running.told, std::vector<QStringList>{QStringList{QStringLiteral("/home/u/a.jpg")}});
+}
+
+// A launch counts its files as handed over only once the running copy answered that it
+// took them: not when its bytes are in the socket of a copy that never reads them, nor of
+// one that refuses them (it is quitting), and it sends nothing with no time left. A
+// launch that hung up before the answer has given up: its message is dropped.
+TEST(SingleInstanceSocket, AHandOverCountsOnlyOnceConfirmed) {
+    const QStringList photo{QStringLiteral("/home/u/a.jpg")};
+    struct Row {
+        const char* what;
+        bool accepting;
+        QDeadlineTimer deadline;
+        bool confirmed;
+    };
+    const Row rows[] = {
+        {"a copy that takes them", true, QDeadlineTimer(10000), true},
+        {"a copy that refuses them", false, QDeadlineTimer(10000), false},
+        {"no time left", true, QDeadlineTimer(0), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Running running;
+        running.instance.setAccepting([&] { return row.accepting; });
+        EXPECT_EQ(SingleInstance::forward(running.name, photo, row.deadline), row.confirmed);
+        lumograph::testing::spin(50);
+        EXPECT_EQ(running.told.size(), row.confirmed ? 1u : 0u);
+    }
+
+    // A socket whose listener never reads.
+    QTemporaryDir scratch;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(scratch.filePath(QStringLiteral("silent"))));
+    EXPECT_FALSE(SingleInstance::forward(silent.fullServerName(), photo, QDeadlineTimer(300)));
+
+    // A sender that hangs up once its message is written.
+    Running running;
+    QLocalSocket socket;
+    socket.connectToServer(running.name);
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write(message(magic, photo));
+    ASSERT_TRUE(socket.waitForBytesWritten(3000));
+    socket.abort();
+    lumograph::testing::spin(200);
+    EXPECT_TRUE(running.told.empty());
+}
+
+// Whatever a command line can carry reaches the running copy whole, read as it arrives:
+// thousands of long paths from one folder, paths of their own folders adding up to all
+// the arguments the kernel takes (6 MiB), names in other scripts.
+TEST(SingleInstanceSocket, EveryCommandLineArrivesWhole) {
+    const auto many = [](int count, const std::function<QString(int)>& path) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) paths << path(i);
+        return paths;
+    };
+    const QString folder = QStringLiteral("/home/u/Pictures/Jobs/2024/") + QString(120, QLatin1Char('j'));
+    struct Row {
+        const char* what;
+        QStringList paths;
+    };
+    const Row rows[] = {
+        {"5,000 paths of 220 characters from one folder",
+         many(5000,
+              [&](int i) { return folder + QStringLiteral("/photo-%1-").arg(i, 5, 10, QLatin1Char('0')) +
+                                  QString(220 - folder.size() - 13, QLatin1Char('p')); })},
+        {"paths of their own folders, 6 MiB in all",
+         many(1570, [](int i) { return QStringLiteral("/%1/").arg(i) + QString(3990, QLatin1Char('d')); })},
+        {"names in other scripts",
+         many(3000, [](int i) { return QStringLiteral("/home/u/Фото/日本/%1-🙂.jpg").arg(i); })},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Running running;
+        EXPECT_TRUE(SingleInstance::forward(running.name, row.paths, QDeadlineTimer(60000)));
+        ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 10000));
+        EXPECT_TRUE(running.told.front() == row.paths);
+    }
+}
+
+// A running copy that cannot listen in the runtime folder (here the socket's name there
+// is taken by a folder; a read-only runtime folder does the same) listens in the next
+// folder, and a launch that asks every name reaches it.
+TEST(SingleInstanceLaunch, ListensInTheNextFolderWhenTheRuntimeFolderFails) {
+    Launch launch;
+    launch.freeTemporaryName();
+    const QString runtime = launch.path(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime);
+    const std::optional<QString> first = SingleInstance::serverName(launch.root());
+    ASSERT_TRUE(first);
+    ASSERT_EQ(QFileInfo(*first).absolutePath(), runtime);
+    ASSERT_TRUE(QDir().mkpath(*first));
+
+    SingleInstance running;
+    ASSERT_TRUE(running.listenFor(launch.root()));
+    EXPECT_EQ(QFileInfo(running.name()).absolutePath(), ourFallback(launch.path(QStringLiteral("tmp"))));
+    std::vector<QStringList> told;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+    const QStringList photo{launch.path(QStringLiteral("photo.jpg"))};
+    EXPECT_TRUE(LaunchClaim::handOver(launch.root(), photo));
+    EXPECT_EQ(told, std::vector<QStringList>{photo});
 }
 
 // A second launch while another user holds the temporary folder's name, or after they
