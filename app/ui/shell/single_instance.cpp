@@ -257,16 +257,18 @@ bool SingleInstance::forward(const QString& name, const QStringList& paths, QDea
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { end(false); });
     if (!deadline.isForever()) timer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     socket.connectToServer(name);
-    // A quit ends this loop too (or keeps it from running): then only an answer already
-    // here counts.
+    // A quit ends this loop too (or keeps it from running).
     if (!confirmed) loop.exec();
-    if (!confirmed.value_or(false) && socket.state() == QLocalSocket::ConnectedState) {
-        confirmed.reset();
-        if (socket.waitForReadyRead(0)) read();
+    QObject::disconnect(&socket, nullptr, &loop, nullptr);
+    bool taken = confirmed.value_or(false);
+    // An answer that came with the deadline, or the quit, still counts.
+    if (!confirmed && socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(0)) {
+        answer += socket.read(4 - answer.size());
+        taken = answer == word(confirmation);
     }
     // Hanging up unanswered tells the copy that this launch takes its files back.
     socket.abort();
-    return confirmed.value_or(false);
+    return taken;
 }
 
 struct SingleInstance::Incoming {
