@@ -321,7 +321,8 @@ Leftover removeLeftoverLock(const QString& file, std::chrono::system_clock::time
         }
         const LockHolder holder = holderOf(QLockFile(file));
         if (holder != LockHolder::Unknown && holder != LockHolder::Gone) return Leftover{Leftover::Removed};
-        const auto changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        using std::chrono::system_clock;
+        const system_clock::time_point changed(std::chrono::duration_cast<system_clock::duration>(
             std::chrono::seconds(opened.st_mtim.tv_sec) + std::chrono::nanoseconds(opened.st_mtim.tv_nsec)));
         if (changed >= before) return Leftover{Leftover::Recent};
         if (::unlink(name.constData()) != 0) return Leftover{Leftover::Failed, errno};

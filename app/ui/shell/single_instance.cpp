@@ -275,6 +275,7 @@ struct SingleInstance::Incoming {
     QByteArray body;
     qint64 length = -1;  // the body's, once the header is in
     qint64 reserved = 0;
+    bool read = false;   // the whole message: nothing more is taken from this launch
 };
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
@@ -328,6 +329,7 @@ void SingleInstance::accept() {
 }
 
 void SingleInstance::receive(QLocalSocket& socket, Incoming& incoming) {
+    if (incoming.read) return;
     if (incoming.length < 0) {
         if (socket.bytesAvailable() < headerBytes) return;
         const QByteArray header = socket.read(headerBytes);
@@ -344,6 +346,7 @@ void SingleInstance::receive(QLocalSocket& socket, Incoming& incoming) {
     }
     incoming.body += socket.read(incoming.length - incoming.body.size());
     if (incoming.body.size() < incoming.length) return;
+    incoming.read = true;
     reserved_ -= std::exchange(incoming.reserved, 0);
     const QByteArray body = std::exchange(incoming.body, QByteArray());
     // The launch waits for the answer; one that hung up has given up, and opens its files
