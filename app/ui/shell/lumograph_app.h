@@ -97,7 +97,6 @@ public:
     bool takesHandOvers();
 
     void requestQuit();
-    bool quitting() const { return quitting_; }
     void openSettings();
     void showAbout();
 

@@ -193,7 +193,6 @@ TEST(Lifecycle, QuittingStopsTakingHandOvers) {
 
         row.quit(shell);
         EXPECT_EQ(shell.quits, 1);
-        EXPECT_TRUE(shell.app->quitting());
         EXPECT_FALSE(QFile::exists(name));
         const auto photo = shell.scratch.path() / "photo.jpg";
         ASSERT_TRUE(writePhoto(photo, {}));
