@@ -12,7 +12,7 @@
 namespace lumograph::ui {
 
 LaunchClaim::Bound::Bound(std::chrono::milliseconds wait)
-    : began(std::chrono::system_clock::now()), deadline(wait) {}
+    : began(std::chrono::system_clock::now()), leftover(wait / 2), deadline(wait) {}
 
 bool LaunchClaim::handOver(const QString& storageRoot, const QStringList& paths, QDeadlineTimer deadline) {
     // Asked afresh each time: a copy starting up may make its folder meanwhile.
@@ -25,11 +25,10 @@ bool LaunchClaim::handOver(const QString& storageRoot, const QStringList& paths,
 LaunchClaim::Outcome LaunchClaim::claim(app::AppModel& model, SingleInstance& instance, const QString& storageRoot,
                                         const QStringList& paths, const Bound& bound) {
     // The lock first: the copy that takes it listens before anything else, so that the
-    // launches waiting for it are answered as soon as can be. The last try, at the bound,
-    // may remove a lock file left over from a crash.
+    // launches waiting for it are answered as soon as can be.
     const auto attempt = [&]() -> std::optional<Outcome> {
         const bool last = bound.deadline.hasExpired();
-        if (last ? model.lockStorage(bound.began) : model.lockStorage()) {
+        if (bound.leftover.hasExpired() ? model.lockStorage(bound.began) : model.lockStorage()) {
             instance.listenFor(storageRoot);
             return Outcome::Running;
         }

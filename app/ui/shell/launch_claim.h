@@ -22,12 +22,13 @@ class SingleInstance;
 // nobody on the socket, and all but one then fail to take the lock. Those, a launch that
 // meets a copy holding the lock that does not listen yet, and one whose files a quitting
 // copy did not take, keep trying the socket, and the lock (its holder may be quitting),
-// until the launch's bound: every try waits only for the time left. At the bound a lock
-// file that is still empty or unreadable, that nobody holds and that was last changed
-// before the launch began is left over from a crash: it is removed and the lock taken.
-// A launch is refused only when the lock is still held after that, at once when it is
-// held by another computer, and when the lock file cannot be written. The model tells
-// which, for the alert.
+// until the launch's bound: every try waits only for the time left. Halfway there, a
+// lock file that is still empty or unreadable, that nobody holds and that was last
+// changed before the launch began is left over from a crash: it is removed and the lock
+// taken (the rest of the wait leaves launches started together the time to reach the one
+// that took it). A launch is refused only when the lock is still held at the bound, at
+// once when it is held by another computer, and when the lock file cannot be written.
+// The model tells which, for the alert.
 //
 // Threads: main thread only. While it waits, claim() runs an event loop of its own (and
 // each hand-over one inside it), so that a quit signal (whose handler ends whatever loop
@@ -46,10 +47,12 @@ public:
     static constexpr std::chrono::milliseconds patience{5000};
     static constexpr std::chrono::milliseconds interval{100};
 
-    // A launch's whole wait: when it began, and when the wait ends.
+    // A launch's whole wait: when it began, when a lock file that says nothing yet is
+    // taken as left over from a crash (halfway), and when the wait ends.
     struct Bound {
         explicit Bound(std::chrono::milliseconds wait = patience);
         std::chrono::system_clock::time_point began;
+        QDeadlineTimer leftover;
         QDeadlineTimer deadline;
     };
 

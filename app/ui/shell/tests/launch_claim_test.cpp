@@ -140,17 +140,22 @@ TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
     }
 }
 
-// A lock file left empty by a crash before this launch began is taken once the wait for
-// it to be written is over, and the launch runs: no alert, for ever, over a file nobody
-// holds.
-TEST(LaunchClaim, TakesALockFileLeftEmptyByACrash) {
-    Launch launch;
+// An empty lock file, as a crash between its creation and its write leaves it, a minute
+// old.
+void leaveEmptyLockFile(const Launch& launch) {
     const QString file = launch.root() + QStringLiteral("/.lock");
     writeFile(file, QByteArray());
     QFile lockFile(file);
     ASSERT_TRUE(lockFile.open(QIODevice::ReadOnly));
     ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-    lockFile.close();
+}
+
+// A lock file left empty by a crash before this launch began is taken once the launch has
+// waited for it to be written (half its wait), and the launch runs: no alert, for ever,
+// over a file nobody holds.
+TEST(LaunchClaim, TakesALockFileLeftEmptyByACrash) {
+    Launch launch;
+    leaveEmptyLockFile(launch);
 
     const std::unique_ptr<app::AppModel> model = modelOn(launch.root());
     SingleInstance instance;
@@ -158,7 +163,7 @@ TEST(LaunchClaim, TakesALockFileLeftEmptyByACrash) {
     clock.start();
     EXPECT_EQ(LaunchClaim::claim(*model, instance, launch.root(), {launch.path(QStringLiteral("a.jpg"))}, 400ms),
               LaunchClaim::Outcome::Running);
-    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_GE(clock.elapsed(), 200);
     EXPECT_FALSE(instance.name().isEmpty());
     const std::unique_ptr<app::AppModel> later = modelOn(launch.root());
     EXPECT_FALSE(later->lockStorage());
@@ -280,30 +285,35 @@ TEST(LaunchClaimProgram, FilesHandedToAQuittingCopyAreImported) {
     EXPECT_EQ(storedPhotos(launch), 1);
 }
 
-// Two launches started at the same moment on an empty storage folder, each with photos of
-// its own (a file manager opening photos one after another): one runs, the other hands its
-// photos to it, and the one report holds every photo of both.
+// Two launches started at the same moment, each with photos of its own (a file manager
+// opening photos one after another), on an empty storage folder or one whose lock file a
+// crash left empty: one runs, the other hands its photos to it, and the one report holds
+// every photo of both.
 TEST(LaunchClaimProgram, TwinLaunchesImportIntoOneCopy) {
-    Launch launch;
-    const QStringList first = writePhotos(launch, QStringLiteral("first"), 3);
-    const QStringList second = writePhotos(launch, QStringLiteral("second"), 3);
-    QProcess programs[2];
-    launch.start(programs[0], first);
-    launch.start(programs[1], second);
-    ASSERT_TRUE(waitUntil(
-        [&] { return programs[0].state() == QProcess::NotRunning || programs[1].state() == QProcess::NotRunning; },
-        60000));
-    QProcess& handedOver = programs[0].state() == QProcess::NotRunning ? programs[0] : programs[1];
-    QProcess& runs = &handedOver == &programs[0] ? programs[1] : programs[0];
-    EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(handedOver.exitCode(), 0);
-    ASSERT_EQ(runs.state(), QProcess::Running);
+    for (const bool leftover : {false, true}) {
+        SCOPED_TRACE(leftover ? "a lock file left empty by a crash" : "an empty storage folder");
+        Launch launch;
+        if (leftover) leaveEmptyLockFile(launch);
+        const QStringList first = writePhotos(launch, QStringLiteral("first"), 3);
+        const QStringList second = writePhotos(launch, QStringLiteral("second"), 3);
+        QProcess programs[2];
+        launch.start(programs[0], first);
+        launch.start(programs[1], second);
+        ASSERT_TRUE(waitUntil(
+            [&] { return programs[0].state() == QProcess::NotRunning || programs[1].state() == QProcess::NotRunning; },
+            60000));
+        QProcess& handedOver = programs[0].state() == QProcess::NotRunning ? programs[0] : programs[1];
+        QProcess& runs = &handedOver == &programs[0] ? programs[1] : programs[0];
+        EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(handedOver.exitCode(), 0);
+        ASSERT_EQ(runs.state(), QProcess::Running);
 
-    EXPECT_TRUE(waitUntil([&] { return storedPhotos(launch) == 6; }, 60000)) << storedPhotos(launch);
-    ::kill(static_cast<pid_t>(runs.processId()), SIGTERM);
-    ASSERT_TRUE(waitUntil([&] { return runs.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(runs.exitCode(), 0);
-    EXPECT_EQ(storedPhotos(launch), 6);
+        EXPECT_TRUE(waitUntil([&] { return storedPhotos(launch) == 6; }, 60000)) << storedPhotos(launch);
+        ::kill(static_cast<pid_t>(runs.processId()), SIGTERM);
+        ASSERT_TRUE(waitUntil([&] { return runs.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(runs.exitCode(), 0);
+        EXPECT_EQ(storedPhotos(launch), 6);
+    }
 }
 
 }  // namespace
