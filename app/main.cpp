@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     const QStringList paths =
         ui::SingleInstance::pathsFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
 
-    // A copy is running already: it takes the files and comes forward.
-    if (ui::LaunchClaim::handOver(root, paths)) return 0;
+    // A copy is running already: it takes the files and comes forward. The whole wait for
+    // it, here and in the claim, ends at one bound.
+    const ui::LaunchClaim::Bound bound;
+    if (ui::LaunchClaim::handOver(root, paths, bound.deadline)) return 0;
 
     ui::LumographApp::Options options;
     options.storageRoot = root;
@@ -39,15 +41,19 @@ int main(int argc, char** argv) {
     ui::LumographApp lumograph(options);
 
     ui::SingleInstance instance;
-    QObject::connect(&instance, &ui::SingleInstance::activated, &lumograph, &ui::LumographApp::activate);
-    switch (ui::LaunchClaim::claim(lumograph.model(), instance, root, paths)) {
+    lumograph.receiveHandOvers(instance);
+    switch (ui::LaunchClaim::claim(lumograph.model(), instance, root, paths, bound)) {
     case ui::LaunchClaim::Outcome::Running:
         break;
     case ui::LaunchClaim::Outcome::HandedOver:
         return 0;
-    case ui::LaunchClaim::Outcome::Refused:
-        ui::ModalPresenter::makeStorageAlert(root, lumograph.model().lockFailure())->exec();
+    case ui::LaunchClaim::Outcome::Refused: {
+        using Holder = ui::ModalPresenter::StorageHolder;
+        Holder holder = paths.isEmpty() ? Holder::unreachable : Holder::unreachableWithLaunchFiles;
+        if (lumograph.model().lockHeldElsewhere()) holder = Holder::anotherSession;
+        ui::ModalPresenter::makeStorageAlert(root, lumograph.model().lockFailure(), holder)->exec();
         return 1;
+    }
     case ui::LaunchClaim::Outcome::Stopped:
         return 1;
     }

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -275,10 +276,19 @@ public:
     // Takes the storage folder's lock file so that a second running copy cannot overwrite
     // this one's report. False when another running process holds it, or when the lock
     // file cannot be written (then `lockFailure` says why).
-    bool lockStorage();
+    //
+    // With `staleBefore` (the moment a launch began, once it has waited for the lock file
+    // to be written), a lock file left over from a crash between its creation and its
+    // write is removed first: one that is empty or unreadable (or names a process that is
+    // gone), that no process holds (a holder keeps an flock on it) and that was last
+    // changed before that moment. Without it such a file is taken as being written now.
+    bool lockStorage(std::optional<std::chrono::system_clock::time_point> staleBefore = std::nullopt);
     // Why the last lockStorage() failed when no running copy holds the lock: the system's
     // reason the storage folder cannot be written. None otherwise.
     const std::optional<QString>& lockFailure() const { return lockFailure_; }
+    // Whether the last lockStorage() failed because a process of another computer holds
+    // the lock (the storage folder is shared), which nobody here can reach.
+    bool lockHeldElsewhere() const { return lockHeldElsewhere_; }
     // Whether the last lockStorage() failed in a way that may settle within moments: a
     // running process of this computer holds the lock (a copy starting up listens soon), or
     // the lock file is being written or removed this moment (its holder cannot be read).
@@ -633,6 +643,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;
     bool lockMaySettle_ = false;
+    bool lockHeldElsewhere_ = false;
     QThreadPool pool_;
 
     // Export: how many run, and the copies whose deletion waits for them. The running

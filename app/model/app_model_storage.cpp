@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
@@ -283,6 +286,52 @@ LockHolder holderOf(const QLockFile& lock) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM ? LockHolder::ThisComputer : LockHolder::Gone;
 }
 
+// What became of a lock file that may be left over from a crash.
+struct Leftover {
+    enum Outcome {
+        Removed,  // it was and is gone, or its name went or changed meanwhile: try again
+        Held,     // a running process holds it
+        Recent,   // nobody holds it, but it was changed after the launch began
+        Failed,   // it could not be opened, held or removed: `error` says why
+    };
+    Outcome outcome = Failed;
+    int error = 0;
+};
+
+// Removes the lock file `file` when it is left over from a crash: nobody holds it, it
+// still says nothing about a running process, and it was last changed before `before`.
+// QLockFile takes an flock on its file right after creating it and keeps it while it
+// holds the lock (its own stale removal takes it first too): a file that can be flocked
+// has no holder, and holding the flock until the file is gone keeps a second launch
+// from removing the lock file a third one makes meanwhile. The open file keeps its inode
+// from being reused, so the same inode under the name is the same file.
+Leftover removeLeftoverLock(const QString& file, std::chrono::system_clock::time_point before) {
+    const QByteArray name = QFile::encodeName(file);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? Leftover{Leftover::Removed} : Leftover{Leftover::Failed, errno};
+    const auto result = [&] {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK ? Leftover{Leftover::Held} : Leftover{Leftover::Failed, errno};
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) != 0) return Leftover{Leftover::Failed, errno};
+        if (::lstat(name.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+            return Leftover{Leftover::Removed};
+        }
+        const LockHolder holder = holderOf(QLockFile(file));
+        if (holder != LockHolder::Unknown && holder != LockHolder::Gone) return Leftover{Leftover::Removed};
+        using std::chrono::system_clock;
+        const system_clock::time_point changed(std::chrono::duration_cast<system_clock::duration>(
+            std::chrono::seconds(opened.st_mtim.tv_sec) + std::chrono::nanoseconds(opened.st_mtim.tv_nsec)));
+        if (changed >= before) return Leftover{Leftover::Recent};
+        if (::unlink(name.constData()) != 0) return Leftover{Leftover::Failed, errno};
+        return Leftover{Leftover::Removed};
+    }();
+    ::close(fd);
+    return result;
+}
+
 // Why a file cannot be written in the folder, found by writing one: the system's reason,
 // or none when it can.
 std::optional<QString> writeProblem(const QString& folder) {
@@ -301,25 +350,45 @@ std::optional<QString> writeProblem(const QString& folder) {
 
 }  // namespace
 
-bool AppModel::lockStorage() {
+bool AppModel::lockStorage(std::optional<std::chrono::system_clock::time_point> staleBefore) {
     lockFailure_.reset();
     lockMaySettle_ = false;
+    lockHeldElsewhere_ = false;
     if (lock_) return true;
-    auto lock = std::make_unique<QLockFile>(directory() + "/.lock");
+    const QString file = directory() + "/.lock";
+    auto lock = std::make_unique<QLockFile>(file);
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        const bool held = lock->error() == QLockFile::LockFailedError;
-        const LockHolder holder = held ? holderOf(*lock) : LockHolder::Unknown;
-        lockMaySettle_ = held && holder != LockHolder::AnotherComputer;
-        // Only a running copy holding the lock means "already open"; anything else is a
-        // storage folder that cannot be written.
-        if (holder != LockHolder::ThisComputer && holder != LockHolder::AnotherComputer) {
-            lockFailure_ = writeProblem(root_).value_or(QStringLiteral("The lock file couldn't be written."));
+    std::optional<Leftover> leftover;
+    if (!lock->tryLock(0) && staleBefore && lock->error() == QLockFile::LockFailedError) {
+        const LockHolder holder = holderOf(*lock);
+        if (holder == LockHolder::Unknown || holder == LockHolder::Gone) {
+            leftover = removeLeftoverLock(file, *staleBefore);
+            if (leftover->outcome == Leftover::Removed) lock->tryLock(0);
         }
-        return false;
     }
-    lock_ = std::move(lock);
-    return true;
+    if (lock->isLocked()) {
+        lock_ = std::move(lock);
+        return true;
+    }
+    const bool held = lock->error() == QLockFile::LockFailedError;
+    LockHolder holder = held ? holderOf(*lock) : LockHolder::Unknown;
+    // Its contents say nothing, but a running process holds it.
+    if (held && leftover && leftover->outcome == Leftover::Held &&
+        (holder == LockHolder::Unknown || holder == LockHolder::Gone))
+        holder = LockHolder::ThisComputer;
+    lockMaySettle_ = held && holder != LockHolder::AnotherComputer;
+    lockHeldElsewhere_ = holder == LockHolder::AnotherComputer;
+    // Only a running copy holding the lock means "already open"; anything else is a
+    // storage folder that cannot be written.
+    if (holder != LockHolder::ThisComputer && holder != LockHolder::AnotherComputer) {
+        lockFailure_ = writeProblem(root_);
+        if (!lockFailure_ && leftover && leftover->outcome == Leftover::Failed)
+            lockFailure_ = describe(std::error_code(leftover->error, std::generic_category()));
+        if (!lockFailure_ && leftover && leftover->outcome == Leftover::Recent)
+            lockFailure_ = QStringLiteral("Its lock file was left unfinished moments ago.");
+        if (!lockFailure_) lockFailure_ = QStringLiteral("The lock file couldn't be written.");
+    }
+    return false;
 }
 
 void AppModel::scheduleSave() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -746,6 +748,63 @@ TEST(Storage, AFailedLockSaysWhetherItMaySettle) {
     EXPECT_FALSE(fixture.model->lockMaySettle());
     EXPECT_TRUE(fixture.model->lockStorage());
     EXPECT_FALSE(fixture.model->lockMaySettle());
+}
+
+// A lock file left over from a crash between its creation and its write (empty or
+// unreadable) is removed
+// and taken once a launch has waited for it (it gives the moment it began), when nobody
+// holds it and it was last changed before that moment. Otherwise the launch learns the
+// truth: a running process holds it (the flock on it), or it was left so after the launch
+// began; and before the wait is over nothing is removed.
+TEST(Storage, ALockFileLeftOverFromACrashIsTakenAfterTheWait) {
+    using std::chrono::system_clock;
+    struct Row {
+        const char* what;
+        std::string contents;
+        bool held;
+        bool changedSinceLaunch;
+        bool taken;
+        std::optional<QString> failure;
+    };
+    const Row rows[] = {
+        {"empty", "", false, false, true, std::nullopt},
+        {"unreadable", "\x01garbage", false, false, true, std::nullopt},
+        {"empty, held by a running process", "", true, false, false, std::nullopt},
+        {"empty, left so after the launch began", "", false, true, false,
+         QStringLiteral("Its lock file was left unfinished moments ago.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModelFixture fixture;
+        fixture.model->directory();
+        const std::filesystem::path file = fixture.path(".lock");
+        {
+            std::FILE* written = std::fopen(file.c_str(), "wb");
+            ASSERT_NE(written, nullptr);
+            std::fwrite(row.contents.data(), 1, row.contents.size(), written);
+            std::fclose(written);
+        }
+        const int holder = row.held ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (row.held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        const system_clock::time_point launchBegan =
+            system_clock::now() + (row.changedSinceLaunch ? -std::chrono::minutes(1) : std::chrono::minutes(1));
+
+        EXPECT_FALSE(fixture.model->lockStorage());
+        EXPECT_EQ(readText(file), row.contents);
+        EXPECT_EQ(fixture.model->lockStorage(launchBegan), row.taken);
+        EXPECT_EQ(fixture.model->lockFailure(), row.failure);
+        EXPECT_FALSE(fixture.model->lockHeldElsewhere());
+        if (row.taken) {
+            std::unique_ptr<AppModel> second = fixture.makeModel();
+            EXPECT_FALSE(second->lockStorage(launchBegan));
+            EXPECT_FALSE(second->lockFailure());
+        } else {
+            EXPECT_EQ(readText(file), row.contents);
+        }
+        if (holder >= 0) ::close(holder);
+    }
 }
 
 // Stored files that are not regular files never block a launch: a FIFO or a link to

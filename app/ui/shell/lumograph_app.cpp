@@ -29,6 +29,7 @@
 #include "settings/more_apps_view.h"
 #include "settings/more_apps_window.h"
 #include "settings/settings_window.h"
+#include "single_instance.h"
 #include "window_placement.h"
 
 namespace lumograph::ui {
@@ -153,6 +154,18 @@ void LumographApp::activate(const QStringList& paths) {
     openFiles(paths);
 }
 
+void LumographApp::receiveHandOvers(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::activated, this, &LumographApp::activate);
+    connect(this, &LumographApp::quitBegan, &instance, &SingleInstance::close);
+    instance.setAccepting([app = QPointer<LumographApp>(this)] { return app && app->takesHandOvers(); });
+}
+
+bool LumographApp::takesHandOvers() {
+    takeQuitSignal();
+    // Before the load they would wait in `pending_`, and a quit then would drop them.
+    return loaded_ && !quitting_;
+}
+
 void LumographApp::openSettings() {
     if (!settings_) {
         QWidget* made = options_.views.settingsWindow ? options_.views.settingsWindow(*model_, nullptr) : nullptr;
@@ -178,7 +191,14 @@ void LumographApp::showAbout() {
     AboutBox::show(window_.get());
 }
 
+void LumographApp::beginQuit() {
+    if (quitting_) return;
+    quitting_ = true;
+    Q_EMIT quitBegan();
+}
+
 void LumographApp::requestQuit() {
+    beginQuit();
     if (saved_ || saveFailed_) return;
     if (!loaded_ || model_->saveReport()) {
         finishQuit();
@@ -228,6 +248,7 @@ void LumographApp::quitOnSignal() {
 }
 
 void LumographApp::finishQuit() {
+    beginQuit();
     saved_ = true;
     if (options_.handleSignals) restoreDefaultSignals();
     // An export still running stops as its sheet's Cancel stops it, its partial file gone,
@@ -246,17 +267,20 @@ void LumographApp::finishQuit() {
     }
 }
 
+void LumographApp::takeQuitSignal() {
+    if (!options_.handleSignals || signalPipe[1] < 0) return;
+    char bytes[16];
+    bool signalled = false;
+    while (::read(signalPipe[1], bytes, sizeof bytes) > 0) signalled = true;
+    if (signalled) quitOnSignal();
+}
+
 void LumographApp::installSignalHandlers() {
     // One pipe for the process; its writing end never blocks the handler.
     static const bool piped = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) == 0;
     if (!piped) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] {
-        char bytes[16];
-        while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
-        }
-        quitOnSignal();
-    });
+    connect(notifier, &QSocketNotifier::activated, this, &LumographApp::takeQuitSignal);
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);

@@ -41,7 +41,8 @@ class SingleInstance;
 // load, so the load does not replace them), then the update machinery starts.
 //
 // Quitting (requestQuit(): the Quit command, the last window closing, SIGTERM, SIGINT):
-// the report is written at once; when that fails the user sees why and chooses to try
+// the copy stops taking files from other launches first, then the report is written at
+// once; when that fails the user sees why and chooses to try
 // again or to quit anyway. A signal that comes while that choice is open quits anyway:
 // the change could not be written, and a logout cannot wait for an answer. The main
 // window's size and place are kept on the way out, and an export still running is
@@ -85,6 +86,15 @@ public:
     void openFiles(const QStringList& paths);
     // Another launch: the main window shows again and comes forward; its files are opened.
     void activate(const QStringList& paths);
+    // Takes the files other launches hand to `instance` (activate()), once the stored
+    // report is loaded and until quitting begins; quitting first stops `instance`, so that
+    // a launch meanwhile is not confirmed and opens its files itself once this copy is
+    // gone. `instance` may outlive this object.
+    void receiveHandOvers(SingleInstance& instance);
+    // Whether a hand-over is taken now. A quit signal already come is handled first: a
+    // copy woken with both (SIGTERM, then SIGCONT) quits instead of taking files it would
+    // drop.
+    bool takesHandOvers();
 
     void requestQuit();
     void openSettings();
@@ -99,9 +109,17 @@ public:
     // The dialog asking what to do after a failed save at quit, while it is open.
     QMessageBox* saveFailedDialog() const { return saveFailed_; }
 
+Q_SIGNALS:
+    // Quitting has begun (the first step of requestQuit()): it does not turn back.
+    void quitBegan();
+
 private:
     void load();
+    // Marks quitting as begun, once.
+    void beginQuit();
     void finishQuit();
+    // Handles a quit signal that came and was not handled yet.
+    void takeQuitSignal();
     void installSignalHandlers();
     // A quit asked for by SIGTERM or SIGINT.
     void quitOnSignal();
@@ -119,6 +137,7 @@ private:
     bool started_ = false;
     bool loaded_ = false;
     bool saved_ = false;
+    bool quitting_ = false;
 };
 
 }  // namespace lumograph::ui

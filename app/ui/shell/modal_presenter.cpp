@@ -100,7 +100,8 @@ void ModalPresenter::makePlain(QMessageBox& box) {
 }
 
 std::unique_ptr<QMessageBox> ModalPresenter::makeStorageAlert(const QString& folder,
-                                                               const std::optional<QString>& failure) {
+                                                               const std::optional<QString>& failure,
+                                                               StorageHolder holder) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Lumograph"), QString(),
                                              QMessageBox::Ok);
     box->setObjectName(QStringLiteral("storageAlert"));
@@ -108,9 +109,15 @@ std::unique_ptr<QMessageBox> ModalPresenter::makeStorageAlert(const QString& fol
         box->setText(QStringLiteral("Lumograph can't write to its storage folder (%1): %2").arg(folder, *failure));
         box->setInformativeText(
             QStringLiteral("Free some space on the disk or make the folder writable, then open Lumograph again."));
-    } else {
+    } else if (holder == StorageHolder::anotherSession) {
         box->setText(QStringLiteral("Lumograph is already open in another session."));
         box->setInformativeText(QStringLiteral("Quit it there, then open Lumograph again."));
+    } else {
+        box->setText(QStringLiteral("Lumograph is already open, but it couldn't be reached."));
+        box->setInformativeText(holder == StorageHolder::unreachableWithLaunchFiles
+                                    ? QStringLiteral("The photos you opened weren't added. Quit Lumograph, then "
+                                                     "open them again.")
+                                    : QStringLiteral("Quit it, then open Lumograph again."));
     }
     // The folder's name and the system's reason are shown as they are.
     makePlain(*box);

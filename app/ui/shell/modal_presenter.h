@@ -58,9 +58,16 @@ public:
     // bold, each wrapped as it needs.
     static void makePlain(QMessageBox& box);
 
-    // The alert of a launch that cannot take the storage folder: another session holds
-    // it, or (with the system's reason) it cannot be written.
-    static std::unique_ptr<QMessageBox> makeStorageAlert(const QString& folder, const std::optional<QString>& failure);
+    // Who holds a storage folder that a launch could not take, as its alert names it.
+    enum class StorageHolder {
+        anotherSession,             // a process of another computer
+        unreachable,                // a copy running on this computer that did not answer
+        unreachableWithLaunchFiles, // the same, and the launch's files were not added
+    };
+    // The alert of a launch that cannot take the storage folder: it cannot be written
+    // (`failure`, the system's reason), or `holder` holds it.
+    static std::unique_ptr<QMessageBox> makeStorageAlert(const QString& folder, const std::optional<QString>& failure,
+                                                         StorageHolder holder = StorageHolder::anotherSession);
 
 private:
     bool raised(Piece piece) const;

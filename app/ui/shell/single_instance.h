@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace lumograph::ui {
 
@@ -15,16 +18,22 @@ namespace lumograph::ui {
 // (the kernel's credentials of the connection): a launch that meets another user's socket
 // forwards nothing and opens its own window, and the running copy ignores other users.
 //
-// What travels: a list of absolute paths, at most maximumBytes in all. The running copy
-// accepts only absolute paths; anything else in a message is dropped, and a message that
-// is not ours or not whole is dropped as a whole.
+// What travels: a list of absolute paths, the body at most maximumBytes. The running copy
+// reads a message as its bytes arrive, takes the paths (activated) and only then answers
+// with a confirmation: a launch counts its files as handed over only once it has that
+// answer. A launch that hung up before the whole message was read has given up, and its
+// message is dropped; so is a message that is not ours or not whole, as a whole.
 //
-// Threads: main thread only.
+// Threads: main thread only. forward() runs an event loop of its own while it waits, so
+// that a running copy in the same thread (tests) answers, and a quit ends the wait.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qint64 maximumBytes = 1 << 20;
+    // The largest message body a running copy reads. More than any command line carries:
+    // the kernel takes at most 6 MiB of arguments and environment, and a path travels in
+    // UTF-8 as given, or shorter (relative to the folder all the paths share).
+    static constexpr qint64 maximumBytes = qint64(16) << 20;
 
     // The socket's path for a storage folder: per user and folder, in socketFolder();
     // none when there is no such folder (or the path is too long for a socket).
@@ -37,18 +46,33 @@ public:
     // other user can make it first; none when that is not closed to others either.
     static std::optional<QString> socketFolder();
 
-    // Every name a running copy may listen on for this storage folder: `ownName` (what
-    // serverName() gave this launch) first. Without a runtime folder the temporary folder's
-    // name may be taken or freed by another user between two launches, so a second launch
-    // asks the copy in the cache folder too.
-    static QStringList serverNames(const std::optional<QString>& ownName, const QString& storageRoot);
+    // Every name a running copy for this storage folder may listen on, in the order
+    // listenFor() tries them: in XDG_RUNTIME_DIR, in the temporary folder, in the cache
+    // folder; only folders that are there already (a launch asks each).
+    static QStringList serverNames(const QString& storageRoot);
 
-    // Sends `paths` to the copy listening on `name`; false when none answers.
-    static bool forward(const QString& name, const QStringList& paths, int timeoutMs = 3000);
+    // Sends `paths` (the absolute ones) to the copy listening on `name` and waits for its
+    // confirmation until `deadline`; true only once it confirmed. False when nobody
+    // answers, the peer is another user, the copy refuses (it is quitting) or the deadline
+    // passes: an expired deadline sends nothing.
+    static bool forward(const QString& name, const QStringList& paths, QDeadlineTimer deadline = QDeadlineTimer(3000));
 
     explicit SingleInstance(QObject* parent = nullptr);
     // Starts listening; false when the name cannot be taken.
     bool listen(const QString& name);
+    // Listens for the copy of `storageRoot` on the first of serverNames() that can be
+    // taken (a runtime folder that cannot be written, or a name another user took in the
+    // temporary folder, sends it on to the next), each folder made only when it is tried;
+    // false when none can be taken.
+    bool listenFor(const QString& storageRoot);
+    // The name listened on; empty when not listening.
+    QString name() const;
+    // Stops listening: the socket file goes, new launches find nobody, and hand-overs not
+    // yet taken are refused unanswered.
+    void close();
+    // Asked before each hand-over is taken; false refuses it unanswered. None: all are
+    // taken.
+    void setAccepting(std::function<bool()> accepting);
 
     // The files and folders given on a command line: file URLs and paths, made absolute
     // against `workingFolder`; options (leading "-") and other URLs are left out.
@@ -59,9 +83,15 @@ Q_SIGNALS:
     void activated(const QStringList& paths);
 
 private:
+    struct Incoming;
     void accept();
+    void receive(QLocalSocket& socket, Incoming& incoming);
 
     QLocalServer* server_;
+    std::function<bool()> accepting_;
+    // The bodies of the messages being read, as announced: all of them together are
+    // bounded too, so that many launches at once cannot make this copy hold more.
+    qint64 reserved_ = 0;
 };
 
 }  // namespace lumograph::ui

@@ -3,6 +3,7 @@
 // refuses a launch.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -87,15 +88,17 @@ QStringList writePhotos(const Launch& launch, const QString& prefix, int count) 
     return paths;
 }
 
-// A lock held by a running process of this computer that never listens (a copy in another
-// session, whose socket is elsewhere), or by a process of another computer: the launch is
-// refused with the "another session" alert, not with a storage folder it cannot write; for
-// a holder of this computer only once the wait is over.
+// A lock held by a running process of this computer that never listens (its socket could
+// not be made, or was removed), or by a process of another computer: the launch is
+// refused, not with a storage folder it cannot write; for a holder of this computer only
+// once the wait is over, saying it could not be reached and its photos were not added.
 TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
     struct Row {
         const char* what;
         std::function<void(const Launch&, std::unique_ptr<QLockFile>&)> hold;
         bool waits;
+        QString text;
+        QString informative;
     };
     const Row rows[] = {
         {"a process of this computer that never listens",
@@ -103,12 +106,14 @@ TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
              held = std::make_unique<QLockFile>(launch.root() + QStringLiteral("/.lock"));
              ASSERT_TRUE(held->tryLock(0));
          },
-         true},
+         true, QStringLiteral("Lumograph is already open, but it couldn't be reached."),
+         QStringLiteral("The photos you opened weren't added. Quit Lumograph, then open them again.")},
         {"a process of another computer",
          [](const Launch& launch, std::unique_ptr<QLockFile>&) {
              writeFile(launch.root() + QStringLiteral("/.lock"), "4242\nlumograph\nanother-computer.invalid\n");
          },
-         false},
+         false, QStringLiteral("Lumograph is already open in another session."),
+         QStringLiteral("Quit it there, then open Lumograph again.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -126,10 +131,43 @@ TEST(LaunchClaim, RefusedWhenTheHolderCannotBeReached) {
             EXPECT_GE(clock.elapsed(), 400);
         }
         EXPECT_FALSE(model->lockFailure());
-        const std::unique_ptr<QMessageBox> alert = ModalPresenter::makeStorageAlert(launch.root(), model->lockFailure());
-        EXPECT_EQ(alert->text(), QStringLiteral("Lumograph is already open in another session."));
-        EXPECT_EQ(alert->informativeText(), QStringLiteral("Quit it there, then open Lumograph again."));
+        const std::unique_ptr<QMessageBox> alert = ModalPresenter::makeStorageAlert(
+            launch.root(), model->lockFailure(),
+            model->lockHeldElsewhere() ? ModalPresenter::StorageHolder::anotherSession
+                                       : ModalPresenter::StorageHolder::unreachableWithLaunchFiles);
+        EXPECT_EQ(alert->text(), row.text);
+        EXPECT_EQ(alert->informativeText(), row.informative);
     }
+}
+
+// An empty lock file, as a crash between its creation and its write leaves it, a minute
+// old.
+void leaveEmptyLockFile(const Launch& launch) {
+    const QString file = launch.root() + QStringLiteral("/.lock");
+    writeFile(file, QByteArray());
+    QFile lockFile(file);
+    ASSERT_TRUE(lockFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+}
+
+// A lock file left empty by a crash before this launch began is taken once the launch has
+// waited for it to be written (half its wait), and the launch runs: no alert, for ever,
+// over a file nobody holds.
+TEST(LaunchClaim, TakesALockFileLeftEmptyByACrash) {
+    Launch launch;
+    leaveEmptyLockFile(launch);
+
+    const std::unique_ptr<app::AppModel> model = modelOn(launch.root());
+    SingleInstance instance;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(LaunchClaim::claim(*model, instance, launch.root(), {launch.path(QStringLiteral("a.jpg"))}, 400ms),
+              LaunchClaim::Outcome::Running);
+    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_FALSE(instance.name().isEmpty());
+    const std::unique_ptr<app::AppModel> later = modelOn(launch.root());
+    EXPECT_FALSE(later->lockStorage());
+    EXPECT_FALSE(later->lockFailure());
 }
 
 // A holder that settles during the wait is followed: one that starts listening takes the
@@ -219,30 +257,63 @@ TEST(LaunchClaimProgram, WaitsForAHolderThatListensLate) {
     EXPECT_EQ(told.front(), QStringList{photo});
 }
 
-// Two launches started at the same moment on an empty storage folder, each with photos of
-// its own (a file manager opening photos one after another): one runs, the other hands its
-// photos to it, and the one report holds every photo of both.
-TEST(LaunchClaimProgram, TwinLaunchesImportIntoOneCopy) {
+// A launch that hands its photo to a running copy that is quitting (paused, then sent
+// SIGTERM and SIGCONT at once) is not told it was taken: it waits for the copy to go, runs
+// and imports the photo itself, and the stored report holds it.
+TEST(LaunchClaimProgram, FilesHandedToAQuittingCopyAreImported) {
     Launch launch;
-    const QStringList first = writePhotos(launch, QStringLiteral("first"), 3);
-    const QStringList second = writePhotos(launch, QStringLiteral("second"), 3);
-    QProcess programs[2];
-    launch.start(programs[0], first);
-    launch.start(programs[1], second);
-    ASSERT_TRUE(waitUntil(
-        [&] { return programs[0].state() == QProcess::NotRunning || programs[1].state() == QProcess::NotRunning; },
-        60000));
-    QProcess& handedOver = programs[0].state() == QProcess::NotRunning ? programs[0] : programs[1];
-    QProcess& runs = &handedOver == &programs[0] ? programs[1] : programs[0];
-    EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(handedOver.exitCode(), 0);
-    ASSERT_EQ(runs.state(), QProcess::Running);
+    const QStringList photo = writePhotos(launch, QStringLiteral("handed"), 1);
+    QProcess first;
+    launch.start(first, {});
+    ASSERT_TRUE(waitUntil([&] { return LaunchClaim::handOver(launch.root(), {}, QDeadlineTimer(500)); }, 60000));
+    ASSERT_LE(storedPhotos(launch), 0);
+    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+    QProcess second;
+    launch.start(second, photo);
+    // Long enough for the second launch to have written its photo to the paused copy.
+    lumograph::testing::spin(1500);
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(first.exitCode(), 0);
 
-    EXPECT_TRUE(waitUntil([&] { return storedPhotos(launch) == 6; }, 60000)) << storedPhotos(launch);
-    ::kill(static_cast<pid_t>(runs.processId()), SIGTERM);
-    ASSERT_TRUE(waitUntil([&] { return runs.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(runs.exitCode(), 0);
-    EXPECT_EQ(storedPhotos(launch), 6);
+    EXPECT_TRUE(waitUntil([&] { return storedPhotos(launch) == 1; }, 30000)) << storedPhotos(launch);
+    ASSERT_EQ(second.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(storedPhotos(launch), 1);
+}
+
+// Two launches started at the same moment, each with photos of its own (a file manager
+// opening photos one after another), on an empty storage folder or one whose lock file a
+// crash left empty: one runs, the other hands its photos to it, and the one report holds
+// every photo of both.
+TEST(LaunchClaimProgram, TwinLaunchesImportIntoOneCopy) {
+    for (const bool leftover : {false, true}) {
+        SCOPED_TRACE(leftover ? "a lock file left empty by a crash" : "an empty storage folder");
+        Launch launch;
+        if (leftover) leaveEmptyLockFile(launch);
+        const QStringList first = writePhotos(launch, QStringLiteral("first"), 3);
+        const QStringList second = writePhotos(launch, QStringLiteral("second"), 3);
+        QProcess programs[2];
+        launch.start(programs[0], first);
+        launch.start(programs[1], second);
+        ASSERT_TRUE(waitUntil(
+            [&] { return programs[0].state() == QProcess::NotRunning || programs[1].state() == QProcess::NotRunning; },
+            60000));
+        QProcess& handedOver = programs[0].state() == QProcess::NotRunning ? programs[0] : programs[1];
+        QProcess& runs = &handedOver == &programs[0] ? programs[1] : programs[0];
+        EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(handedOver.exitCode(), 0);
+        ASSERT_EQ(runs.state(), QProcess::Running);
+
+        EXPECT_TRUE(waitUntil([&] { return storedPhotos(launch) == 6; }, 60000)) << storedPhotos(launch);
+        ::kill(static_cast<pid_t>(runs.processId()), SIGTERM);
+        ASSERT_TRUE(waitUntil([&] { return runs.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(runs.exitCode(), 0);
+        EXPECT_EQ(storedPhotos(launch), 6);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 #include "qt_desktop.h"
 #include "single_instance.h"
@@ -159,6 +160,50 @@ TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
     EXPECT_TRUE(received.back().isEmpty());
 }
 
+// Quitting first stops the copy taking files from other launches: its socket goes, and a
+// launch then is not confirmed (it opens its files itself once this copy is gone). A quit
+// signal that came but was not handled yet is handled before a hand-over is taken.
+TEST(Lifecycle, QuittingStopsTakingHandOvers) {
+    struct Row {
+        const char* what;
+        std::function<void(ShellFixture&)> quit;
+    };
+    const Row rows[] = {
+        {"the Quit command", [](ShellFixture& shell) { shell.app->requestQuit(); }},
+        {"a quit signal not handled yet",
+         [](ShellFixture& shell) {
+             ::raise(SIGTERM);
+             EXPECT_FALSE(shell.app->takesHandOvers());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellFixture shell(false);
+        LumographApp::Options options = shell.appOptions();
+        options.handleSignals = true;
+        shell.app = std::make_unique<LumographApp>(options);
+        SingleInstance instance;
+        shell.app->receiveHandOvers(instance);
+        const QString name = shell.scratch.path().c_str() + QStringLiteral("/socket");
+        ASSERT_TRUE(instance.listen(name));
+        // Before the load, hand-overs wait.
+        EXPECT_FALSE(SingleInstance::forward(name, {}, QDeadlineTimer(3000)));
+        shell.app->start({});
+        ASSERT_TRUE(waitUntil([&] { return shell.app->loaded(); }));
+        EXPECT_TRUE(SingleInstance::forward(name, {}, QDeadlineTimer(3000)));
+
+        row.quit(shell);
+        EXPECT_EQ(shell.quits, 1);
+        EXPECT_FALSE(QFile::exists(name));
+        const auto photo = shell.scratch.path() / "photo.jpg";
+        ASSERT_TRUE(writePhoto(photo, {}));
+        EXPECT_FALSE(SingleInstance::forward(name, {QString::fromStdString(photo.string())}, QDeadlineTimer(3000)));
+        lumograph::testing::spin(100);
+        EXPECT_EQ(shell.model().importing(), 0);
+        EXPECT_TRUE(shell.model().report().photos.empty());
+    }
+}
+
 TEST(SingleInstance, RelativePathsAreDroppedByTheRunningCopy) {
     TemporaryDirectory scratch;
     const QString name = SingleInstance::serverName(QString::fromStdString((scratch.path() / "x").string())).value();
@@ -176,7 +221,7 @@ TEST(SingleInstance, RelativePathsAreDroppedByTheRunningCopy) {
 }
 
 TEST(SingleInstance, NobodyListening) {
-    EXPECT_FALSE(SingleInstance::forward(QStringLiteral("lumograph-test-nobody-here"), {}, 200));
+    EXPECT_FALSE(SingleInstance::forward(QStringLiteral("lumograph-test-nobody-here"), {}, QDeadlineTimer(200)));
 }
 
 TEST(SingleInstance, PathsFromArguments) {

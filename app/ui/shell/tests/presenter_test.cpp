@@ -179,8 +179,11 @@ TEST(Presenter, AlertsShowTheirWholeText) {
     std::vector<QMessageBox*> boxes;
     std::unique_ptr<QMessageBox> storage = ModalPresenter::makeStorageAlert(folder, reason);
     std::unique_ptr<QMessageBox> taken = ModalPresenter::makeStorageAlert(folder, std::nullopt);
+    std::unique_ptr<QMessageBox> unreachable = ModalPresenter::makeStorageAlert(
+        folder, std::nullopt, ModalPresenter::StorageHolder::unreachableWithLaunchFiles);
     shell.model().setError("Couldn't save the report: " + reason + " (" + folder + "/Report/report.json)");
-    for (QMessageBox* box : {storage.get(), taken.get(), qobject_cast<QMessageBox*>(shell.app->presenter().dialog())}) {
+    for (QMessageBox* box : {storage.get(), taken.get(), unreachable.get(),
+                             qobject_cast<QMessageBox*>(shell.app->presenter().dialog())}) {
         ASSERT_NE(box, nullptr);
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));

@@ -2,9 +2,9 @@
 // must be before it is believed.
 #include <gtest/gtest.h>
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QElapsedTimer>
@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,13 +46,6 @@ int modeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
-QByteArray message(quint32 header, const QStringList& paths) {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << header << paths;
-    return bytes;
-}
-
 QByteArray words(std::initializer_list<quint32> values) {
     QByteArray bytes;
     for (const quint32 value : values) {
@@ -62,15 +56,29 @@ QByteArray words(std::initializer_list<quint32> values) {
     return bytes;
 }
 
-constexpr quint32 magic = 0x4c4d4731;
+constexpr quint32 magic = 0x4c4d4732;
 
-// Writes raw bytes to the socket at `name` as this user and hangs up.
+// A message as a launch writes it: `header`, the body's length, the body.
+QByteArray framed(quint32 header, const QByteArray& body) {
+    return words({header, static_cast<quint32>(body.size())}) + body;
+}
+
+// A message for absolute `paths`, each relative to "/".
+QByteArray message(quint32 header, const QStringList& paths) {
+    QByteArray body("/", 2);
+    for (const QString& path : paths) body += path.mid(1).toUtf8() + QByteArray(1, '\0');
+    return framed(header, body);
+}
+
+// Writes raw bytes to the socket at `name` as this user, and waits a moment for the
+// answer (a launch waits for it; one that hangs up at once has given up) or the hang-up.
 void send(const QString& name, const QByteArray& bytes) {
     QLocalSocket socket;
     socket.connectToServer(name);
     ASSERT_TRUE(socket.waitForConnected(3000));
     socket.write(bytes);
     ASSERT_TRUE(socket.waitForBytesWritten(3000));
+    waitUntil([&] { return socket.bytesAvailable() > 0 || socket.state() != QLocalSocket::ConnectedState; }, 500);
     socket.disconnectFromServer();
 }
 
@@ -253,7 +261,7 @@ TEST(SingleInstanceSocket, ForwardsNothingToAnotherUser) {
     ASSERT_EQ(::read(ready[0], &signal, 1), 1);
     ::close(ready[0]);
 
-    EXPECT_FALSE(SingleInstance::forward(QFile::decodeName(path), {QStringLiteral("/home/u/a.jpg")}, 2000));
+    EXPECT_FALSE(SingleInstance::forward(QFile::decodeName(path), {QStringLiteral("/home/u/a.jpg")}, QDeadlineTimer(2000)));
     EXPECT_EQ(exitStatus(listener), 0);
 }
 
@@ -279,8 +287,12 @@ TEST(SingleInstanceSocket, IgnoresAnotherUsersMessage) {
         std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 101;
         if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) return 102;
+        // It waits for the answer as a launch does: none comes.
+        char answer = 0;
+        pollfd reading{fd, POLLIN, 0};
+        const bool answered = ::poll(&reading, 1, 2000) == 1 && ::read(fd, &answer, 1) == 1;
         ::close(fd);
-        return 0;
+        return answered ? 1 : 0;
     });
     ASSERT_GT(sender, 0);
     int status = 0;
@@ -296,18 +308,20 @@ TEST(SingleInstanceSocket, IgnoresAnotherUsersMessage) {
 }
 
 // A message is believed only when it begins with the magic and is exactly a list of
-// paths; no count in it makes the running copy reserve more than the bytes can hold.
+// paths; no length in it makes the running copy read or hold more than a message may.
 TEST(SingleInstanceSocket, DropsMessagesThatAreNotOurs) {
     Running running;
     const QByteArray valid = message(magic, {QStringLiteral("/home/u/a.jpg")});
     struct Row { const char* what; QByteArray bytes; };
     const Row rows[] = {
         {"eight random bytes", QByteArray::fromHex("9e3779b9fffffff0")},
-        {"another magic", message(0x4c4d4732, {QStringLiteral("/home/u/a.jpg")})},
-        {"count of 0xFFFFFFFF", words({magic, 0xFFFFFFFF})},
-        {"more paths counted than sent", valid.left(4) + words({3}) + valid.mid(8)},
-        {"path longer than the message", words({magic, 1, 0x7FFFFFFE}) + "ab"},
-        {"odd path length", words({magic, 1, 3}) + "abc"},
+        {"another magic", message(0x4c4d4731, {QStringLiteral("/home/u/a.jpg")})},
+        {"length of 0xFFFFFFFF", words({magic, 0xFFFFFFFF})},
+        {"longer than a message may be", words({magic, quint32(SingleInstance::maximumBytes + 1)}) + "/\0a\0"},
+        {"longer than sent", words({magic, quint32(valid.size())}) + valid.mid(8)},
+        {"folder not absolute", framed(magic, QByteArray("home/\0a\0", 8))},
+        {"not UTF-8", framed(magic, QByteArray("/\0\xff\xfe\0", 5))},
+        {"last path not ended", framed(magic, QByteArray("/\0a", 3))},
         {"cut short", valid.left(valid.size() - 1)},
         {"trailing bytes", valid + "x"},
         {"magic only", words({magic})},
@@ -321,6 +335,108 @@ TEST(SingleInstanceSocket, DropsMessagesThatAreNotOurs) {
     send(running.name, valid);
     ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 3000));
     EXPECT_EQ(running.told, std::vector<QStringList>{QStringList{QStringLiteral("/home/u/a.jpg")}});
+}
+
+// A launch counts its files as handed over only once the running copy answered that it
+// took them: not when its bytes are in the socket of a copy that never reads them, nor of
+// one that refuses them (it is quitting), and it sends nothing with no time left. A
+// launch that hung up before the answer has given up: its message is dropped.
+TEST(SingleInstanceSocket, AHandOverCountsOnlyOnceConfirmed) {
+    const QStringList photo{QStringLiteral("/home/u/a.jpg")};
+    struct Row {
+        const char* what;
+        bool accepting;
+        QDeadlineTimer deadline;
+        bool confirmed;
+    };
+    const Row rows[] = {
+        {"a copy that takes them", true, QDeadlineTimer(10000), true},
+        {"a copy that refuses them", false, QDeadlineTimer(10000), false},
+        {"no time left", true, QDeadlineTimer(0), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Running running;
+        running.instance.setAccepting([&] { return row.accepting; });
+        EXPECT_EQ(SingleInstance::forward(running.name, photo, row.deadline), row.confirmed);
+        lumograph::testing::spin(50);
+        EXPECT_EQ(running.told.size(), row.confirmed ? 1u : 0u);
+    }
+
+    // A socket whose listener never reads.
+    QTemporaryDir scratch;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(scratch.filePath(QStringLiteral("silent"))));
+    EXPECT_FALSE(SingleInstance::forward(silent.fullServerName(), photo, QDeadlineTimer(300)));
+
+    // A sender that hangs up once its message is written.
+    Running running;
+    QLocalSocket socket;
+    socket.connectToServer(running.name);
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write(message(magic, photo));
+    ASSERT_TRUE(socket.waitForBytesWritten(3000));
+    socket.abort();
+    lumograph::testing::spin(200);
+    EXPECT_TRUE(running.told.empty());
+}
+
+// Whatever a command line can carry reaches the running copy whole, read as it arrives:
+// thousands of long paths from one folder, paths of their own folders adding up to all
+// the arguments the kernel takes (6 MiB), names in other scripts.
+TEST(SingleInstanceSocket, EveryCommandLineArrivesWhole) {
+    const auto many = [](int count, const std::function<QString(int)>& path) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) paths << path(i);
+        return paths;
+    };
+    const QString folder = QStringLiteral("/home/u/Pictures/Jobs/2024/") + QString(120, QLatin1Char('j'));
+    struct Row {
+        const char* what;
+        QStringList paths;
+    };
+    const Row rows[] = {
+        {"5,000 paths of 220 characters from one folder",
+         many(5000,
+              [&](int i) { return folder + QStringLiteral("/photo-%1-").arg(i, 5, 10, QLatin1Char('0')) +
+                                  QString(220 - folder.size() - 13, QLatin1Char('p')); })},
+        {"paths of their own folders, 6 MiB in all",
+         many(1570, [](int i) { return QStringLiteral("/%1/").arg(i) + QString(3990, QLatin1Char('d')); })},
+        {"names in other scripts",
+         many(3000, [](int i) { return QStringLiteral("/home/u/Фото/日本/%1-🙂.jpg").arg(i); })},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Running running;
+        EXPECT_TRUE(SingleInstance::forward(running.name, row.paths, QDeadlineTimer(60000)));
+        ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 10000));
+        EXPECT_TRUE(running.told.front() == row.paths);
+    }
+}
+
+// A running copy that cannot listen in the runtime folder (here the socket's name there
+// is taken by a folder; a read-only runtime folder does the same) listens in the next
+// folder, and a launch that asks every name reaches it.
+TEST(SingleInstanceLaunch, ListensInTheNextFolderWhenTheRuntimeFolderFails) {
+    Launch launch;
+    launch.freeTemporaryName();
+    const QString runtime = launch.path(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime);
+    const std::optional<QString> first = SingleInstance::serverName(launch.root());
+    ASSERT_TRUE(first);
+    ASSERT_EQ(QFileInfo(*first).absolutePath(), runtime);
+    ASSERT_TRUE(QDir().mkpath(*first));
+
+    SingleInstance running;
+    ASSERT_TRUE(running.listenFor(launch.root()));
+    EXPECT_EQ(QFileInfo(running.name()).absolutePath(), ourFallback(launch.path(QStringLiteral("tmp"))));
+    std::vector<QStringList> told;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+    const QStringList photo{launch.path(QStringLiteral("photo.jpg"))};
+    EXPECT_TRUE(LaunchClaim::handOver(launch.root(), photo));
+    EXPECT_EQ(told, std::vector<QStringList>{photo});
 }
 
 // A second launch while another user holds the temporary folder's name, or after they
