@@ -54,12 +54,10 @@ ImagePtr failed() {
 
 }  // namespace
 
-SourcePtr openFileSource(const std::filesystem::path& file) {
+SourcePtr openFileSource(const std::filesystem::path& file, std::stop_token stop) {
     // Only regular files: opening a FIFO would wait for a writer, a device might never end.
-    if (!files::isRegularFile(file) || !vipsStarted()) return nullptr;
-    SourcePtr source(vips_source_new_from_file(file.c_str()));
-    if (!source) vips_error_clear();
-    return source;
+    if (!files::isRegularFile(file)) return nullptr;
+    return watchedFileSource(file, std::move(stop));
 }
 
 namespace {

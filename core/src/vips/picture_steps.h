@@ -12,16 +12,16 @@
 #include "lumograph/image/decode_budget.h"
 #include "vips/rows_progress.h"
 #include "vips/vips_runtime.h"
+#include "vips/watched_source.h"
 
 // The steps photo pictures are made of, on libvips: opening a file, reading what its header
 // says, thumbnailing, conversion to 8-bit sRGB on white and JPEG encoding. Every function
 // is safe from any thread and clears the libvips error it caused.
 namespace lumograph::vips {
 
-using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
-
-// A source on the file that takes its name as it is (never as load options).
-SourcePtr openFileSource(const std::filesystem::path& file);
+// A source on the file that takes its name as it is (never as load options), its reads
+// ending once `stop` is requested (see watchedFileSource()).
+SourcePtr openFileSource(const std::filesystem::path& file, std::stop_token stop = {});
 
 // The header of the first picture of the source, whatever size it gives; pixels are
 // decoded only when asked for. None when no allowed loader reads it.
