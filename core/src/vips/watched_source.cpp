@@ -1,9 +1,13 @@
 #include "vips/watched_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 
 namespace lumograph::vips {
 namespace {
@@ -29,10 +33,10 @@ struct Watch {
     }
 };
 
-// A subclass of libvips' own source: a file source keeps every behaviour of the base
-// class (its descriptor, mapping, closing between uses) but for the reads, which pass
-// through here; a memory source serves its reads and seeks itself rather than handing
-// libvips the bytes, which libvips would then copy from without calling read().
+// A subclass of libvips' own source: a source on a descriptor keeps every behaviour of the
+// base class but for the reads, which pass through here; a memory source serves its reads
+// and seeks itself rather than handing libvips the bytes, which libvips would then copy
+// from without calling read().
 struct LumographWatchedSource {
     VipsSource parent_instance;
     Watch* watch;
@@ -109,13 +113,24 @@ SourcePtr built(LumographWatchedSource* made) {
 
 SourcePtr watchedFileSource(const std::filesystem::path& file, std::stop_token stop) {
     if (!vipsStarted()) return nullptr;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) return nullptr;
-    auto* made = static_cast<LumographWatchedSource*>(g_object_new(lumograph_watched_source_get_type(), "filename", file.c_str(), nullptr));
+    // Only a regular file is read: opening a FIFO must not wait for a writer.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    // By its descriptor (which libvips duplicates), not its name: when no loader reads the
+    // source, libvips tries its file loaders on a source's file name, and those read the
+    // file themselves, past the stop.
+    auto* made = static_cast<LumographWatchedSource*>(
+        g_object_new(lumograph_watched_source_get_type(), "descriptor", descriptor, nullptr));
     made->watch->stop = std::move(stop);
-    made->watch->size = static_cast<std::int64_t>(size);
-    return built(made);
+    made->watch->size = static_cast<std::int64_t>(status.st_size);
+    SourcePtr source = built(made);
+    ::close(descriptor);
+    return source;
 }
 
 SourcePtr watchedMemorySource(std::span<const std::uint8_t> bytes, std::stop_token stop) {

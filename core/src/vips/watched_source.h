@@ -23,9 +23,9 @@ namespace lumograph::vips {
 
 using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
 
-// A source reading the file by its name as libvips' own file source does (the same
-// reads, the same pixels), its reads ending once `stop` is requested. Null when the file
-// cannot be opened.
+// A source reading the file as libvips' own file source does (the same reads, the same
+// pixels), its reads ending once `stop` is requested. Null when the file cannot be opened
+// or is not a regular file.
 SourcePtr watchedFileSource(const std::filesystem::path& file, std::stop_token stop = {});
 
 // A source on `bytes`, which must outlive it, its reads ending once `stop` is requested.
