@@ -49,41 +49,43 @@ std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pa
     // Watched from before the picture is made: one turned by its orientation is decoded then.
     vips::RowsProgress rowsProgress(progress, 1, lease.has_value());
     vips::ReadsWatch reads(source.get(), [&rowsProgress](double share) { rowsProgress.read(share); });
-    vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel, lease);
-    vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
-    if (!srgb || vips_image_get_bands(srgb.get()) != 3) return std::nullopt;
-    const PixelSize pageSize{vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get())};
-    const PixelSize indexSize = AreaShrink::targetSize(pageSize, indexMaxPixel);
+    return vips::decodeUnder(stop, [&](vips::CutShort cutShort) -> std::optional<PdfPictures> {
+        vips::ImagePtr thumbnail = vips::thumbnailOf(source.get(), pageMaxPixel, lease, {}, cutShort);
+        vips::ImagePtr srgb = thumbnail ? vips::toSRGBOnWhite(thumbnail.get()) : nullptr;
+        if (!srgb || vips_image_get_bands(srgb.get()) != 3) return std::nullopt;
+        const PixelSize pageSize{vips_image_get_width(srgb.get()), vips_image_get_height(srgb.get())};
+        const PixelSize indexSize = AreaShrink::targetSize(pageSize, indexMaxPixel);
 
-    // One pass over the decoded rows, while they are still in the cache, makes both: the
-    // page picture's JPEG and the index picture's pixels, shrunk by area averaging.
-    std::unique_ptr<jpeg::Encoder> page =
-        jpeg::Encoder::start(static_cast<int>(pageSize.width), static_cast<int>(pageSize.height), pageQuality);
-    AreaShrink shrink(pageSize, indexSize, 3);
-    rowsProgress.setHeight(static_cast<int>(pageSize.height));
-    if (!page || !vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
-            if (stop.stop_requested()) return false;
-            shrink.addRows(rows, stride, count);
-            if (!page->addRows(rows, stride, count)) return false;
-            rowsProgress.arrived(count);
-            return true;
-        })) {
-        return std::nullopt;
-    }
-    // A decode that the stop cut short is finished with grey: it is never a picture.
-    if (stop.stop_requested()) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> pageJpeg = page->finish();
+        // One pass over the decoded rows, while they are still in the cache, makes both: the
+        // page picture's JPEG and the index picture's pixels, shrunk by area averaging.
+        std::unique_ptr<jpeg::Encoder> page =
+            jpeg::Encoder::start(static_cast<int>(pageSize.width), static_cast<int>(pageSize.height), pageQuality);
+        AreaShrink shrink(pageSize, indexSize, 3);
+        rowsProgress.setHeight(static_cast<int>(pageSize.height));
+        if (!page || !vips::forEachRows(srgb.get(), [&](const std::uint8_t* rows, std::ptrdiff_t stride, int count) {
+                if (stop.stop_requested()) return false;
+                shrink.addRows(rows, stride, count);
+                if (!page->addRows(rows, stride, count)) return false;
+                rowsProgress.arrived(count);
+                return true;
+            })) {
+            return std::nullopt;
+        }
+        // A decode that the stop cut short may have been finished with grey: it is never a picture.
+        if (stop.stop_requested()) return std::nullopt;
+        std::optional<std::vector<std::uint8_t>> pageJpeg = page->finish();
 
-    const std::vector<std::uint8_t> small = shrink.pixels();
-    const auto indexWidth = static_cast<int>(indexSize.width);
-    const auto indexHeight = static_cast<int>(indexSize.height);
-    std::unique_ptr<jpeg::Encoder> index = jpeg::Encoder::start(indexWidth, indexHeight, indexQuality);
-    if (!pageJpeg || !index || !index->addRows(small.data(), indexWidth * 3, indexHeight)) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> indexJpeg = index->finish();
-    if (!indexJpeg) return std::nullopt;
-    return PdfPictures{PdfPicture{std::move(*pageJpeg), static_cast<int>(pageSize.width),
-                                  static_cast<int>(pageSize.height), false},
-                       PdfPicture{std::move(*indexJpeg), indexWidth, indexHeight, false}};
+        const std::vector<std::uint8_t> small = shrink.pixels();
+        const auto indexWidth = static_cast<int>(indexSize.width);
+        const auto indexHeight = static_cast<int>(indexSize.height);
+        std::unique_ptr<jpeg::Encoder> index = jpeg::Encoder::start(indexWidth, indexHeight, indexQuality);
+        if (!pageJpeg || !index || !index->addRows(small.data(), indexWidth * 3, indexHeight)) return std::nullopt;
+        std::optional<std::vector<std::uint8_t>> indexJpeg = index->finish();
+        if (!indexJpeg) return std::nullopt;
+        return PdfPictures{PdfPicture{std::move(*pageJpeg), static_cast<int>(pageSize.width),
+                                      static_cast<int>(pageSize.height), false},
+                           PdfPicture{std::move(*indexJpeg), indexWidth, indexHeight, false}};
+    });
 }
 
 }  // namespace lumograph::PhotoImages

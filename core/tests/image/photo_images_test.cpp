@@ -169,44 +169,57 @@ std::vector<std::uint8_t> withBadHuffmanTable(std::vector<std::uint8_t> jpeg) {
 
 // A JPEG goes into a PDF as its own bytes only when it decodes cleanly: a damaged one is
 // re-encoded from what decodes, or refused (the placeholder is drawn) when nothing does.
+// The same with a stop that can come (as the export and the photo view decode), where a
+// file that ends early is decoded a second time, taking what there is.
 TEST(PhotoImages, PdfImageNeverPassesBrokenJpegThrough) {
     TemporaryDirectory dir;
     ASSERT_TRUE(writePhoto(dir / "good.jpg", {400, 300, ".jpg", 0, false}));
     const std::vector<std::uint8_t> good = testing::readFile(dir / "good.jpg");
     ASSERT_TRUE(decodesCleanly(good));
+    ASSERT_TRUE(writePhoto(dir / "progressive.jpg", {400, 300, ".jpg[interlace]", 0, false}));
+    const std::vector<std::uint8_t> progressive = testing::readFile(dir / "progressive.jpg");
 
-    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
+    auto cut = [](const std::vector<std::uint8_t>& bytes) {
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 2 / 3));
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         bool drawn;
     };
     const std::vector<Case> cases = {
-        {"truncated.jpg", truncated, true},
+        {"truncated.jpg", cut(good), true},
+        {"truncated-progressive.jpg", cut(progressive), true},
         {"bad-huffman.jpg", withBadHuffmanTable(good), false},
     };
+    std::stop_source neverStopped;
     for (const Case& c : cases) {
         ASSERT_FALSE(decodesCleanly(c.bytes)) << c.name << ": the fixture must be damaged";
         testing::writeFile(dir / c.name, c.bytes);
-        for (int maxPixel : {400, 4000}) {
-            std::optional<PageImage> image = PhotoImages::pdfImage(dir / c.name, maxPixel, 0.92);
-            ASSERT_EQ(image.has_value(), c.drawn) << c.name;
-            if (!image) continue;
-            const std::vector<std::uint8_t> jpeg = jpegOf(*image);
-            EXPECT_NE(jpeg, c.bytes) << c.name;
-            EXPECT_TRUE(decodesCleanly(jpeg)) << c.name;
-            EXPECT_EQ(image->width(), 400) << c.name;
-            EXPECT_EQ(image->height(), 300) << c.name;
-        }
-        // The same for the export's page and index pictures made from one decode.
-        for (int maxPixel : {400, 4000}) {
-            std::optional<PdfPictures> pictures = PhotoImages::pdfPictures(dir / c.name, maxPixel, 0.92, 100, 0.8);
-            ASSERT_EQ(pictures.has_value(), c.drawn) << c.name;
-            if (!pictures) continue;
-            EXPECT_FALSE(pictures->page.wholeFile) << c.name;
-            EXPECT_TRUE(decodesCleanly(pictures->page.jpeg)) << c.name;
-            EXPECT_EQ(pictures->page.width, 400) << c.name;
-            EXPECT_TRUE(decodesCleanly(pictures->index.jpeg)) << c.name;
+        for (const std::stop_token& stop : {std::stop_token(), neverStopped.get_token()}) {
+            SCOPED_TRACE(stop.stop_possible() ? "with a stop" : "without a stop");
+            EXPECT_EQ(PhotoImages::thumbnail(dir / c.name, 400, stop).has_value(), c.drawn) << c.name;
+            for (int maxPixel : {400, 4000}) {
+                std::optional<PageImage> image = PhotoImages::pdfImage(dir / c.name, maxPixel, 0.92, stop);
+                ASSERT_EQ(image.has_value(), c.drawn) << c.name;
+                if (!image) continue;
+                const std::vector<std::uint8_t> jpeg = jpegOf(*image);
+                EXPECT_NE(jpeg, c.bytes) << c.name;
+                EXPECT_TRUE(decodesCleanly(jpeg)) << c.name;
+                EXPECT_EQ(image->width(), 400) << c.name;
+                EXPECT_EQ(image->height(), 300) << c.name;
+            }
+            // The same for the export's page and index pictures made from one decode.
+            for (int maxPixel : {400, 4000}) {
+                std::optional<PdfPictures> pictures =
+                    PhotoImages::pdfPictures(dir / c.name, maxPixel, 0.92, 100, 0.8, stop);
+                ASSERT_EQ(pictures.has_value(), c.drawn) << c.name;
+                if (!pictures) continue;
+                EXPECT_FALSE(pictures->page.wholeFile) << c.name;
+                EXPECT_TRUE(decodesCleanly(pictures->page.jpeg)) << c.name;
+                EXPECT_EQ(pictures->page.width, 400) << c.name;
+                EXPECT_TRUE(decodesCleanly(pictures->index.jpeg)) << c.name;
+            }
         }
     }
 }
