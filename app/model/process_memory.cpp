@@ -10,9 +10,10 @@ namespace {
 // each other, more keep more memory.
 constexpr int arenas = 4;
 
-// Measured with `lumograph-bench export` on photos of 240 megapixels (repeated exports
-// stay at the first one's peak) and on camera photos (no slower): a large picture's rows
-// and encoded bytes are mapped, small objects still come from the arenas.
+// Measured with `lumograph-bench export`: on photos of 240 megapixels the next exports
+// peak no higher than the first (left to the C library, up to a fifth higher, over a
+// gibibyte), and on camera photos the export is no slower. The pixels and encoded bytes
+// of large pictures are mapped; small objects still come from the arenas.
 constexpr int mappedFrom = 1 << 20;
 
 }  // namespace
