@@ -16,7 +16,7 @@
 using namespace lumograph;
 
 int main(int argc, char** argv) {
-    app::ProcessMemory::limitArenas();
+    app::ProcessMemory::setUp();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumograph"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumograph"));

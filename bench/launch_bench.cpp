@@ -27,7 +27,6 @@
 #include "app_model.h"
 #include "bench_flags.h"
 #include "event_loop_wait.h"
-#include "process_memory.h"
 #include "separate_runs.h"
 #include "synthetic_photos.h"
 
@@ -57,8 +56,6 @@ struct Step {
 
 // One step in this process: "import" or "open"; the figures go to `out`.
 int runStep(std::string_view step, const QString& root, const fs::path& photosDir, int photos, const fs::path& out) {
-    // As the application starts.
-    app::ProcessMemory::limitArenas();
     const std::vector<fs::path> files = bench::syntheticPhotos(photosDir, photos);
     if (files.empty()) return 1;
     int qtArgc = 1;

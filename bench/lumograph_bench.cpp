@@ -49,6 +49,9 @@
 #include "bench_flags.h"
 #include "export_progress.h"
 #include "synthetic_photos.h"
+#ifdef LUMOGRAPH_BENCH_IMPORT
+#include "process_memory.h"
+#endif
 
 using namespace lumograph;
 
@@ -365,6 +368,10 @@ int runSample(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef LUMOGRAPH_BENCH_IMPORT
+    // The allocator works as in the application, which sets it up before any thread starts.
+    app::ProcessMemory::setUp();
+#endif
     if (VIPS_INIT(argv[0]) != 0) return 1;
     if (argc < 2) return usage();
     std::string_view command = argv[1];

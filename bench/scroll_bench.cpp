@@ -62,7 +62,6 @@
 #include "pages_preview.h"
 #include "report_card.h"
 #include "photo_view.h"
-#include "process_memory.h"
 #include "separate_runs.h"
 #include "sidebar_model.h"
 #include "sidebar_texts.h"
@@ -274,8 +273,6 @@ double positionOf(const QScrollBar* bar) {
 }
 
 int runMeasured(const fs::path& root, const Settings& settings) {
-    // As the application starts.
-    app::ProcessMemory::limitArenas();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     char name[] = "lumograph-bench";

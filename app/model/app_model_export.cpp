@@ -9,6 +9,7 @@
 #include "app_model.h"
 #include "desktop.h"
 #include "panel_folders.h"
+#include "process_memory.h"
 #include "stored_file.h"
 #include "lumograph/archive/originals_archive.h"
 #include "lumograph/export/report_export.h"
@@ -126,6 +127,8 @@ void AppModel::exportPDF() {
                 job->write(std::filesystem::path(destination.toStdString()), exportProgressPoster(), &written.notDrawn,
                            &written.failure, stop, exportFinishingPoster(), &written.unconfirmed);
             written.cancelled = !written.written && stop.stop_requested();
+            // The photos' pictures are gone: what their decodes left free in the arenas goes back.
+            ProcessMemory::giveBack();
             return written;
         },
         [this, destination, job, partial](Written written) {

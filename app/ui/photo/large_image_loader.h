@@ -26,7 +26,8 @@ namespace lumograph::app {
 // for the same photo keeps the picture at hand until the larger one arrives. Only the
 // newest load is decoded: a new load, cancel() and the loader's end stop the one before
 // through its stop token, so that one still waiting for its turn (on the pool, or for the
-// decode budget) never decodes, and one under way ends as soon as its decoder sees it.
+// decode budget) never decodes, and one under way ends at its next read of the file (a
+// picture decoded whole too, which otherwise spends seconds in its decoder).
 class LargeImageLoader : public QObject {
     Q_OBJECT
 

@@ -7,11 +7,12 @@
 namespace lumograph::vips {
 
 bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg, const std::stop_token& stop, RowsProgress& progress) {
-    if (jpeg.empty() || !vipsStarted()) return false;
+    // A stop ends the reads, which this check, failing on a truncated file, takes as its failure.
+    SourcePtr source = watchedMemorySource(jpeg, stop);
+    if (!source) return false;
+    ReadsWatch reads(source.get(), [&progress](double share) { progress.read(share); });
     VipsImage* loaded = nullptr;
-    // The loader only reads from the buffer.
-    void* data = const_cast<std::uint8_t*>(jpeg.data());
-    if (vips_jpegload_buffer(data, jpeg.size(), &loaded, "shrink", 8, "fail_on", VIPS_FAIL_ON_WARNING, "access",
+    if (vips_jpegload_source(source.get(), &loaded, "shrink", 8, "fail_on", VIPS_FAIL_ON_WARNING, "access",
                              VIPS_ACCESS_SEQUENTIAL, nullptr) != 0) {
         vips_error_clear();
         return false;
@@ -19,8 +20,9 @@ bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg, const std::stop_toke
     ImagePtr image(loaded);
     // Decoding happens when pixels are asked for: every row is asked for.
     return forEachRows(image.get(), [&](const std::uint8_t*, std::ptrdiff_t, int count) {
+        if (stop.stop_requested()) return false;
         progress.arrived(count);
-        return !stop.stop_requested();
+        return true;
     });
 }
 

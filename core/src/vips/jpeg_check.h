@@ -14,8 +14,9 @@ namespace lumograph::vips {
 // table, corrupt or missing entropy-coded data, a truncated file). A PDF viewer decodes
 // embedded JPEG bytes itself, so bytes that fail this test must be re-encoded from what
 // decodes instead. Decodes at 1/8 scale, which still reads every coded block, telling
-// `progress` as the rows of that scale arrive; false too when a stop was requested on
-// `stop` on the way. Safe from any thread.
+// `progress` as the bytes are read and the rows of that scale arrive; false too when a
+// stop was requested on `stop` on the way (the stop ends the decode's reads). Safe from
+// any thread.
 bool jpegDecodesCleanly(std::span<const std::uint8_t> jpeg, const std::stop_token& stop, RowsProgress& progress);
 
 // A thumbnail of the JPEG in `source`, at most `maxPixel` on its long side, whose pixels

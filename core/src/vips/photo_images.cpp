@@ -80,13 +80,16 @@ ImagePtr fromBitmapOnWhite(const Bitmap& bitmap) {
 
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop) {
     if (stop.stop_requested()) return std::nullopt;
-    SourcePtr source = vips::openFileSource(file);
+    SourcePtr source = vips::openFileSource(file, stop);
     std::optional<DecodeBudget::Lease> lease;
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease, stop);
-    if (!thumb || stop.stop_requested()) return std::nullopt;
-    std::optional<Bitmap> bitmap = toBitmap(thumb.get(), stop);
-    if (stop.stop_requested()) return std::nullopt;
-    return bitmap;
+    return vips::decodeUnder(stop, [&](vips::CutShort cutShort) -> std::optional<Bitmap> {
+        ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease, stop, cutShort);
+        if (!thumb || stop.stop_requested()) return std::nullopt;
+        std::optional<Bitmap> bitmap = toBitmap(thumb.get(), stop);
+        // A decode that the stop cut short may have been finished with grey: it is never a picture.
+        if (stop.stop_requested()) return std::nullopt;
+        return bitmap;
+    });
 }
 
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel) {
@@ -129,7 +132,7 @@ Unreadable whyUnreadable(const std::filesystem::path& file) {
 
 std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality,
                                   std::stop_token stop, const PictureProgress& progress) {
-    SourcePtr source = vips::openFileSource(file);
+    SourcePtr source = vips::openFileSource(file, stop);
     ImagePtr header = vips::openShrinkableHeader(source.get());
     if (!header) return std::nullopt;
     // Held until the picture is made: checking the file's bytes decodes it too.
@@ -152,18 +155,24 @@ std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixe
     header.reset();
 
     if (stop.stop_requested()) return std::nullopt;
-    ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease);
-    if (!thumb) return std::nullopt;
-    ImagePtr srgb = vips::toSRGBOnWhite(thumb.get());
-    if (!srgb) return std::nullopt;
-    const int outWidth = vips_image_get_width(srgb.get());
-    const int outHeight = vips_image_get_height(srgb.get());
-    // Encoded band by band as the rows are computed, as pdfPictures() encodes, so that a
-    // stop is seen and progress moves during the decode and encode.
-    vips::RowsProgress rowsProgress(progress, outHeight, lease.has_value());
-    std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegOfRows(srgb.get(), quality, stop, rowsProgress);
-    if (!jpeg) return std::nullopt;
-    return PageImage::fromJpeg(std::move(*jpeg), outWidth, outHeight);
+    // Watched from before the picture is made: one turned by its orientation is decoded then.
+    vips::RowsProgress rowsProgress(progress, 1, lease.has_value());
+    vips::ReadsWatch reads(source.get(), [&rowsProgress](double share) { rowsProgress.read(share); });
+    return vips::decodeUnder(stop, [&](vips::CutShort cutShort) -> std::optional<PageImage> {
+        ImagePtr thumb = vips::thumbnailOf(source.get(), maxPixel, lease, {}, cutShort);
+        if (!thumb) return std::nullopt;
+        ImagePtr srgb = vips::toSRGBOnWhite(thumb.get());
+        if (!srgb) return std::nullopt;
+        const int outWidth = vips_image_get_width(srgb.get());
+        const int outHeight = vips_image_get_height(srgb.get());
+        // Encoded band by band as the rows are computed, as pdfPictures() encodes, so that a
+        // stop is seen and progress moves during the decode and encode.
+        rowsProgress.setHeight(outHeight);
+        std::optional<std::vector<std::uint8_t>> jpeg = vips::jpegOfRows(srgb.get(), quality, stop, rowsProgress);
+        // A decode that the stop cut short may have been finished with grey: it is never a picture.
+        if (!jpeg || stop.stop_requested()) return std::nullopt;
+        return PageImage::fromJpeg(std::move(*jpeg), outWidth, outHeight);
+    });
 }
 
 namespace {

@@ -54,12 +54,10 @@ ImagePtr failed() {
 
 }  // namespace
 
-SourcePtr openFileSource(const std::filesystem::path& file) {
+SourcePtr openFileSource(const std::filesystem::path& file, std::stop_token stop) {
     // Only regular files: opening a FIFO would wait for a writer, a device might never end.
-    if (!files::isRegularFile(file) || !vipsStarted()) return nullptr;
-    SourcePtr source(vips_source_new_from_file(file.c_str()));
-    if (!source) vips_error_clear();
-    return source;
+    if (!files::isRegularFile(file)) return nullptr;
+    return watchedFileSource(file, std::move(stop));
 }
 
 namespace {
@@ -174,7 +172,7 @@ bool canGoInWhole(VipsImage* header, int maxPixel) {
 }
 
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel, std::optional<DecodeBudget::Lease>& lease,
-                     std::stop_token stop) {
+                     std::stop_token stop, CutShort cutShort) {
     ImagePtr header = openShrinkableHeader(source);
     if (!header || !leaseWholeDecode(header.get(), lease, std::move(stop))) return nullptr;
     const int size = static_cast<int>(std::min<std::int64_t>(
@@ -183,7 +181,9 @@ ImagePtr thumbnailOf(VipsSource* source, int maxPixel, std::optional<DecodeBudge
     VipsImage* out = nullptr;
     int status = 0;
     const std::int64_t pixels = pixelsOf(header.get());
+    const bool failCutShort = cutShort == CutShort::fail;
     if (loaderName(header.get()).starts_with("heifload")) {
+        // libheif fails on a file that ends early whatever it is asked.
         status = vips_thumbnail_image(header.get(), &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
     } else if (loaderName(header.get()).starts_with("jpegload") && pixels > PhotoImages::maximumPixels) {
         // libvips' thumbnail leaves a factor of two for its last step, and so may decode a
@@ -199,11 +199,16 @@ ImagePtr thumbnailOf(VipsSource* source, int maxPixel, std::optional<DecodeBudge
         }
         header.reset();
         VipsImage* loaded = nullptr;
-        if (vips_jpegload_source(source, &loaded, "shrink", shrink, "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0) {
+        if (vips_jpegload_source(source, &loaded, "shrink", shrink, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                 failCutShort ? VIPS_FAIL_ON_TRUNCATED : VIPS_FAIL_ON_NONE, nullptr) != 0) {
             return failed();
         }
         ImagePtr shrunk(loaded);
         status = vips_thumbnail_image(shrunk.get(), &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);
+    } else if (failCutShort) {
+        header.reset();
+        status = vips_thumbnail_source(source, &out, size, "height", size, "size", VIPS_SIZE_DOWN, "option_string",
+                                       "fail_on=truncated", nullptr);
     } else {
         header.reset();
         status = vips_thumbnail_source(source, &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr);

@@ -12,16 +12,16 @@
 #include "lumograph/image/decode_budget.h"
 #include "vips/rows_progress.h"
 #include "vips/vips_runtime.h"
+#include "vips/watched_source.h"
 
 // The steps photo pictures are made of, on libvips: opening a file, reading what its header
 // says, thumbnailing, conversion to 8-bit sRGB on white and JPEG encoding. Every function
 // is safe from any thread and clears the libvips error it caused.
 namespace lumograph::vips {
 
-using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
-
-// A source on the file that takes its name as it is (never as load options).
-SourcePtr openFileSource(const std::filesystem::path& file);
+// A source on the file that takes its name as it is (never as load options), its reads
+// ending once `stop` is requested (see watchedFileSource()).
+SourcePtr openFileSource(const std::filesystem::path& file, std::stop_token stop = {});
 
 // The header of the first picture of the source, whatever size it gives; pixels are
 // decoded only when asked for. None when no allowed loader reads it.
@@ -69,15 +69,41 @@ bool hasSRGBColours(VipsImage* image);
 // upright, three bands of sRGB colour, and no larger than that.
 bool canGoInWhole(VipsImage* header, int maxPixel);
 
+// How a decode takes a file that ends early.
+enum class CutShort {
+    // Decodes what there is (libjpeg finishes the picture with grey), as a damaged photo is drawn.
+    decodeWhatThereIs,
+    // Fails at once. The reads of a decode that a stop reached find the file ended: this
+    // way the decode ends there, where libjpeg would still go through the whole of a
+    // progressive picture, a second or more for a large one, to fill it with grey.
+    fail,
+};
+
+// The picture `attempt` makes (a std::optional), given how to take a file cut short, made
+// so that a stop ends it soonest: when `stop` can be requested, the first attempt fails on
+// a file cut short, and only when that fails with no stop requested (the file itself ends
+// early, or is damaged) does a second decode what there is. Without a stop, one attempt
+// decodes what there is.
+template <typename Attempt>
+auto decodeUnder(const std::stop_token& stop, const Attempt& attempt) {
+    if (stop.stop_possible()) {
+        auto made = attempt(CutShort::fail);
+        if (made || stop.stop_requested()) return made;
+    }
+    return attempt(CutShort::decodeWhatThereIs);
+}
+
 // A thumbnail at most `maxPixel` (at least 1) on its long side, never enlarged, with the
 // orientation applied, and never more than PhotoImages::maximumPixels in all: a larger
 // picture that shrinks while it loads is made smaller still. HEIF pictures are decoded
 // whole, so their small embedded previews are never used. A picture decoded whole is
 // decoded under `lease` (see leaseWholeDecode()), which the caller keeps until the
 // thumbnail's pixels are computed. Null when the picture cannot be read or `stop` was
-// requested while waiting for the lease.
+// requested while waiting for the lease. A file that ends early is taken as `cutShort`
+// says, when its pixels are computed (or at once for a picture turned by its
+// orientation, which is computed here).
 ImagePtr thumbnailOf(VipsSource* source, int maxPixel, std::optional<DecodeBudget::Lease>& lease,
-                     std::stop_token stop = {});
+                     std::stop_token stop = {}, CutShort cutShort = CutShort::decodeWhatThereIs);
 
 // 8-bit sRGB with three bands, or four when the picture has alpha.
 ImagePtr toSRGBWithAlpha(VipsImage* image);

@@ -7,12 +7,16 @@
 
 #include <fstream>
 #include <iterator>
+#include <stop_token>
+#include <string>
 
 #include "cairo/page_image_impl.h"
 #include "lumograph/archive/crc32.h"
 #include "lumograph/image/pdf_pictures.h"
 #include "support/photo_fixtures.h"
 #include "support/test_images.h"
+#include "vips/rows_progress.h"
+#include "vips/vips_runtime.h"
 
 namespace lumograph {
 namespace {
@@ -165,44 +169,57 @@ std::vector<std::uint8_t> withBadHuffmanTable(std::vector<std::uint8_t> jpeg) {
 
 // A JPEG goes into a PDF as its own bytes only when it decodes cleanly: a damaged one is
 // re-encoded from what decodes, or refused (the placeholder is drawn) when nothing does.
+// The same with a stop that can come (as the export and the photo view decode), where a
+// file that ends early is decoded a second time, taking what there is.
 TEST(PhotoImages, PdfImageNeverPassesBrokenJpegThrough) {
     TemporaryDirectory dir;
     ASSERT_TRUE(writePhoto(dir / "good.jpg", {400, 300, ".jpg", 0, false}));
     const std::vector<std::uint8_t> good = testing::readFile(dir / "good.jpg");
     ASSERT_TRUE(decodesCleanly(good));
+    ASSERT_TRUE(writePhoto(dir / "progressive.jpg", {400, 300, ".jpg[interlace]", 0, false}));
+    const std::vector<std::uint8_t> progressive = testing::readFile(dir / "progressive.jpg");
 
-    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
+    auto cut = [](const std::vector<std::uint8_t>& bytes) {
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 2 / 3));
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         bool drawn;
     };
     const std::vector<Case> cases = {
-        {"truncated.jpg", truncated, true},
+        {"truncated.jpg", cut(good), true},
+        {"truncated-progressive.jpg", cut(progressive), true},
         {"bad-huffman.jpg", withBadHuffmanTable(good), false},
     };
+    std::stop_source neverStopped;
     for (const Case& c : cases) {
         ASSERT_FALSE(decodesCleanly(c.bytes)) << c.name << ": the fixture must be damaged";
         testing::writeFile(dir / c.name, c.bytes);
-        for (int maxPixel : {400, 4000}) {
-            std::optional<PageImage> image = PhotoImages::pdfImage(dir / c.name, maxPixel, 0.92);
-            ASSERT_EQ(image.has_value(), c.drawn) << c.name;
-            if (!image) continue;
-            const std::vector<std::uint8_t> jpeg = jpegOf(*image);
-            EXPECT_NE(jpeg, c.bytes) << c.name;
-            EXPECT_TRUE(decodesCleanly(jpeg)) << c.name;
-            EXPECT_EQ(image->width(), 400) << c.name;
-            EXPECT_EQ(image->height(), 300) << c.name;
-        }
-        // The same for the export's page and index pictures made from one decode.
-        for (int maxPixel : {400, 4000}) {
-            std::optional<PdfPictures> pictures = PhotoImages::pdfPictures(dir / c.name, maxPixel, 0.92, 100, 0.8);
-            ASSERT_EQ(pictures.has_value(), c.drawn) << c.name;
-            if (!pictures) continue;
-            EXPECT_FALSE(pictures->page.wholeFile) << c.name;
-            EXPECT_TRUE(decodesCleanly(pictures->page.jpeg)) << c.name;
-            EXPECT_EQ(pictures->page.width, 400) << c.name;
-            EXPECT_TRUE(decodesCleanly(pictures->index.jpeg)) << c.name;
+        for (const std::stop_token& stop : {std::stop_token(), neverStopped.get_token()}) {
+            SCOPED_TRACE(stop.stop_possible() ? "with a stop" : "without a stop");
+            EXPECT_EQ(PhotoImages::thumbnail(dir / c.name, 400, stop).has_value(), c.drawn) << c.name;
+            for (int maxPixel : {400, 4000}) {
+                std::optional<PageImage> image = PhotoImages::pdfImage(dir / c.name, maxPixel, 0.92, stop);
+                ASSERT_EQ(image.has_value(), c.drawn) << c.name;
+                if (!image) continue;
+                const std::vector<std::uint8_t> jpeg = jpegOf(*image);
+                EXPECT_NE(jpeg, c.bytes) << c.name;
+                EXPECT_TRUE(decodesCleanly(jpeg)) << c.name;
+                EXPECT_EQ(image->width(), 400) << c.name;
+                EXPECT_EQ(image->height(), 300) << c.name;
+            }
+            // The same for the export's page and index pictures made from one decode.
+            for (int maxPixel : {400, 4000}) {
+                std::optional<PdfPictures> pictures =
+                    PhotoImages::pdfPictures(dir / c.name, maxPixel, 0.92, 100, 0.8, stop);
+                ASSERT_EQ(pictures.has_value(), c.drawn) << c.name;
+                if (!pictures) continue;
+                EXPECT_FALSE(pictures->page.wholeFile) << c.name;
+                EXPECT_TRUE(decodesCleanly(pictures->page.jpeg)) << c.name;
+                EXPECT_EQ(pictures->page.width, 400) << c.name;
+                EXPECT_TRUE(decodesCleanly(pictures->index.jpeg)) << c.name;
+            }
         }
     }
 }
@@ -290,6 +307,134 @@ TEST(PhotoImages, RefusesHugePictures) {
     EXPECT_EQ(PhotoImages::orientedPixelSize(dir / "huge.png"), (PixelSize{40000, 40000})) << "the header reads";
     EXPECT_FALSE(PhotoImages::thumbnail(dir / "huge.png", 400));
     EXPECT_FALSE(PhotoImages::pdfImage(dir / "huge.png", 400, 0.8));
+}
+
+// Noise, which compresses badly, so that its file is read in many pieces: a picture of
+// `width` x `height` encoded as `suffix` (".jpg[interlace]", ".png[interlace]"), tagged with
+// the EXIF `orientation` when it is not 0.
+std::optional<testing::Bytes> noisyPicture(const std::string& suffix, int width, int height, int orientation = 0) {
+    if (!vips::vipsStarted()) return std::nullopt;
+    std::vector<vips::ImagePtr> bands;
+    for (int seed = 1; seed <= 3; ++seed) {
+        VipsImage* band = nullptr;
+        if (vips_gaussnoise(&band, width, height, "sigma", 60.0, "seed", seed, nullptr) != 0) return std::nullopt;
+        bands.emplace_back(band);
+    }
+    VipsImage* in[] = {bands[0].get(), bands[1].get(), bands[2].get()};
+    VipsImage* made = nullptr;
+    if (vips_bandjoin(in, &made, 3, nullptr) != 0) return std::nullopt;
+    vips::ImagePtr joined(made);
+    if (vips_cast_uchar(joined.get(), &made, nullptr) != 0) return std::nullopt;
+    vips::ImagePtr bytes(made);
+    if (vips_copy(bytes.get(), &made, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) != 0) return std::nullopt;
+    vips::ImagePtr picture(made);
+    if (orientation != 0) vips_image_set_int(picture.get(), VIPS_META_ORIENTATION, orientation);
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    if (vips_image_write_to_buffer(picture.get(), suffix.c_str(), &buffer, &length, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    testing::Bytes encoded(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    return encoded;
+}
+
+// The bytes this process has read through read() and its kin, all threads together.
+std::int64_t bytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::int64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") return value;
+    }
+    return -1;
+}
+
+// The ways the export makes the pictures of a photo decoded whole, each a way to its decode.
+struct WholeDecode {
+    const char* name;
+    const char* suffix;
+    int orientation;
+    int maxPixel;  // of the page picture
+    bool bothPictures;
+    bool readsFileFirst;  // the file's bytes are read whole to go in as they are, then checked
+};
+
+const std::vector<WholeDecode>& wholeDecodes() {
+    static const std::vector<WholeDecode> cases = {
+        {"progressive JPEG encoded again", ".jpg[interlace]", 0, 300, false, false},
+        {"progressive JPEG turned by its orientation", ".jpg[interlace]", 6, 800, false, false},
+        {"progressive JPEG checked to go in as it is", ".jpg[interlace]", 0, 800, false, true},
+        {"interlaced PNG", ".png[interlace]", 0, 800, false, false},
+        {"both pictures, the page encoded again", ".jpg[interlace]", 0, 300, true, false},
+        {"both pictures, the page the file itself", ".jpg[interlace]", 0, 800, true, false},
+    };
+    return cases;
+}
+
+// Whether the case's picture (or pictures) came back.
+bool makePictures(const WholeDecode& c, const std::filesystem::path& file, std::stop_token stop,
+                  const PictureProgress& progress) {
+    if (c.bothPictures) return PhotoImages::pdfPictures(file, c.maxPixel, 0.8, 40, 0.7, stop, progress).has_value();
+    return PhotoImages::pdfImage(file, c.maxPixel, 0.8, stop, progress).has_value();
+}
+
+// A picture decoded whole spends most of its time in the decoder before its first rows:
+// its progress moves as its file is read, in many steps up to the share of the decode, so
+// that an export's bar does not stand still for seconds on a large photo.
+TEST(PhotoImages, ProgressMovesWhileAPictureDecodedWholeIsRead) {
+    TemporaryDirectory dir;
+    for (const WholeDecode& c : wholeDecodes()) {
+        SCOPED_TRACE(c.name);
+        const std::optional<testing::Bytes> picture = noisyPicture(c.suffix, 800, 600, c.orientation);
+        ASSERT_TRUE(picture);
+        testing::writeFile(dir / "photo", *picture);
+        std::vector<double> fractions;
+        ASSERT_TRUE(makePictures(c, dir / "photo", {}, [&](double fraction) { fractions.push_back(fraction); }));
+        std::vector<double> decoding;
+        for (double fraction : fractions) {
+            if (fraction < vips::RowsProgress::wholeDecodeShare) decoding.push_back(fraction);
+        }
+        EXPECT_GE(decoding.size(), 20u) << "the progress waits for the first rows";
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        if (!decoding.empty()) {
+            EXPECT_GT(decoding.back(), vips::RowsProgress::wholeDecodeShare - 0.1) << "the reads stop short";
+        }
+        ASSERT_FALSE(fractions.empty());
+        EXPECT_EQ(fractions.back(), 1.0);
+    }
+}
+
+// A stop requested while a picture decoded whole is being read (here from its progress,
+// as soon as that first moves) ends the decode there: no picture comes back (libjpeg would
+// finish the picture cut short with grey), nothing more is reported, and the rest of the
+// file is never read.
+TEST(PhotoImages, AStopEndsTheDecodeOfAPictureDecodedWhole) {
+    TemporaryDirectory dir;
+    for (const WholeDecode& c : wholeDecodes()) {
+        SCOPED_TRACE(c.name);
+        const std::optional<testing::Bytes> picture = noisyPicture(c.suffix, 800, 600, c.orientation);
+        ASSERT_TRUE(picture);
+        testing::writeFile(dir / "photo", *picture);
+        std::stop_source stop;
+        std::vector<double> fractions;
+        int afterStop = 0;
+        const std::int64_t readBefore = bytesReadByProcess();
+        const bool made = makePictures(c, dir / "photo", stop.get_token(), [&](double fraction) {
+            if (stop.stop_requested()) ++afterStop;
+            fractions.push_back(fraction);
+            stop.request_stop();
+        });
+        const std::int64_t read = bytesReadByProcess() - readBefore;
+        EXPECT_FALSE(made);
+        ASSERT_FALSE(fractions.empty());
+        EXPECT_LT(fractions.front(), vips::RowsProgress::wholeDecodeShare) << "stopped only once the decode was done";
+        EXPECT_EQ(afterStop, 0) << "the decode went on after the stop";
+        if (!c.readsFileFirst) {
+            EXPECT_LT(read, static_cast<std::int64_t>(picture->size() / 2)) << "the file was read on after the stop";
+        }
+    }
 }
 
 TEST(PhotoImages, JpegRoundTrip) {

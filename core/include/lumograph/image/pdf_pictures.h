@@ -39,9 +39,10 @@ namespace PhotoImages {
 // at most `indexMaxPixel` on its long side and encoded at `indexQuality`, is the decoded
 // page picture shrunk by area averaging in the same pass (a reduced decode of the file
 // when the file itself is used). None when the file cannot be read or decoded, or when a
-// stop was requested on `stop` (seen while it waits for its turn to be decoded whole,
-// between its steps and between rows of the encoding). `progress`, when given, hears how
-// far it has come. Synchronous, safe from any thread.
+// stop was requested on `stop` (seen while it waits for its turn to be decoded whole, in
+// the decode's reads of the file, between its steps and between rows of the encoding).
+// `progress`, when given, hears how far it has come, within a picture decoded whole as
+// its file is read. Synchronous, safe from any thread.
 std::optional<PdfPictures> pdfPictures(const std::filesystem::path& file, int pageMaxPixel, double pageQuality,
                                        int indexMaxPixel, double indexQuality, std::stop_token stop = {},
                                        const PictureProgress& progress = {});

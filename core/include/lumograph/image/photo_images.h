@@ -57,8 +57,8 @@ Unreadable whyUnreadable(const std::filesystem::path& file);
 // A picture at most `maxPixel` on its long side (at least 1), never enlarged, made from
 // the full image with the EXIF orientation applied and converted to sRGB. A `stop`
 // requested before the picture is made ends the call early with none: a picture waiting
-// for its turn to be decoded whole leaves the line, and one being computed stops between
-// tiles.
+// for its turn to be decoded whole leaves the line, one being decoded stops reading its
+// file, and one being computed stops between tiles.
 std::optional<Bitmap> thumbnail(const std::filesystem::path& file, int maxPixel, std::stop_token stop = {});
 std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> data, int maxPixel);
 
@@ -101,8 +101,9 @@ std::optional<Bitmap> image(std::span<const std::uint8_t> data);
 // untagged) JPEG no larger than `maxPixel` that decodes cleanly goes in as its own bytes;
 // anything else is thumbnailed to `maxPixel` (from what decodes of a damaged file) and
 // encoded at `quality`. None when nothing decodes, or when a stop was requested on `stop`
-// (seen while it waits for its turn to be decoded whole, between its steps and between
-// rows of the encoding). `progress`, when given, hears how far it has come.
+// (seen while it waits for its turn to be decoded whole, in the decode's reads of the
+// file, between its steps and between rows of the encoding). `progress`, when given,
+// hears how far it has come, within a picture decoded whole as its file is read.
 std::optional<PageImage> pdfImage(const std::filesystem::path& file, int maxPixel, double quality,
                                   std::stop_token stop = {}, const PictureProgress& progress = {});
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stop_token>
+
+#include "vips/vips_runtime.h"
+
+// libvips sources whose reads a stop ends and whose progress can be followed. A picture
+// that libvips decodes whole (a progressive JPEG, an interlaced PNG) spends seconds inside
+// libjpeg or libpng before its first rows come out, where nothing else can reach it: only
+// its reads. Once the stop is requested every read finds the end of the data, so the
+// decoder stops reading and ends as on a file cut short: it fails, or (libjpeg, unless
+// told to fail on a truncated file) finishes the picture with grey. A caller that passes a
+// stop must therefore drop whatever comes out once the stop was requested.
+//
+// Threads: a source is read by one thread at a time (libvips serialises a source's
+// reads); its stop may be requested, and a ReadsWatch made or ended, from any thread.
+namespace lumograph::vips {
+
+using SourcePtr = std::unique_ptr<VipsSource, ObjectUnref>;
+
+// A source reading the file as libvips' own file source does (the same reads, the same
+// pixels), its reads ending once `stop` is requested. Null when the file cannot be opened
+// or is not a regular file.
+SourcePtr watchedFileSource(const std::filesystem::path& file, std::stop_token stop = {});
+
+// A source on `bytes`, which must outlive it, its reads ending once `stop` is requested.
+SourcePtr watchedMemorySource(std::span<const std::uint8_t> bytes, std::stop_token stop = {});
+
+// Tells `read` the share of the source's bytes (0...1) read since the watch began, on the
+// thread that reads, after each read, until the watch ends or a newer watch of the source
+// begins. A source not made by watchedFileSource() or watchedMemorySource() tells
+// nothing. The source must outlive the watch.
+class ReadsWatch {
+public:
+    using Told = std::function<void(double share)>;
+
+    ReadsWatch(VipsSource* source, Told read);
+    ReadsWatch(const ReadsWatch&) = delete;
+    ReadsWatch& operator=(const ReadsWatch&) = delete;
+    ~ReadsWatch();
+
+private:
+    VipsSource* source_;
+    std::uint64_t number_ = 0;
+};
+
+}  // namespace lumograph::vips
