@@ -231,18 +231,21 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     std::vector<ReportPhoto> removed;
     std::copy_if(report_.photos.begin(), report_.photos.end(), std::back_inserter(removed),
                  [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
-    const std::vector<std::filesystem::path> copies = copiesOf(removed);
-    Report copy = report_;
-    std::erase_if(copy.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
-    copy.repair();
-    setReport(std::move(copy));
-    // The report that no longer names the copies is stored before they go, so that no
-    // moment leaves a stored report pointing at deleted files.
-    storeReportWithout(copies);
+    // Listed in the journal before the report changes; deleted only once a report that no
+    // longer names them is stored, so that no moment leaves a stored report pointing at
+    // deleted files.
+    dropCopies(copiesOf(removed), ids);
+    // In place: a large report is neither copied nor compared whole.
+    editReport([&](Report& report) {
+        std::erase_if(report.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
+        report.repair();
+    });
+    // Encoded and written on the pool; the copies go when it is stored.
+    saveInBackground();
 
-    Thumbs thumbs = thumbs_;
-    for (const Uuid& id : ids) thumbs.erase(id);
-    setThumbs(std::move(thumbs));
+    bool thumbsGone = false;
+    for (const Uuid& id : ids) thumbsGone = thumbs_.erase(id) != 0 || thumbsGone;
+    if (thumbsGone) Q_EMIT thumbsChanged();
     PhotoIDs selection = selection_;
     for (const Uuid& id : ids) selection.erase(id);
     setSelection(std::move(selection));

@@ -1115,6 +1115,7 @@ TEST(Storage, CopiesStayWhileTheStoredReportNamesThem) {
             } else {
                 fixture.model->removePhotos({stored.photos[0].id});
             }
+            ASSERT_TRUE(waitUntil([&] { return !fixture.model->savePending(); }));
         }
         ASSERT_TRUE(fixture.model->error());
         EXPECT_TRUE(std::filesystem::exists(copy));
@@ -1127,6 +1128,7 @@ TEST(Storage, CopiesStayWhileTheStoredReportNamesThem) {
         EXPECT_TRUE(std::filesystem::exists(copy));
         // Removed again, stored this time, and launched: gone.
         fixture.model->removePhotos({stored.photos[0].id});
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->savePending(); }));
         ASSERT_FALSE(fixture.model->error());
         EXPECT_FALSE(std::filesystem::exists(copy));
     }
@@ -1170,6 +1172,7 @@ TEST(Storage, ARemovalKeepsTheCopiesAndPhotosOfTheEntriesThatStay) {
         ASSERT_NE(launched.photos[0].id, launched.photos[2].id) << "every row is one photo";
 
         fixture.model->removePhotos({launched.photos[0].id});
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->savePending(); }));
         ASSERT_FALSE(fixture.model->error());
         EXPECT_EQ(fixture.model->report().photos.size(), 2u);
         EXPECT_EQ(filesBelow(fixture.originals()), c.copiesLeft);
@@ -1310,6 +1313,8 @@ TEST(Storage, ALaunchRemovesTheCopiesOfARemovalKilledAfterItsSave) {
             } else {
                 model.removePhotos({report.photos[0].id, report.photos[1].id});
             }
+            // The removal's save ends on the pool.
+            waitUntil([] { return false; }, 20000);
             return 2;  // never: killed once the removal is stored
         });
         ASSERT_EQ(ended, std::optional<int>(-1));
