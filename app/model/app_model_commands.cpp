@@ -235,6 +235,26 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     // longer names them is stored, so that no moment leaves a stored report pointing at
     // deleted files.
     dropCopies(copiesOf(removed), ids);
+
+    // The photo now in the focused one's place takes the focus before the report changes:
+    // the window never shows another view for a moment in between (the page grid for a
+    // focused photo that is gone), which costs a large report a great deal.
+    PhotoIDs selection = selection_;
+    for (const Uuid& id : ids) selection.erase(id);
+    const bool focusGoes = focusID_ && ids.count(*focusID_) != 0;
+    std::optional<Uuid> next;
+    if (focusGoes) {
+        std::vector<Uuid> remaining;
+        remaining.reserve(order.size());
+        std::copy_if(order.begin(), order.end(), std::back_inserter(remaining), [&](const Uuid& id) { return ids.count(id) == 0; });
+        if (!remaining.empty()) next = remaining[std::min(position, remaining.size() - 1)];
+    }
+    if (next) {
+        setFocusID(next);
+        selection = {*next};
+    }
+    setSelection(std::move(selection));
+
     // In place: a large report is neither copied nor compared whole.
     editReport([&](Report& report) {
         std::erase_if(report.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
@@ -246,19 +266,7 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     bool thumbsGone = false;
     for (const Uuid& id : ids) thumbsGone = thumbs_.erase(id) != 0 || thumbsGone;
     if (thumbsGone) Q_EMIT thumbsChanged();
-    PhotoIDs selection = selection_;
-    for (const Uuid& id : ids) selection.erase(id);
-    setSelection(std::move(selection));
-    if (focusID_ && ids.count(*focusID_) != 0) {
-        const std::vector<Uuid> remaining = orderedIDs(report_);
-        if (remaining.empty()) {
-            setFocusID(std::nullopt);
-        } else {
-            const Uuid next = remaining[std::min(position, remaining.size() - 1)];
-            setFocusID(next);
-            setSelection({next});
-        }
-    }
+    if (focusGoes && !next) setFocusID(std::nullopt);
 }
 
 Uuid AppModel::addSection(const QString& name) {

@@ -531,8 +531,15 @@ std::optional<std::vector<Uuid>> AppModel::recordNewCopies(std::size_t count, QS
 
 void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
     if (journal_.copies.empty()) return;
+    // Only the names asked about: a large report with a few copies listed builds no set of
+    // every copy it names.
+    std::set<std::string> asked = journal_.copies;
+    for (const Uuid& id : ids) asked.insert(id.toString());
     std::set<std::string> named;
-    for (const ReportPhoto& photo : report_.photos) named.insert(copyStem(photo.file));
+    for (const ReportPhoto& photo : report_.photos) {
+        std::string stem = copyStem(photo.file);
+        if (asked.contains(stem)) named.insert(std::move(stem));
+    }
     if (reportStored) {
         std::erase_if(journal_.copies, [&](const std::string& id) { return named.contains(id); });
     }

@@ -116,6 +116,8 @@ private:
     // Works out each row's look again and reports the rows whose look changed; after an
     // edit of one photo, only the rows it can change.
     void syncLooks(bool revisionMoved = false);
+    // Gives each row its thumbnail as the model holds it now.
+    void syncThumbs();
     RowLook lookOf(const Report& report, const ReportLayout& layout, const ReportPhoto& photo, Row& row) const;
     int positionOf(const SectionNode* node) const;
     const SectionNode* nodeOf(const QModelIndex& index) const;
