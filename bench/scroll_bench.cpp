@@ -455,8 +455,14 @@ int runMeasured(const fs::path& root, const Settings& settings) {
             allDrawn = false;
         } else {
             idle(0.5);
+            // Counted, not searched for: the wait looks often, and a search of a report for a
+            // photo that is not there reads all of it.
+            const QModelIndex section = sidebar->listModel()->photoIndex(*removed).parent();
+            const std::size_t photosBefore = model.report().photos.size();
+            const int rowsBefore = sidebar->listModel()->rowCount(section);
             const auto gone = [&] {
-                return model.report().photo(*removed) == nullptr && !sidebar->listModel()->photoIndex(*removed).isValid();
+                return model.report().photos.size() == photosBefore - 1 &&
+                       sidebar->listModel()->rowCount(section) == rowsBefore - 1;
             };
             const auto headerFollowsFocus = [&] { return model.focusID() && headerFollows(*model.focusID()); };
             const bench::LivedCommand lived = bench::liveThrough(

@@ -64,6 +64,15 @@ bool reachesFolder(std::filesystem::path path, const struct stat& folder) {
 // The identifier part of a copy's file name, in upper case.
 std::string copyStem(std::string_view file) { return upper(file.substr(0, std::min<std::size_t>(file.size(), 36))); }
 
+// The same into `stem`, whose room is used again: a pass over a large report allocates
+// nothing.
+void copyStemInto(std::string_view file, std::string& stem) {
+    stem.assign(file.substr(0, std::min<std::size_t>(file.size(), 36)));
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
 // Moves a stored file that cannot be read out of the way, so that the next save does not
 // destroy what may still be rescued; returns the sentence that tells the user. A link is
 // moved as the link.
@@ -205,9 +214,12 @@ std::vector<std::filesystem::path> AppModel::notNamedBy(std::vector<std::filesys
     // The few copies' stems, looked up for each photo: a large report costs no set of its own.
     std::set<std::string> unnamed;
     for (const std::filesystem::path& copy : copies) unnamed.insert(copyStem(copy.filename().string()));
+    std::string stem;
     for (const ReportPhoto& photo : photos) {
         if (unnamed.empty()) break;
-        if (leaving.count(photo.id) == 0) unnamed.erase(copyStem(photo.file));
+        if (leaving.count(photo.id) != 0) continue;
+        copyStemInto(photo.file, stem);
+        unnamed.erase(stem);
     }
     std::erase_if(copies, [&](const std::filesystem::path& copy) {
         return !unnamed.contains(copyStem(copy.filename().string()));
@@ -536,9 +548,10 @@ void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
     std::set<std::string> asked = journal_.copies;
     for (const Uuid& id : ids) asked.insert(id.toString());
     std::set<std::string> named;
+    std::string stem;
     for (const ReportPhoto& photo : report_.photos) {
-        std::string stem = copyStem(photo.file);
-        if (asked.contains(stem)) named.insert(std::move(stem));
+        copyStemInto(photo.file, stem);
+        if (asked.contains(stem)) named.insert(stem);
     }
     if (reportStored) {
         std::erase_if(journal_.copies, [&](const std::string& id) { return named.contains(id); });
