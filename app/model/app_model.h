@@ -71,9 +71,9 @@ using Thumbs = std::unordered_map<Uuid, ImageRef>;
 //
 // Threads: the model and all its fields belong to the main thread. Background work
 // (thumbnails, import, export, the sample report, the report's saves that follow edits and
-// removals) runs on the model's own thread pool on copied values; its results and progress reach the model only as calls posted to the
-// main thread. Every worker catches everything, so its finishing call always arrives and
-// `importing` always returns to 0.
+// removals) runs on the model's own thread pool on copied values; its results and progress
+// reach the model only as calls posted to the main thread. Every worker catches everything,
+// so its finishing call always arrives and `importing` always returns to 0.
 //
 // What the windows use of the model, and where it comes from: fields and derived values
 // (app_model.cpp); storage, load and save, thumbnails (app_model_storage.cpp); editing, selection, arrangement,

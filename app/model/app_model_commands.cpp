@@ -260,7 +260,8 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
         std::erase_if(report.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
         report.repair();
     });
-    // Encoded and written on the pool; the copies go when it is stored.
+    // Encoded and written on the pool, at once rather than after the delay of other edits:
+    // the copies wait for it.
     saveInBackground();
 
     bool thumbsGone = false;
