@@ -654,6 +654,12 @@ private:
     // Copies the report no longer names, listed in the journal, that wait for a stored
     // report that does not name them either before they are deleted.
     std::set<std::filesystem::path> droppedCopies_;
+    // Removed photos whose thumbnails leave `thumbs` when the save that follows the removal
+    // ends, in a turn of the event loop of their own: every view that follows the
+    // thumbnails works again when they change, which costs a large report about as much as
+    // the removal itself.
+    std::vector<Uuid> droppedThumbs_;
+    void dropThumbs(const std::vector<Uuid>& ids);
 
     // The logo being read: its result is taken only while logoToken_ is still its own;
     // logoStop_ stops it when it is no longer wanted.

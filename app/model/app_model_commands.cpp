@@ -264,9 +264,12 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     // the copies wait for it.
     saveInBackground();
 
-    bool thumbsGone = false;
-    for (const Uuid& id : ids) thumbsGone = thumbs_.erase(id) != 0 || thumbsGone;
-    if (thumbsGone) Q_EMIT thumbsChanged();
+    // Their thumbnails leave `thumbs` when that save ends, in a turn of their own.
+    if (options_.persist) {
+        droppedThumbs_.insert(droppedThumbs_.end(), ids.begin(), ids.end());
+    } else {
+        dropThumbs(std::vector<Uuid>(ids.begin(), ids.end()));
+    }
     if (focusGoes && !next) setFocusID(std::nullopt);
 }
 

@@ -49,6 +49,8 @@ void AppModel::saveInBackground() {
     }
     // The copies this save may let go: those dropped before its snapshot was taken.
     std::vector<std::filesystem::path> dropped(droppedCopies_.begin(), droppedCopies_.end());
+    std::vector<Uuid> thumbsGoing = std::move(droppedThumbs_);
+    droppedThumbs_.clear();
     runInBackground<BackgroundSave>(
         [snapshot, path, stored = storedReport_, writing = reportWriting_, seen, dropped = std::move(dropped)] {
             BackgroundSave save;
@@ -68,8 +70,9 @@ void AppModel::saveInBackground() {
             save.failure = writeStoredFile(path, save.encoded);
             return save;
         },
-        [this, path, revision, seen](BackgroundSave save) {
+        [this, path, revision, seen, thumbsGoing = std::move(thumbsGoing)](BackgroundSave save) {
             saveRunning_ = false;
+            dropThumbs(thumbsGoing);
             bool current = false;
             {
                 const std::lock_guard<std::mutex> lock(reportWriting_->lock);

@@ -199,7 +199,8 @@ SidebarModel::RowLook SidebarModel::lookOf(const Report& report, const ReportLay
     look.badge = SidebarTexts::pairBadge(report, photo);
     look.captioned = SidebarTexts::titleIsCaption(photo);
     look.turns = photo.turns();
-    look.thumb = model_.thumb(photo.id);
+    look.thumb = row.thumbKnown ? row.look.thumb : model_.thumb(photo.id);
+    row.thumbKnown = true;
     look.unreadable = model_.unreadableReason(photo.id);
     if (look.unreadable) look.subtitle = *look.unreadable;
     return look;
@@ -263,6 +264,7 @@ void SidebarModel::syncThumbs() {
         for (std::size_t r = 0; r < node->rows.size(); ++r) {
             Row& row = node->rows[r];
             ImageRef thumb = model_.thumb(row.id);
+            row.thumbKnown = true;
             if (thumb == row.look.thumb) continue;
             row.look.thumb = std::move(thumb);
             const QModelIndex changed = createIndex(static_cast<int>(r), 0, node.get());

@@ -101,6 +101,9 @@ private:
         // A "Photo " title as written out, and the number it was written for.
         QString numbered;
         std::optional<std::int64_t> numberedBy;
+        // Whether `look.thumb` is the model's thumbnail of the photo, kept so by
+        // syncThumbs(): a look worked out again does not look it up.
+        bool thumbKnown = false;
     };
     struct SectionNode {
         Uuid id;
