@@ -217,9 +217,9 @@ std::vector<std::filesystem::path> AppModel::notNamedBy(std::vector<std::filesys
     std::string stem;
     for (const ReportPhoto& photo : photos) {
         if (unnamed.empty()) break;
-        if (leaving.count(photo.id) != 0) continue;
         copyStemInto(photo.file, stem);
-        unnamed.erase(stem);
+        const auto named = unnamed.find(stem);
+        if (named != unnamed.end() && leaving.count(photo.id) == 0) unnamed.erase(named);
     }
     std::erase_if(copies, [&](const std::filesystem::path& copy) {
         return !unnamed.contains(copyStem(copy.filename().string()));
