@@ -446,7 +446,8 @@ int runMeasured(const fs::path& root, const Settings& settings) {
         bench::runUntil(
             [&] {
                 auto* box = window.findChild<QMessageBox*>(QStringLiteral("removeConfirm"));
-                confirm = box != nullptr && box->isVisible() ? box->findChild<QPushButton*>(QStringLiteral("confirm")) : nullptr;
+                confirm = box != nullptr && box->isVisible() ? box->findChild<QPushButton*>(QStringLiteral("confirm"))
+                                                             : nullptr;
                 return confirm != nullptr;
             },
             patience, Looks::often);

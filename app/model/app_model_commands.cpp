@@ -246,7 +246,8 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     if (focusGoes) {
         std::vector<Uuid> remaining;
         remaining.reserve(order.size());
-        std::copy_if(order.begin(), order.end(), std::back_inserter(remaining), [&](const Uuid& id) { return ids.count(id) == 0; });
+        std::copy_if(order.begin(), order.end(), std::back_inserter(remaining),
+                     [&](const Uuid& id) { return ids.count(id) == 0; });
         if (!remaining.empty()) next = remaining[std::min(position, remaining.size() - 1)];
     }
     if (next) {
