@@ -13,9 +13,10 @@
 //     there; after each, the seconds until every row (sidebar) or page (page grid) on
 //     screen shows its picture, and where the scroll stopped;
 //   - edits from the sidebar's photo menu on a photo on screen, focused: moved to another
-//     section, paired with the next photo, unpaired; each as the window lives it: the
-//     seconds until the window answers again, its longest stall until the result is drawn
-//     (the sidebar and the photo's header painted with it), and the seconds until then;
+//     section, paired with the next photo, unpaired, removed from the report (confirmed);
+//     each as the window lives it: the seconds until the window answers again, its longest
+//     stall until the result is drawn (the sidebar and the photo's header painted with it,
+//     and for the removal its copy gone), and the seconds until then;
 //   - the photos a page changed from 4 to 1 and back (from 1 to 4 and back with
 //     `--per-page 1`), measured the same way until the pages on screen, the report card
 //     and the pages' summary are drawn;
@@ -26,6 +27,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyleFactory>
@@ -426,6 +429,53 @@ int runMeasured(const fs::path& root, const Settings& settings) {
         fromMenu(
             "sidebar: unpair", *paired, [](QMenu& menu) { return menu.findChild<QAction*>(QStringLiteral("unpair")); },
             [&] { return shownPaired(false); });
+    }
+    // Removed through its menu and the confirmation's Remove button: the window lives the
+    // removal until the sidebar and the header show the photo now in its place, and the
+    // removed photo's copy is gone.
+    if (const std::optional<Uuid> removed = focusTopRow()) {
+        const std::string what = "sidebar: remove from report";
+        const fs::path copy = root / "Lumograph" / "Report" / "Originals" / model.report().photo(*removed)->file;
+        std::unique_ptr<QMenu> menu(sidebar->photoMenu(*removed, sidebar));
+        QAction* action = menu != nullptr ? menu->findChild<QAction*>(QStringLiteral("removeFromReport")) : nullptr;
+        if (action != nullptr) action->trigger();
+        QPushButton* confirm = nullptr;
+        bench::runUntil(
+            [&] {
+                auto* box = window.findChild<QMessageBox*>(QStringLiteral("removeConfirm"));
+                confirm = box != nullptr && box->isVisible() ? box->findChild<QPushButton*>(QStringLiteral("confirm"))
+                                                             : nullptr;
+                return confirm != nullptr;
+            },
+            patience, Looks::often);
+        if (confirm == nullptr) {
+            fmt::print(stderr, "no confirmation for: {}\n", what);
+            allDrawn = false;
+        } else {
+            idle(0.5);
+            // Counted, not searched for: the wait looks often, and a search of a report for a
+            // photo that is not there reads all of it.
+            const QModelIndex section = sidebar->listModel()->photoIndex(*removed).parent();
+            const std::size_t photosBefore = model.report().photos.size();
+            const int rowsBefore = sidebar->listModel()->rowCount(section);
+            const auto gone = [&] {
+                return model.report().photos.size() == photosBefore - 1 &&
+                       sidebar->listModel()->rowCount(section) == rowsBefore - 1;
+            };
+            const auto headerFollowsFocus = [&] { return model.focusID() && headerFollows(*model.focusID()); };
+            const bench::LivedCommand lived = bench::liveThrough(
+                [&] { confirm->click(); },
+                [&] {
+                    std::error_code error;
+                    return gone() && headerFollowsFocus() && !model.savePending() &&
+                           !fs::exists(fs::symlink_status(copy, error));
+                },
+                {{sidebar->list()->viewport(), gone}, {header, headerFollowsFocus}}, patience);
+            allDrawn = allDrawn && lived.drawn.has_value();
+            printRow({fmt::format("{}, answers in {:.2f} s, longest stall {:.2f} s (processor {:.2f} s)", what,
+                                  lived.answers, lived.longestStall, lived.processor),
+                      lived.drawn, statusMiB("VmRSS:"), positionOf(sidebar->list()->verticalScrollBar())});
+        }
     }
 
     // Pages mode shown: the seconds the window is busy with it before it answers again, then

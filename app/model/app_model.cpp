@@ -123,6 +123,12 @@ void AppModel::setThumbs(Thumbs thumbs) {
     Q_EMIT thumbsChanged();
 }
 
+void AppModel::dropThumbs(const std::vector<Uuid>& ids) {
+    bool dropped = false;
+    for (const Uuid& id : ids) dropped = thumbs_.erase(id) != 0 || dropped;
+    if (dropped) Q_EMIT thumbsChanged();
+}
+
 ImageRef AppModel::thumb(const Uuid& photoID) const {
     auto found = thumbs_.find(photoID);
     return found == thumbs_.end() ? nullptr : found->second;

@@ -71,10 +71,10 @@ using Thumbs = std::unordered_map<Uuid, ImageRef>;
 // folder only by copyFile() and logoFile(), which refuse anything but a plain file name.
 //
 // Threads: the model and all its fields belong to the main thread. Background work
-// (thumbnails, import, export, the sample report) runs on the model's own thread pool on
-// copied values; its results and progress reach the model only as calls posted to the
-// main thread. Every worker catches everything, so its finishing call always arrives and
-// `importing` always returns to 0.
+// (thumbnails, import, export, the sample report, the report's saves that follow edits and
+// removals) runs on the model's own thread pool on copied values; its results and progress
+// reach the model only as calls posted to the main thread. Every worker catches everything,
+// so its finishing call always arrives and `importing` always returns to 0.
 //
 // What the windows use of the model, and where it comes from: fields and derived values
 // (app_model.cpp); storage, load and save, thumbnails (app_model_storage.cpp); editing, selection, arrangement,
@@ -300,6 +300,8 @@ public:
     // report on the pool (one such save at a time; a save on the main thread waits for the
     // one under way and is never written over by it).
     void scheduleSave();
+    // Whether a delayed save waits or a save runs on the pool (a removal's among them: its
+    // copies are deleted when it ends, once the report that drops them is stored).
     bool savePending() const { return saveTimer_.isActive() || saveRunning_; }
     // Stores the report now. False (and `error` set) when report.json could not be
     // written. A report equal to the one stored is not written again.
@@ -356,6 +358,11 @@ public:
     void clearStampOverride(const Uuid& photoID);
     // Asks to remove the photos (sets `removeConfirm`).
     void confirmRemove(PhotoIDs ids);
+    // Takes the photos out of the report at once. Their copies are listed in the journal,
+    // the report that no longer names them is stored on the pool, and they are deleted on
+    // the main thread once it is on disk; while it is not (a save under way, or failing and
+    // tried again), they stay. Any save of the report that drops them, a save on the main
+    // thread (a quit) among them, lets them go.
     void removePhotos(const PhotoIDs& ids);
 
     // ---- Arrangement, pairing, templates, company ------------------------------------
@@ -515,17 +522,26 @@ private:
     // Lists the partial file an export is about to make, and drops it once the export ended.
     void recordPartial(const std::filesystem::path& partial);
     void forgetPartial(const std::filesystem::path& partial);
-    // Stores the report that no longer names these copies, then deletes them as
-    // deleteCopies() does; they are listed in the journal before the report is stored. A
-    // copy that a photo of the report still names is left alone.
+    // Drops these copies as dropCopies() does and stores the report now, on this thread: the
+    // copies go once it is stored.
     void storeReportWithout(std::vector<std::filesystem::path> copies);
+    // Copies that the report no longer names (those a photo of it outside `leaving` still
+    // names are left alone): listed in the journal now, and deleted once a stored report no
+    // longer names them either (reportStoredWithout()).
+    void dropCopies(std::vector<std::filesystem::path> copies, const PhotoIDs& leaving = {});
+    // A report that names none of `copies` is on disk: those of them still dropped are
+    // deleted (deleteCopies()).
+    void reportStoredWithout(const std::vector<std::filesystem::path>& copies);
+    // The copies that no photo of `photos` outside `leaving` names. Touches no disk and no
+    // member: any thread.
+    static std::vector<std::filesystem::path> notNamedBy(std::vector<std::filesystem::path> copies,
+                                                         const std::vector<ReportPhoto>& photos,
+                                                         const PhotoIDs& leaving = {});
     // Lists these copies (those with a copy's name) in the journal.
     void listCopies(const std::vector<std::filesystem::path>& files);
-    // Deletes stored copies now, or when the last running export ends, listed in the
-    // journal until they are gone. Unless `reportStored` (report.json holds the report that
-    // no longer names them): then they stay, listed, for a launch to remove once a report
-    // read whole does not name them.
-    void deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored = true);
+    // Deletes stored copies that no stored report names now, or when the last running
+    // export ends, listed in the journal until they are gone.
+    void deleteCopies(const std::vector<std::filesystem::path>& files);
     // Removes copies and their kept thumbnails, and drops those gone from the journal.
     void removeCopies(const std::vector<std::filesystem::path>& files);
     // Removes one copy and its kept thumbnail.
@@ -629,8 +645,8 @@ private:
                     const QString& reason, bool followingEdit);
     void saveSucceeded(std::optional<FailingSave>& failing);
     void showSaveFailure();
-    // The delayed save (app_model_save.cpp): whether one runs, and whether the report
-    // changed again meanwhile.
+    // The save on the pool (app_model_save.cpp), of the delayed save, its retries and a
+    // removal: whether one runs, and whether the report changed again meanwhile.
     void saveInBackground();
     bool saveRunning_ = false;
     bool saveAgain_ = false;
@@ -651,6 +667,15 @@ private:
     int runningExports_ = 0;
     std::stop_source exportStop_;
     std::vector<std::filesystem::path> pendingDeletions_;
+    // Copies the report no longer names, listed in the journal, that wait for a stored
+    // report that does not name them either before they are deleted.
+    std::set<std::filesystem::path> droppedCopies_;
+    // Removed photos whose thumbnails leave `thumbs` when the save that follows the removal
+    // ends, in a turn of the event loop of their own: every view that follows the
+    // thumbnails works again when they change, which costs a large report about as much as
+    // the removal itself.
+    std::vector<Uuid> droppedThumbs_;
+    void dropThumbs(const std::vector<Uuid>& ids);
 
     // The logo being read: its result is taken only while logoToken_ is still its own;
     // logoStop_ stops it when it is no longer wanted.

@@ -231,31 +231,47 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     std::vector<ReportPhoto> removed;
     std::copy_if(report_.photos.begin(), report_.photos.end(), std::back_inserter(removed),
                  [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
-    const std::vector<std::filesystem::path> copies = copiesOf(removed);
-    Report copy = report_;
-    std::erase_if(copy.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
-    copy.repair();
-    setReport(std::move(copy));
-    // The report that no longer names the copies is stored before they go, so that no
-    // moment leaves a stored report pointing at deleted files.
-    storeReportWithout(copies);
+    // Listed in the journal before the report changes; deleted only once a report that no
+    // longer names them is stored, so that no moment leaves a stored report pointing at
+    // deleted files.
+    dropCopies(copiesOf(removed), ids);
 
-    Thumbs thumbs = thumbs_;
-    for (const Uuid& id : ids) thumbs.erase(id);
-    setThumbs(std::move(thumbs));
+    // The photo now in the focused one's place takes the focus before the report changes:
+    // the window never shows another view for a moment in between (the page grid for a
+    // focused photo that is gone), which costs a large report a great deal.
     PhotoIDs selection = selection_;
     for (const Uuid& id : ids) selection.erase(id);
-    setSelection(std::move(selection));
-    if (focusID_ && ids.count(*focusID_) != 0) {
-        const std::vector<Uuid> remaining = orderedIDs(report_);
-        if (remaining.empty()) {
-            setFocusID(std::nullopt);
-        } else {
-            const Uuid next = remaining[std::min(position, remaining.size() - 1)];
-            setFocusID(next);
-            setSelection({next});
-        }
+    const bool focusGoes = focusID_ && ids.count(*focusID_) != 0;
+    std::optional<Uuid> next;
+    if (focusGoes) {
+        std::vector<Uuid> remaining;
+        remaining.reserve(order.size());
+        std::copy_if(order.begin(), order.end(), std::back_inserter(remaining),
+                     [&](const Uuid& id) { return ids.count(id) == 0; });
+        if (!remaining.empty()) next = remaining[std::min(position, remaining.size() - 1)];
     }
+    if (next) {
+        setFocusID(next);
+        selection = {*next};
+    }
+    setSelection(std::move(selection));
+
+    // In place: a large report is neither copied nor compared whole.
+    editReport([&](Report& report) {
+        std::erase_if(report.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
+        report.repair();
+    });
+    // Encoded and written on the pool, at once rather than after the delay of other edits:
+    // the copies wait for it.
+    saveInBackground();
+
+    // Their thumbnails leave `thumbs` when that save ends, in a turn of their own.
+    if (options_.persist) {
+        droppedThumbs_.insert(droppedThumbs_.end(), ids.begin(), ids.end());
+    } else {
+        dropThumbs(std::vector<Uuid>(ids.begin(), ids.end()));
+    }
+    if (focusGoes && !next) setFocusID(std::nullopt);
 }
 
 Uuid AppModel::addSection(const QString& name) {

@@ -1,5 +1,6 @@
-// The delayed save of the report, encoded and written on the model's pool from a snapshot,
-// so that a pause in typing never waits for a large report to be encoded and written.
+// The report's save on the model's pool: encoded and written from a snapshot, so that
+// neither a pause in typing nor a removal waits for a large report to be encoded and
+// written. It follows the delay after edits, its retries after a failure, and removals.
 #include "app_model.h"
 #include "lumograph/json/json_codec.h"
 #include "stored_file.h"
@@ -16,12 +17,17 @@ struct BackgroundSave {
     // The report file held the encoding already: nothing was written.
     bool unchanged = false;
     std::optional<QString> failure;
+    // The dropped copies that the snapshot does not name either.
+    std::vector<std::filesystem::path> notNamed;
 };
 
 }  // namespace
 
 void AppModel::saveInBackground() {
     if (!options_.persist) return;
+    // The save started now, or the one that follows the save under way, stores the report
+    // as it is then: the delayed save has nothing left to do.
+    saveTimer_.stop();
     if (saveRunning_) {
         // One save at a time; the newest report follows the one under way.
         saveAgain_ = true;
@@ -41,10 +47,15 @@ void AppModel::saveInBackground() {
         const std::lock_guard<std::mutex> lock(reportWriting_->lock);
         seen = reportWriting_->writes;
     }
+    // The copies this save may let go: those dropped before its snapshot was taken.
+    std::vector<std::filesystem::path> dropped(droppedCopies_.begin(), droppedCopies_.end());
+    std::vector<Uuid> thumbsGoing = std::move(droppedThumbs_);
+    droppedThumbs_.clear();
     runInBackground<BackgroundSave>(
-        [snapshot, path, stored = storedReport_, writing = reportWriting_, seen] {
+        [snapshot, path, stored = storedReport_, writing = reportWriting_, seen, dropped = std::move(dropped)] {
             BackgroundSave save;
             save.encoded = json::toJson(*snapshot);
+            save.notNamed = notNamedBy(dropped, snapshot->photos);
             const std::lock_guard<std::mutex> lock(writing->lock);
             // A save on the main thread wrote a newer report meanwhile: never write over it.
             if (writing->writes != seen) {
@@ -59,8 +70,9 @@ void AppModel::saveInBackground() {
             save.failure = writeStoredFile(path, save.encoded);
             return save;
         },
-        [this, path, revision, seen](BackgroundSave save) {
+        [this, path, revision, seen, thumbsGoing = std::move(thumbsGoing)](BackgroundSave save) {
             saveRunning_ = false;
+            dropThumbs(thumbsGoing);
             bool current = false;
             {
                 const std::lock_guard<std::mutex> lock(reportWriting_->lock);
@@ -74,8 +86,9 @@ void AppModel::saveInBackground() {
                     saveSucceeded(reportSaveFailure_);
                     storedReport_.note(path, std::move(save.encoded));
                     // The copies the stored report names are safe now, when it is the
-                    // report as it is.
+                    // report as it is; those it dropped may go in any case.
                     if (revision == revision_) forgetCopies(true);
+                    reportStoredWithout(save.notNamed);
                 }
             }
             if (saveAgain_) saveInBackground();

@@ -67,6 +67,15 @@ bool reachesFolder(std::filesystem::path path, const struct stat& folder) {
 // The identifier part of a copy's file name, in upper case.
 std::string copyStem(std::string_view file) { return upper(file.substr(0, std::min<std::size_t>(file.size(), 36))); }
 
+// The same into `stem`, whose room is used again: a pass over a large report allocates
+// nothing.
+void copyStemInto(std::string_view file, std::string& stem) {
+    stem.assign(file.substr(0, std::min<std::size_t>(file.size(), 36)));
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
 // Moves a stored file that cannot be read out of the way, so that the next save does not
 // destroy what may still be rescued; returns the sentence that tells the user. A link is
 // moved as the link.
@@ -197,20 +206,55 @@ void AppModel::deleteCopy(const ReportPhoto& photo) {
 }
 
 void AppModel::storeReportWithout(std::vector<std::filesystem::path> copies) {
+    dropCopies(std::move(copies));
+    saveReport();
+}
+
+std::vector<std::filesystem::path> AppModel::notNamedBy(std::vector<std::filesystem::path> copies,
+                                                        const std::vector<ReportPhoto>& photos,
+                                                        const PhotoIDs& leaving) {
+    if (copies.empty()) return copies;
+    // The few copies' stems, looked up for each photo: a large report costs no set of its own.
+    std::set<std::string> unnamed;
+    for (const std::filesystem::path& copy : copies) unnamed.insert(copyStem(copy.filename().string()));
+    std::string stem;
+    for (const ReportPhoto& photo : photos) {
+        if (unnamed.empty()) break;
+        copyStemInto(photo.file, stem);
+        const auto named = unnamed.find(stem);
+        if (named != unnamed.end() && leaving.count(photo.id) == 0) unnamed.erase(named);
+    }
+    std::erase_if(copies, [&](const std::filesystem::path& copy) {
+        return !unnamed.contains(copyStem(copy.filename().string()));
+    });
+    return copies;
+}
+
+void AppModel::dropCopies(std::vector<std::filesystem::path> copies, const PhotoIDs& leaving) {
     // A copy that a photo still in the report names stays, whatever else named it: two
     // entries may name one copy (a hand edit, a merge by a sync tool), and the launch's
     // clean-up keeps such a copy too.
-    std::set<std::string> named;
-    for (const ReportPhoto& photo : report_.photos) named.insert(copyStem(photo.file));
-    std::erase_if(copies, [&](const std::filesystem::path& copy) {
-        return named.contains(copyStem(copy.filename().string()));
-    });
-    // Listed before the report that drops them is stored, so that a launch after a crash
-    // between the save and the deletions removes them.
+    copies = notNamedBy(std::move(copies), report_.photos, leaving);
+    // A model in memory only stores no report: nothing waits for one.
+    if (!options_.persist) {
+        deleteCopies(copies);
+        return;
+    }
+    // Listed before any report that drops them is stored, so that a launch after a crash
+    // between that save and the deletions removes them.
     listCopies(copies);
-    const bool stored = saveReport();
-    if (stored && options_.removalSaved) options_.removalSaved();
-    deleteCopies(copies, stored);
+    droppedCopies_.insert(copies.begin(), copies.end());
+}
+
+void AppModel::reportStoredWithout(const std::vector<std::filesystem::path>& copies) {
+    // A save that ended meanwhile may have let some go already.
+    std::vector<std::filesystem::path> going;
+    for (const std::filesystem::path& copy : copies) {
+        if (droppedCopies_.erase(copy) != 0) going.push_back(copy);
+    }
+    if (going.empty()) return;
+    if (options_.removalSaved) options_.removalSaved();
+    deleteCopies(going);
 }
 
 void AppModel::listCopies(const std::vector<std::filesystem::path>& files) {
@@ -223,12 +267,10 @@ void AppModel::listCopies(const std::vector<std::filesystem::path>& files) {
     if (added) storeJournal();
 }
 
-void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files, bool reportStored) {
+void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files) {
     // Until they are gone the journal lists them: a launch after a crash removes them once
     // a report read whole no longer names them, and keeps them while it does.
     listCopies(files);
-    // The stored report still names them.
-    if (!reportStored) return;
     if (exporting()) {
         pendingDeletions_.insert(pendingDeletions_.end(), files.begin(), files.end());
         return;
@@ -448,15 +490,20 @@ void AppModel::showSaveFailure() {
 std::optional<QString> AppModel::writeReport() {
     const QString path = storagePath("Report/report.json");
     std::string encoded = json::toJson(report_);
-    // After a background save under way, never before it.
-    const std::lock_guard<std::mutex> writing(reportWriting_->lock);
-    ++reportWriting_->writes;
-    if (!storedReport_.holds(path, encoded)) {
-        if (std::optional<QString> failure = writeStoredFile(path, encoded)) return failure;
-        storedReport_.note(path, std::move(encoded));
+    {
+        // After a background save under way, never before it.
+        const std::lock_guard<std::mutex> writing(reportWriting_->lock);
+        ++reportWriting_->writes;
+        if (!storedReport_.holds(path, encoded)) {
+            if (std::optional<QString> failure = writeStoredFile(path, encoded)) return failure;
+            storedReport_.note(path, std::move(encoded));
+        }
     }
-    // The copies the stored report names are safe now.
+    // The copies the stored report names are safe now, and those it dropped may go.
     forgetCopies(true);
+    if (!droppedCopies_.empty()) {
+        reportStoredWithout(notNamedBy({droppedCopies_.begin(), droppedCopies_.end()}, report_.photos));
+    }
     return std::nullopt;
 }
 
@@ -565,8 +612,16 @@ std::optional<std::vector<Uuid>> AppModel::recordNewCopies(std::size_t count, QS
 
 void AppModel::forgetCopies(bool reportStored, const std::vector<Uuid>& ids) {
     if (journal_.copies.empty()) return;
+    // Only the names asked about: a large report with a few copies listed builds no set of
+    // every copy it names.
+    std::set<std::string> asked = journal_.copies;
+    for (const Uuid& id : ids) asked.insert(id.toString());
     std::set<std::string> named;
-    for (const ReportPhoto& photo : report_.photos) named.insert(copyStem(photo.file));
+    std::string stem;
+    for (const ReportPhoto& photo : report_.photos) {
+        copyStemInto(photo.file, stem);
+        if (asked.contains(stem)) named.insert(stem);
+    }
     if (reportStored) {
         std::erase_if(journal_.copies, [&](const std::string& id) { return named.contains(id); });
     }

@@ -7,11 +7,11 @@
 namespace lumograph::app {
 
 bool StoredDocument::holds(const QString& path, std::string_view bytes) const {
-    return !encoded.empty() && encoded == bytes && stampOf(path) == stamp;
+    return encoded && !encoded->empty() && *encoded == bytes && stampOf(path) == stamp;
 }
 
 void StoredDocument::note(const QString& path, std::string bytes) {
-    encoded = std::move(bytes);
+    encoded = std::make_shared<const std::string>(std::move(bytes));
     stamp = stampOf(path);
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@ namespace lumograph::app {
 // quit or a launch with nothing changed never touches the disk; a file changed, replaced
 // or removed behind the model's back is written again.
 //
-// A plain value of the main thread.
+// A plain value of the main thread. The encoding is shared, never changed: a copy handed to
+// a background save costs nothing, however large the document.
 struct StoredDocument {
     struct Stamp {
         std::uint64_t inode = 0;
@@ -24,8 +26,8 @@ struct StoredDocument {
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
 
-    // Empty when unknown: the next save writes.
-    std::string encoded;
+    // None when unknown: the next save writes.
+    std::shared_ptr<const std::string> encoded;
     // None when there was no regular file.
     std::optional<Stamp> stamp;
 
@@ -36,8 +38,6 @@ struct StoredDocument {
     // The stamp of the regular file at `path` (never through a link); none for anything
     // else.
     static std::optional<Stamp> stampOf(const QString& path);
-
-    friend bool operator==(const StoredDocument&, const StoredDocument&) = default;
 };
 
 }  // namespace lumograph::app

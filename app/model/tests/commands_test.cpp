@@ -188,11 +188,12 @@ TEST(Commands, RemovalMovesTheFocusToThePhotoNowInItsPlace) {
         model.setFocusID(row.focus ? std::optional<Uuid>(testID(*row.focus)) : std::nullopt);
         model.removePhotos(row.removed);
         EXPECT_EQ(model.focusID(), row.expected ? std::optional<Uuid>(testID(*row.expected)) : std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return !model.savePending(); }));
         for (const Uuid& id : row.removed) {
             EXPECT_EQ(model.report().photo(id), nullptr);
             EXPECT_FALSE(std::filesystem::exists(fixture.originals() / ("photo-" + std::to_string(id.bytes()[15]) + ".jpg")));
         }
-        // Stored at once, so no moment leaves the stored report naming deleted copies.
+        // Stored, so no moment leaves the stored report naming deleted copies.
         ASSERT_TRUE(fixture.storedReport());
         EXPECT_EQ(fixture.storedReport()->photos.size(), model.report().photos.size());
         if (row.removed.count(testID(2)) != 0) {

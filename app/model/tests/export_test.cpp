@@ -407,7 +407,7 @@ TEST(Export, APhotoRemovedDuringAnExportIsInThatExportAndGoneAfter) {
     fixture.model->exportPDF();
     fixture.model->removePhotos({testID(40)});
     EXPECT_TRUE(std::filesystem::exists(fixture.originals() / "photo-40.jpg"));
-    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting() && !fixture.model->savePending(); }, 120000));
     EXPECT_FALSE(std::filesystem::exists(fixture.originals() / "photo-40.jpg"));
     EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(pdf.string()));
     // Every page holds a photo: the last page's image is no placeholder.

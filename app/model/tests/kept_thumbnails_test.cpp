@@ -265,6 +265,7 @@ TEST(KeptThumbnails, TheyGoWithTheirCopies) {
     ASSERT_TRUE(waitUntil([&] { return namesIn(fixture.path("Report/Thumbnails")) == kept; }));
 
     fixture.model->removePhotos({report.photos[0].id});
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->savePending(); }));
     EXPECT_FALSE(fs::exists(keptFile(fixture, report.photos[0])));
     EXPECT_TRUE(fs::exists(keptFile(fixture, report.photos[1])));
 

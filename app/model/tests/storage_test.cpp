@@ -1174,6 +1174,7 @@ TEST(Storage, CopiesStayWhileTheStoredReportNamesThem) {
             } else {
                 fixture.model->removePhotos({stored.photos[0].id});
             }
+            ASSERT_TRUE(waitUntil([&] { return !fixture.model->savePending(); }));
         }
         ASSERT_TRUE(fixture.model->error());
         EXPECT_TRUE(std::filesystem::exists(copy));
@@ -1186,8 +1187,204 @@ TEST(Storage, CopiesStayWhileTheStoredReportNamesThem) {
         EXPECT_TRUE(std::filesystem::exists(copy));
         // Removed again, stored this time, and launched: gone.
         fixture.model->removePhotos({stored.photos[0].id});
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->savePending(); }));
         ASSERT_FALSE(fixture.model->error());
         EXPECT_FALSE(std::filesystem::exists(copy));
+    }
+}
+
+// Keeps every thread of the model's pool busy until it is let go (or goes): work the model
+// starts meanwhile waits for its turn, as behind a long export. More tasks than the pool
+// has threads, so that the model's own work queues behind some of them.
+class BusyPool {
+public:
+    explicit BusyPool(AppModel& model) {
+        // Shared with the tasks: those still queued start after this is gone.
+        for (int i = 0; i < 2 * std::max(4, QThread::idealThreadCount()) + 8; ++i) {
+            model.runInBackground<bool>(
+                [state = state_] {
+                    std::unique_lock lock(state->mutex);
+                    state->released.wait(lock, [&] { return state->free; });
+                    return true;
+                },
+                [](bool) {});
+        }
+    }
+    ~BusyPool() { release(); }
+    BusyPool(const BusyPool&) = delete;
+    BusyPool& operator=(const BusyPool&) = delete;
+    void release() {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->free = true;
+        }
+        state_->released.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool free = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// A stored report of photos 1 to 3 in one section, each with its copy under a copy's name,
+// on a model that calls `removalSaved` once a report that drops removed photos is stored.
+struct StoredThree {
+    ModelFixture fixture;
+    std::function<void()> removalSaved;
+
+    StoredThree() {
+        fixture.model.reset();
+        AppModel::Options options;
+        options.storageRoot = fixture.root();
+        options.desktop = fixture.desktop;
+        options.removalSaved = [this] {
+            if (removalSaved) removalSaved();
+        };
+        fixture.model = std::make_unique<AppModel>(options);
+        Report report = reportWithPhotos(3);
+        for (int n = 1; n <= 3; ++n) report.photos[static_cast<std::size_t>(n - 1)].file = copyName(n);
+        fixture.model->setReport(report);
+        fixture.model->directory();
+        for (int n = 1; n <= 3; ++n) writeFile(copy(n), "x");
+        EXPECT_TRUE(fixture.model->saveReport());
+    }
+    AppModel& model() { return *fixture.model; }
+    std::filesystem::path copy(int n) const { return fixture.originals() / copyName(n); }
+    // The photos (by number) that the stored report names.
+    std::vector<int> stored() const {
+        std::vector<int> numbers;
+        for (const ReportPhoto& photo : fixture.storedReport().value_or(Report{}).photos) {
+            for (int n = 1; n <= 3; ++n) {
+                if (photo.id == testID(n)) numbers.push_back(n);
+            }
+        }
+        return numbers;
+    }
+    // The photos whose copy exists.
+    std::vector<int> copies() const {
+        std::vector<int> numbers;
+        for (int n = 1; n <= 3; ++n) {
+            if (std::filesystem::exists(copy(n))) numbers.push_back(n);
+        }
+        return numbers;
+    }
+    // Whether every copy the stored report names exists.
+    bool storedCopiesExist() const {
+        const std::vector<int> have = copies();
+        return std::ranges::all_of(stored(), [&](int n) { return std::ranges::count(have, n) == 1; });
+    }
+    // The copies journal.json lists, by photo number.
+    std::vector<int> listed() const {
+        const StorageJournal journal =
+            StorageJournal::decode(readText(fixture.path("journal.json"))).value_or(StorageJournal{});
+        std::vector<int> numbers;
+        for (int n = 1; n <= 3; ++n) {
+            if (journal.copies.contains(testID(n).toString())) numbers.push_back(n);
+        }
+        return numbers;
+    }
+    // Runs the event loop until no save is pending, checking at every turn that no moment
+    // leaves the stored report naming a deleted copy.
+    bool settle() {
+        bool whole = true;
+        const bool settled = waitUntil([&] {
+            whole = whole && storedCopiesExist();
+            return !fixture.model->savePending();
+        });
+        EXPECT_TRUE(whole) << "the stored report named a deleted copy";
+        return settled;
+    }
+};
+
+// A removal answers at once: the main thread lists the copy and writes no report, the
+// report that drops the photo is stored on the pool (here once its turn comes), and only
+// then the copy goes. Whatever comes while that save waits never leaves the stored report
+// naming a deleted copy, nor a dropped copy behind: nothing; a quit's save or a New Report,
+// stored at once on the main thread and never written over by the older save; a later
+// edit; a second removal, whose copy the first save (which still names its photo) keeps.
+TEST(Storage, ARemovalIsStoredOnThePoolAndItsCopyGoesAfter) {
+    struct Case {
+        const char* what;
+        std::function<void(AppModel&)> meanwhile;
+        // `meanwhile` stores the report on the main thread: what it drops goes at once.
+        bool storedAtOnce;
+        std::vector<int> storedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](AppModel&) {}, false, {2, 3}},
+        {"a quit", [](AppModel& model) { EXPECT_TRUE(model.saveReport()); }, true, {2, 3}},
+        {"a new report", [](AppModel& model) { model.newReport(); }, true, {}},
+        {"a later edit", [](AppModel& model) { model.setCaption(testID(2), "later"); }, false, {2, 3}},
+        {"a second removal", [](AppModel& model) { model.removePhotos({testID(2)}); }, false, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoredThree three;
+        {
+            BusyPool busy(three.model());
+            three.model().removePhotos({testID(1)});
+            EXPECT_EQ(three.model().report().photos.size(), 2u);
+            EXPECT_EQ(three.stored(), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(three.copies(), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(three.listed(), std::vector<int>{1});
+            c.meanwhile(three.model());
+            const std::vector<int> now = c.storedAtOnce ? c.storedAfter : std::vector<int>{1, 2, 3};
+            EXPECT_EQ(three.stored(), now);
+            EXPECT_EQ(three.copies(), now);
+            EXPECT_TRUE(three.storedCopiesExist());
+        }
+        ASSERT_TRUE(three.settle());
+        EXPECT_EQ(three.stored(), c.storedAfter);
+        EXPECT_EQ(three.copies(), c.storedAfter);
+        EXPECT_EQ(three.listed(), std::vector<int>{});
+        EXPECT_EQ(three.fixture.storedReport(), three.model().report());
+        EXPECT_FALSE(three.model().error());
+    }
+}
+
+// A removal whose save fails keeps its copy, listed, and the status line says why; the
+// save is tried again, and once there is room the copy goes. So does a second removal
+// whose save fails after the first one's went through: that stored report still names
+// its photo.
+TEST(Storage, ARemovalsCopyStaysWhileItsSaveFails) {
+    for (const bool secondFails : {false, true}) {
+        SCOPED_TRACE(secondFails ? "the second removal's save fails" : "the removal's save fails");
+        StoredThree three;
+        std::optional<FileSizeLimit> fullDisk;
+        const std::vector<int> removed = secondFails ? std::vector<int>{1, 2} : std::vector<int>{1};
+        {
+            BusyPool busy(three.model());
+            for (int n : removed) three.model().removePhotos({testID(n)});
+            EXPECT_EQ(three.stored(), (std::vector<int>{1, 2, 3}));
+            if (secondFails) {
+                // The disk fills once the first removal is stored.
+                three.removalSaved = [&fullDisk, filled = false]() mutable {
+                    if (!filled) fullDisk.emplace(0);
+                    filled = true;
+                };
+            } else {
+                fullDisk.emplace(0);
+            }
+        }
+        ASSERT_TRUE(three.settle());
+        const std::vector<int> kept = secondFails ? std::vector<int>{2, 3} : std::vector<int>{1, 2, 3};
+        EXPECT_EQ(three.stored(), kept);
+        EXPECT_EQ(three.copies(), kept);
+        EXPECT_EQ(std::ranges::count(three.listed(), removed.back()), 1);
+        ASSERT_TRUE(three.model().saveFailure());
+        EXPECT_TRUE(three.model().error());
+
+        // Room again: the retry stores the report and lets the copy go.
+        fullDisk.reset();
+        ASSERT_TRUE(waitUntil([&] { return !three.model().saveFailure() && !three.model().savePending(); }, 10000));
+        const std::vector<int> left = secondFails ? std::vector<int>{3} : std::vector<int>{2, 3};
+        EXPECT_EQ(three.stored(), left);
+        EXPECT_EQ(three.copies(), left);
+        EXPECT_EQ(three.listed(), std::vector<int>{});
     }
 }
 
@@ -1229,6 +1426,7 @@ TEST(Storage, ARemovalKeepsTheCopiesAndPhotosOfTheEntriesThatStay) {
         ASSERT_NE(launched.photos[0].id, launched.photos[2].id) << "every row is one photo";
 
         fixture.model->removePhotos({launched.photos[0].id});
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->savePending(); }));
         ASSERT_FALSE(fixture.model->error());
         EXPECT_EQ(fixture.model->report().photos.size(), 2u);
         EXPECT_EQ(filesBelow(fixture.originals()), c.copiesLeft);
@@ -1369,6 +1567,8 @@ TEST(Storage, ALaunchRemovesTheCopiesOfARemovalKilledAfterItsSave) {
             } else {
                 model.removePhotos({report.photos[0].id, report.photos[1].id});
             }
+            // The removal's save ends on the pool.
+            waitUntil([] { return false; }, 20000);
             return 2;  // never: killed once the removal is stored
         });
         ASSERT_EQ(ended, std::optional<int>(-1));

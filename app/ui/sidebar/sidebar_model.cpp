@@ -46,7 +46,7 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractItemMode
     // after the report changes, so that they read the new report's layout, and the thumbnails.
     connect(&model_, &AppModel::reportChanged, this, &SidebarModel::syncRows);
     connect(&model_, &AppModel::revisionChanged, this, [this] { syncLooks(true); });
-    connect(&model_, &AppModel::thumbsChanged, this, [this] { syncLooks(); });
+    connect(&model_, &AppModel::thumbsChanged, this, &SidebarModel::syncThumbs);
     connect(&model_, &AppModel::unreadableChanged, this, [this] { syncLooks(); });
     wanted_ = new QTimer(this);
     wanted_->setSingleShot(true);
@@ -199,7 +199,8 @@ SidebarModel::RowLook SidebarModel::lookOf(const Report& report, const ReportLay
     look.badge = SidebarTexts::pairBadge(report, photo);
     look.captioned = SidebarTexts::titleIsCaption(photo);
     look.turns = photo.turns();
-    look.thumb = model_.thumb(photo.id);
+    look.thumb = row.thumbKnown ? row.look.thumb : model_.thumb(photo.id);
+    row.thumbKnown = true;
     look.unreadable = model_.unreadableReason(photo.id);
     if (look.unreadable) look.subtitle = *look.unreadable;
     return look;
@@ -251,6 +252,22 @@ void SidebarModel::syncLooks(bool revisionMoved) {
             if (look == row.look) continue;
             row.look = std::move(look);
             const QModelIndex changed = createIndex(static_cast<int>(r), 0, &node);
+            Q_EMIT dataChanged(changed, changed);
+        }
+    }
+}
+
+void SidebarModel::syncThumbs() {
+    // Nothing else of a look follows the thumbnails: a large report's rows are not worked
+    // out again for each slice of thumbnails or each removal.
+    for (const std::unique_ptr<SectionNode>& node : sections_) {
+        for (std::size_t r = 0; r < node->rows.size(); ++r) {
+            Row& row = node->rows[r];
+            ImageRef thumb = model_.thumb(row.id);
+            row.thumbKnown = true;
+            if (thumb == row.look.thumb) continue;
+            row.look.thumb = std::move(thumb);
+            const QModelIndex changed = createIndex(static_cast<int>(r), 0, node.get());
             Q_EMIT dataChanged(changed, changed);
         }
     }

@@ -101,6 +101,9 @@ private:
         // A "Photo " title as written out, and the number it was written for.
         QString numbered;
         std::optional<std::int64_t> numberedBy;
+        // Whether `look.thumb` is the model's thumbnail of the photo, kept so by
+        // syncThumbs(): a look worked out again does not look it up.
+        bool thumbKnown = false;
     };
     struct SectionNode {
         Uuid id;
@@ -116,6 +119,8 @@ private:
     // Works out each row's look again and reports the rows whose look changed; after an
     // edit of one photo, only the rows it can change.
     void syncLooks(bool revisionMoved = false);
+    // Gives each row its thumbnail as the model holds it now.
+    void syncThumbs();
     RowLook lookOf(const Report& report, const ReportLayout& layout, const ReportPhoto& photo, Row& row) const;
     int positionOf(const SectionNode* node) const;
     const SectionNode* nodeOf(const QModelIndex& index) const;

@@ -147,6 +147,7 @@ void Report::repair() {
     // Every photo has an id of its own (a hand edit or a merge may repeat one): a repeat
     // gets a new id, so that pairs, the cover and every command keep meaning the first.
     std::unordered_set<Uuid> photoIDs;
+    photoIDs.reserve(photos.size());
     for (ReportPhoto& p : photos) {
         while (!photoIDs.insert(p.id).second) p.id = Uuid::random();
     }
