@@ -302,7 +302,7 @@ public:
     void scheduleSave();
     // Whether a delayed save waits or a save runs on the pool (a removal's among them: its
     // copies are deleted when it ends, once the report that drops them is stored).
-    bool savePending() const { return saveTimer_.isActive() || saveRunning_; }
+    bool savePending() const { return saveTimer_.isActive() || saveQueued_ || saveRunning_; }
     // Stores the report now. False (and `error` set) when report.json could not be
     // written. A report equal to the one stored is not written again.
     bool saveReport();
@@ -624,6 +624,8 @@ private:
     mutable std::int64_t layoutGeneration_ = 0;
     std::optional<Uuid> editedPhoto_;
     QTimer saveTimer_;
+    // A removal's save waits for the next turn of the event loop, not for the delay.
+    bool saveQueued_ = false;
     QTimer saveRetry_;
     // A failed save of one file: the sentence told and the system's reason.
     struct FailingSave {

@@ -2,6 +2,7 @@
 // and the company logo. Every command runs on the main thread and never fails: an
 // identifier that matches nothing changes no photo.
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -256,14 +257,24 @@ void AppModel::removePhotos(const PhotoIDs& ids) {
     }
     setSelection(std::move(selection));
 
-    // In place: a large report is neither copied nor compared whole.
+    // In place: a large report is neither copied nor compared whole. Only what names a
+    // removed photo can break: its pair, and the cover.
     editReport([&](Report& report) {
         std::erase_if(report.photos, [&](const ReportPhoto& p) { return ids.count(p.id) != 0; });
-        report.repair();
+        std::erase_if(report.pairs,
+                      [&](const PhotoPair& pair) { return ids.count(pair.before) != 0 || ids.count(pair.after) != 0; });
+        if (report.settings.coverPhoto && ids.count(*report.settings.coverPhoto) != 0) report.settings.coverPhoto.reset();
     });
-    // Encoded and written on the pool, at once rather than after the delay of other edits:
-    // the copies wait for it.
-    saveInBackground();
+    // Encoded and written on the pool, without the delay of other edits (the copies wait
+    // for it), in a turn of its own: taking the snapshot of a large report is no part of
+    // the window's answer.
+    if (!saveQueued_) {
+        saveQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            saveQueued_ = false;
+            saveInBackground();
+        });
+    }
 
     // Their thumbnails leave `thumbs` when that save ends, in a turn of their own.
     if (options_.persist) {

@@ -1358,7 +1358,11 @@ TEST(Storage, ARemovalsCopyStaysWhileItsSaveFails) {
         const std::vector<int> removed = secondFails ? std::vector<int>{1, 2} : std::vector<int>{1};
         {
             BusyPool busy(three.model());
-            for (int n : removed) three.model().removePhotos({testID(n)});
+            // Each removal's save starts in the next turn, and waits for the pool.
+            for (int n : removed) {
+                three.model().removePhotos({testID(n)});
+                spin(1);
+            }
             EXPECT_EQ(three.stored(), (std::vector<int>{1, 2, 3}));
             if (secondFails) {
                 // The disk fills once the first removal is stored.

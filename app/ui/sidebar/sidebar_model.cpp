@@ -244,16 +244,28 @@ void SidebarModel::syncLooks(bool revisionMoved) {
             node.shownCount = static_cast<int>(node.rows.size());
             Q_EMIT dataChanged(parent, parent);
         }
+        // Rows that changed together are reported as one range: an edit that renumbers
+        // every later photo reports a few ranges, not a signal for each of thousands of rows.
+        std::optional<std::size_t> first;
+        const auto flush = [&](std::size_t end) {
+            if (!first) return;
+            Q_EMIT dataChanged(createIndex(static_cast<int>(*first), 0, &node),
+                               createIndex(static_cast<int>(end - 1), 0, &node));
+            first.reset();
+        };
         for (std::size_t r = 0; r < node.rows.size(); ++r) {
             Row& row = node.rows[r];
             const auto found = photos.find(row.id);
-            if (found == photos.end()) continue;
-            RowLook look = lookOf(report, layout, *found->second, row);
-            if (look == row.look) continue;
+            RowLook look;
+            if (found != photos.end()) look = lookOf(report, layout, *found->second, row);
+            if (found == photos.end() || look == row.look) {
+                flush(r);
+                continue;
+            }
             row.look = std::move(look);
-            const QModelIndex changed = createIndex(static_cast<int>(r), 0, &node);
-            Q_EMIT dataChanged(changed, changed);
+            if (!first) first = r;
         }
+        flush(node.rows.size());
     }
 }
 

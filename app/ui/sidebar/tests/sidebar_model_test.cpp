@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAbstractItemModelTester>
 #include <QMimeData>
 #include <QPersistentModelIndex>
@@ -98,14 +100,25 @@ TEST_F(Follow, EditsReportOnlyTheRowsThatChanged) {
     EXPECT_EQ(tree.look(tree.photoIndex(testID(5)))->title, QStringLiteral("Tub"));
     EXPECT_EQ(inserted.count(), 0);
 
-    // Pairing changes the badges of the two and the numbers of every later photo.
+    // Pairing changes the badges of the two and the numbers of every later photo: rows that
+    // changed together come as one range.
     changed.clear();
     model.select({testID(1), testID(2)});
     model.pairSelection();
     EXPECT_EQ(tree.look(tree.photoIndex(testID(1)))->badge, QStringLiteral("Before"));
     EXPECT_EQ(tree.look(tree.photoIndex(testID(2)))->badge, QStringLiteral("After"));
     EXPECT_EQ(tree.look(tree.photoIndex(testID(3)))->title, QStringLiteral("Photo 2"));
-    EXPECT_GE(changed.count(), 3);
+    std::set<Uuid> reported;
+    for (const QList<QVariant>& signal : changed) {
+        const auto first = signal.at(0).value<QModelIndex>();
+        const auto last = signal.at(1).value<QModelIndex>();
+        ASSERT_EQ(first.parent(), last.parent());
+        for (int row = first.row(); row <= last.row(); ++row) {
+            if (const auto id = tree.photoID(tree.index(row, 0, first.parent()))) reported.insert(*id);
+        }
+    }
+    EXPECT_LE(changed.count(), 2) << "one range a section";
+    for (int n : {1, 2, 3}) EXPECT_TRUE(reported.contains(testID(n))) << n;
 
     // A thumbnail arriving replaces the placeholder of its row.
     changed.clear();
