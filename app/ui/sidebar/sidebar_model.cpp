@@ -223,17 +223,21 @@ void SidebarModel::syncLooks(bool revisionMoved) {
             const QModelIndex changed = photoIndex(id);
             if (photo == nullptr || !changed.isValid()) continue;
             Row& row = *const_cast<Row*>(rowOf(changed));
-            RowLook look = lookOf(report, layout, *photo, row);
-            if (look == row.look) continue;
-            row.look = std::move(look);
+            // A row of an older generation is worked out when it is next asked for.
+            if (row.lookedAt == looks_) {
+                RowLook look = lookOf(report, layout, *photo, row);
+                if (look == row.look) continue;
+                row.look = std::move(look);
+            }
             Q_EMIT dataChanged(changed, changed);
         }
         return;
     }
     syncedGeneration_ = generation;
-    // Runs on every change: each photo is found once, not by a search per row.
-    std::unordered_map<Uuid, const ReportPhoto*> photos;
-    for (const ReportPhoto& photo : report.photos) photos.emplace(photo.id, &photo);
+    // Any row may look different (an edit that renumbers every later photo, a setting):
+    // each is worked out again when it is next asked for, which the view does for the rows
+    // it shows, so that a large report costs what its rows on screen cost.
+    ++looks_;
     for (std::size_t s = 0; s < sections_.size(); ++s) {
         SectionNode& node = *sections_[s];
         const QModelIndex parent = createIndex(static_cast<int>(s), 0, nullptr);
@@ -244,29 +248,30 @@ void SidebarModel::syncLooks(bool revisionMoved) {
             node.shownCount = static_cast<int>(node.rows.size());
             Q_EMIT dataChanged(parent, parent);
         }
-        // Rows that changed together are reported as one range: an edit that renumbers
-        // every later photo reports a few ranges, not a signal for each of thousands of rows.
-        std::optional<std::size_t> first;
-        const auto flush = [&](std::size_t end) {
-            if (!first) return;
-            Q_EMIT dataChanged(createIndex(static_cast<int>(*first), 0, &node),
-                               createIndex(static_cast<int>(end - 1), 0, &node));
-            first.reset();
-        };
-        for (std::size_t r = 0; r < node.rows.size(); ++r) {
-            Row& row = node.rows[r];
-            const auto found = photos.find(row.id);
-            RowLook look;
-            if (found != photos.end()) look = lookOf(report, layout, *found->second, row);
-            if (found == photos.end() || look == row.look) {
-                flush(r);
-                continue;
-            }
-            row.look = std::move(look);
-            if (!first) first = r;
-        }
-        flush(node.rows.size());
+        if (node.rows.empty()) continue;
+        Q_EMIT dataChanged(createIndex(0, 0, &node), createIndex(static_cast<int>(node.rows.size()) - 1, 0, &node));
     }
+}
+
+const SidebarModel::RowLook& SidebarModel::currentLook(const Row& shown) const {
+    auto& row = const_cast<Row&>(shown);
+    if (row.lookedAt == looks_) return row.look;
+    row.lookedAt = looks_;
+    const Report& report = model_.report();
+    // Where each photo is in the report, found once for all the rows asked for after a
+    // change, not by a search per row.
+    if (placesRevision_ != model_.revision() || placesSize_ != report.photos.size()) {
+        places_.clear();
+        places_.reserve(report.photos.size());
+        for (std::size_t i = 0; i < report.photos.size(); ++i) places_.try_emplace(report.photos[i].id, i);
+        placesRevision_ = model_.revision();
+        placesSize_ = report.photos.size();
+    }
+    const auto found = places_.find(row.id);
+    // A row whose photo has just left keeps its look until the rows follow the report.
+    if (found == places_.end()) return row.look;
+    row.look = lookOf(report, model_.layout(), report.photos[found->second], row);
+    return row.look;
 }
 
 void SidebarModel::syncThumbs() {
@@ -347,13 +352,14 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     }
     const Row* row = rowOf(index);
     if (row == nullptr) return {};
-    if (role == Qt::DisplayRole) return row->look.title;
+    const RowLook& look = currentLook(*row);
+    if (role == Qt::DisplayRole) return look.title;
     if (role == Qt::AccessibleTextRole) {
-        QString name = row->look.title + QStringLiteral(", ") + row->look.subtitle;
-        if (row->look.badge) name += QStringLiteral(", ") + *row->look.badge;
+        QString name = look.title + QStringLiteral(", ") + look.subtitle;
+        if (look.badge) name += QStringLiteral(", ") + *look.badge;
         return name;
     }
-    if (role == Qt::ToolTipRole && row->look.unreadable) return *row->look.unreadable;
+    if (role == Qt::ToolTipRole && look.unreadable) return *look.unreadable;
     return {};
 }
 
@@ -397,7 +403,7 @@ QModelIndex SidebarModel::sectionIndex(const Uuid& sectionID) const {
 
 const SidebarModel::RowLook* SidebarModel::look(const QModelIndex& index) const {
     const Row* row = rowOf(index);
-    return row == nullptr ? nullptr : &row->look;
+    return row == nullptr ? nullptr : &currentLook(*row);
 }
 
 std::optional<PageImage> SidebarModel::picture(const RowLook& look) const {

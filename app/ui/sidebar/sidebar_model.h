@@ -3,8 +3,10 @@
 #include <QAbstractItemModel>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "app_model.h"
@@ -14,8 +16,12 @@ namespace lumograph::app {
 // The sidebar's list as a Qt item model: one top-level row per section of the report, in
 // order, each with its photos (Report::photosIn) as child rows. It follows the application
 // model in place: after every change of the report or the thumbnails it inserts, removes
-// and moves just the rows that changed and reports changed rows' looks, so the view keeps
-// its scroll position, current row and expansion.
+// and moves just the rows that changed, so the view keeps its scroll position, current
+// row and expansion. An edit of one photo reports the rows whose look changed; a change
+// that may alter any row's look (one that renumbers every later photo, a setting)
+// reports each section's rows as changed, and a row's look is worked out again when it
+// is next asked for: a report of tens of thousands of photos costs what the rows on
+// screen cost.
 //
 // Photos can be dragged to a new place within their own section; the drop calls
 // AppModel::movePhotos() and reports itself unhandled, so the view removes nothing: the
@@ -104,6 +110,8 @@ private:
         // Whether `look.thumb` is the model's thumbnail of the photo, kept so by
         // syncThumbs(): a look worked out again does not look it up.
         bool thumbKnown = false;
+        // The generation of looks `look` was worked out for (see looks_).
+        std::uint64_t lookedAt = 0;
     };
     struct SectionNode {
         Uuid id;
@@ -116,12 +124,15 @@ private:
     void syncRows();
     void syncSections();
     void syncPhotos();
-    // Works out each row's look again and reports the rows whose look changed; after an
-    // edit of one photo, only the rows it can change.
+    // After an edit of one photo, works out the looks of the rows it can change and reports
+    // those that changed; after any other change, begins a new generation of looks and
+    // reports every row.
     void syncLooks(bool revisionMoved = false);
     // Gives each row its thumbnail as the model holds it now.
     void syncThumbs();
     RowLook lookOf(const Report& report, const ReportLayout& layout, const ReportPhoto& photo, Row& row) const;
+    // The row's look, worked out again first when it is of an older generation.
+    const RowLook& currentLook(const Row& row) const;
     int positionOf(const SectionNode* node) const;
     const SectionNode* nodeOf(const QModelIndex& index) const;
     const Row* rowOf(const QModelIndex& index) const;
@@ -131,6 +142,13 @@ private:
     bool syncing_ = false;
     // The layout the looks were last worked out from in full.
     std::int64_t syncedGeneration_ = -1;
+    // The generation of looks: a change that may alter any row's look begins a new one,
+    // and a row of an older one is worked out again when its look is asked for.
+    std::uint64_t looks_ = 1;
+    // Where each photo of the report is, for the revision and size it was found for.
+    mutable std::unordered_map<Uuid, std::size_t> places_;
+    mutable std::int64_t placesRevision_ = -1;
+    mutable std::size_t placesSize_ = 0;
     // Gathers the rows drawn without their pictures in one turn of the event loop into one
     // picturesWanted().
     QTimer* wanted_ = nullptr;
