@@ -259,18 +259,25 @@ const SidebarModel::RowLook& SidebarModel::currentLook(const Row& shown) const {
     row.lookedAt = looks_;
     const Report& report = model_.report();
     // Where each photo is in the report, found once for all the rows asked for after a
-    // change, not by a search per row.
-    if (placesRevision_ != model_.revision() || placesSize_ != report.photos.size()) {
+    // change, not by a search per row; found again when the report has moved on since
+    // (the view may ask while the rows follow a change, before the revision moves).
+    const auto found = [&] { return places_.find(row.id); };
+    const auto stale = [&](auto place) {
+        return place != places_.end() &&
+               (place->second >= report.photos.size() || report.photos[place->second].id != row.id);
+    };
+    if (placesRevision_ != model_.revision() || stale(found())) {
         places_.clear();
         places_.reserve(report.photos.size());
         for (std::size_t i = 0; i < report.photos.size(); ++i) places_.try_emplace(report.photos[i].id, i);
         placesRevision_ = model_.revision();
-        placesSize_ = report.photos.size();
     }
-    const auto found = places_.find(row.id);
+    const auto place = found();
+    const std::optional<std::size_t> at =
+        place != places_.end() && !stale(place) ? std::optional(place->second) : std::nullopt;
     // A row whose photo has just left keeps its look until the rows follow the report.
-    if (found == places_.end()) return row.look;
-    row.look = lookOf(report, model_.layout(), report.photos[found->second], row);
+    if (!at) return row.look;
+    row.look = lookOf(report, model_.layout(), report.photos[*at], row);
     return row.look;
 }
 

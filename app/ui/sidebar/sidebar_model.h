@@ -145,10 +145,9 @@ private:
     // The generation of looks: a change that may alter any row's look begins a new one,
     // and a row of an older one is worked out again when its look is asked for.
     std::uint64_t looks_ = 1;
-    // Where each photo of the report is, for the revision and size it was found for.
+    // Where each photo of the report is, for the revision it was found for.
     mutable std::unordered_map<Uuid, std::size_t> places_;
     mutable std::int64_t placesRevision_ = -1;
-    mutable std::size_t placesSize_ = 0;
     // Gathers the rows drawn without their pictures in one turn of the event loop into one
     // picturesWanted().
     QTimer* wanted_ = nullptr;
