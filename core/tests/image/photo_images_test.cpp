@@ -373,6 +373,14 @@ const std::vector<WholeDecode>& wholeDecodes() {
     return cases;
 }
 
+// Writes the case's picture, 800 x 600, to `file`.
+bool writeWholeDecode(const WholeDecode& c, const std::filesystem::path& file) {
+    const std::optional<testing::Bytes> picture = noisyPicture(c.suffix, 800, 600, c.orientation);
+    if (!picture) return false;
+    testing::writeFile(file, *picture);
+    return true;
+}
+
 // Whether the case's picture (or pictures) came back.
 bool makePictures(const WholeDecode& c, const std::filesystem::path& file, std::stop_token stop,
                   const PictureProgress& progress) {
@@ -387,9 +395,7 @@ TEST(PhotoImages, ProgressMovesWhileAPictureDecodedWholeIsRead) {
     TemporaryDirectory dir;
     for (const WholeDecode& c : wholeDecodes()) {
         SCOPED_TRACE(c.name);
-        const std::optional<testing::Bytes> picture = noisyPicture(c.suffix, 800, 600, c.orientation);
-        ASSERT_TRUE(picture);
-        testing::writeFile(dir / "photo", *picture);
+        ASSERT_TRUE(writeWholeDecode(c, dir / "photo"));
         std::vector<double> fractions;
         ASSERT_TRUE(makePictures(c, dir / "photo", {}, [&](double fraction) { fractions.push_back(fraction); }));
         std::vector<double> decoding;
@@ -414,9 +420,7 @@ TEST(PhotoImages, AStopEndsTheDecodeOfAPictureDecodedWhole) {
     TemporaryDirectory dir;
     for (const WholeDecode& c : wholeDecodes()) {
         SCOPED_TRACE(c.name);
-        const std::optional<testing::Bytes> picture = noisyPicture(c.suffix, 800, 600, c.orientation);
-        ASSERT_TRUE(picture);
-        testing::writeFile(dir / "photo", *picture);
+        ASSERT_TRUE(writeWholeDecode(c, dir / "photo"));
         std::stop_source stop;
         std::vector<double> fractions;
         int afterStop = 0;
@@ -432,7 +436,8 @@ TEST(PhotoImages, AStopEndsTheDecodeOfAPictureDecodedWhole) {
         EXPECT_LT(fractions.front(), vips::RowsProgress::wholeDecodeShare) << "stopped only once the decode was done";
         EXPECT_EQ(afterStop, 0) << "the decode went on after the stop";
         if (!c.readsFileFirst) {
-            EXPECT_LT(read, static_cast<std::int64_t>(picture->size() / 2)) << "the file was read on after the stop";
+            EXPECT_LT(read, static_cast<std::int64_t>(std::filesystem::file_size(dir / "photo") / 2))
+                << "the file was read on after the stop";
         }
     }
 }
