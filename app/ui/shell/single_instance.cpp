@@ -235,6 +235,8 @@ bool SingleInstance::forward(const QString& name, const QStringList& paths, QDea
         loop.quit();
     };
     const auto read = [&] {
+        // A connection that never came has nothing to read.
+        if (!socket.isReadable()) return;
         answer += socket.read(4 - answer.size());
         if (answer.size() == 4) end(answer == word(confirmation));
     };
