@@ -1,12 +1,14 @@
 // Writes PNGs of the main window (empty, and with the sample report in photo and pages
 // mode, on a desktop screen; with the sample report on a 1366 x 768 laptop screen and on a
 // 2560 x 1600 screen at twice the scale, each at the size it opens at there; while saves
-// fail), the About box and every alert and confirmation, under the offscreen platform with the Fusion
+// fail), the About box, every alert and confirmation and the export sheet while it
+// cancels, under the offscreen platform with the Fusion
 // style: lumograph-screenshots DIR
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -14,6 +16,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 #include "about_box.h"
@@ -135,6 +139,9 @@ int main(int argc, char** argv) {
     window.setScreen(screenNamed(QStringLiteral("desktop")));
     settle();
     shoot([&] { model.setNotice(QStringLiteral("Made 3 before/after pairs.")); }, QStringLiteral("alert-notice"));
+    shoot([&] { model.setError(QStringLiteral("The PDF was saved, but the disk reported an error while confirming it: "
+                                              "Input/output error.")); },
+          QStringLiteral("alert-saved-unconfirmed"));
     shoot([&] { model.setNewReportConfirm(true); }, QStringLiteral("confirm-new-report"));
     shoot([&] { model.setRemoveConfirm(app::PhotoIDs{model.report().photos.front().id}); },
           QStringLiteral("confirm-remove-one"));
@@ -150,6 +157,34 @@ int main(int argc, char** argv) {
              {QStringLiteral("sheet-templates"), [&] { model.setTemplatesShown(true); }},
              {QStringLiteral("sheet-sections"), [&] { model.setSectionsShown(true); }}})
         shoot(raise, name);
+
+    // An export being cancelled waits for its end, its button disabled.
+    model.requestExport();
+    settle();
+    if (auto* sheet = qobject_cast<QDialog*>(lumograph.presenter().dialog())) {
+        model.setExportProgress(0.6);
+        model.setExportFinishing(true);
+        sheet->reject();
+        settle();
+        ok &= save(sheet, folder, QStringLiteral("sheet-export-cancelling"));
+        model.setExportFinishing(false);
+        model.setExportProgress(std::nullopt);
+        settle();
+    }
+
+    // A launch that cannot take the storage folder.
+    for (const auto& [name, failure, holder] :
+         {std::tuple{"storage-cannot-write", std::optional<QString>(QStringLiteral("Read-only file system")),
+                     ui::ModalPresenter::StorageHolder::anotherSession},
+          std::tuple{"storage-another-session", std::optional<QString>(),
+                     ui::ModalPresenter::StorageHolder::anotherSession},
+          std::tuple{"storage-unreachable", std::optional<QString>(),
+                     ui::ModalPresenter::StorageHolder::unreachableWithLaunchFiles}}) {
+        const std::unique_ptr<QMessageBox> alert = ui::ModalPresenter::makeStorageAlert(options.storageRoot, failure, holder);
+        alert->show();
+        settle();
+        ok &= save(alert.get(), folder, QString::fromLatin1(name));
+    }
 
     // Saves failing: the status line says so. A folder in the report file's place stops
     // every save of it; the alert the failure raises is dismissed.
