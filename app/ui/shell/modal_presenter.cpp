@@ -80,13 +80,6 @@ void ModalPresenter::makePlain(QMessageBox& box) {
     }
     for (QLabel* label : box.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
-        // A long path wraps anywhere within its folder names rather than running past the
-        // edge, where the label would cut it.
-        if (!label->text().isEmpty()) {
-            const QString breakable =
-                app::ShownText::breakableWords(label->text(), QFontMetrics(label->font()), longestWhole);
-            if (breakable != label->text()) label->setText(breakable);
-        }
         // The title in bold, the message in lines of a readable length. The title gets no
         // minimum width of its own: the box wraps it only when it is wider than its
         // minimum, and would otherwise cut a long title at the edge.
@@ -94,6 +87,13 @@ void ModalPresenter::makePlain(QMessageBox& box) {
             QFont font = label->font();
             font.setBold(true);
             label->setFont(font);
+        }
+        // A long path wraps anywhere within its folder names rather than running past the
+        // edge, where the label would cut it; measured in the font it is shown in.
+        if (!label->text().isEmpty()) {
+            const QString breakable =
+                app::ShownText::breakableWords(label->text(), QFontMetrics(label->font()), longestWhole);
+            if (breakable != label->text()) label->setText(breakable);
         }
         if (label->objectName() == QLatin1String("qt_msgbox_informativelabel")) label->setMinimumWidth(300);
     }

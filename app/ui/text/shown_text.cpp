@@ -123,16 +123,18 @@ QString breakableWords(const QString& text, const QFontMetrics& metrics, int wid
         const bool space = plain.at(at).isSpace();
         while (end < plain.size() && plain.at(end).isSpace() == space) ++end;
         const QString run = plain.mid(at, end - at);
-        if (space || metrics.horizontalAdvance(run) <= width) {
+        const bool wide = !space && metrics.horizontalAdvance(run) > width;
+        if (space || (!wide && !run.contains(QLatin1Char('/')))) {
             result += run;
         } else {
             // A path breaks after a "/", between its names; only a name that is itself
-            // too wide breaks between its characters.
+            // too wide breaks between its characters. A path that fits a line has the
+            // breaks after its "/"s already, and breaks there where it meets the end of one.
             qsizetype from = 0;
             while (from < run.size()) {
                 const qsizetype slash = run.indexOf(QLatin1Char('/'), from);
                 const qsizetype to = slash < 0 ? run.size() : slash + 1;
-                if (from > 0) result += zeroWidthSpace;
+                if (from > 0 && wide) result += zeroWidthSpace;
                 appendBreakable(result, run.mid(from, to - from), metrics, width);
                 from = to;
             }

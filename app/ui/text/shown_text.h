@@ -39,8 +39,10 @@ QString forWrapping(const QString& text, const QFontMetrics& metrics, int width,
 // `metrics`: a word wider than that (a long path) breaks after a "/", between its names,
 // and nowhere inside a name (a word joiner holds together what would break there, after
 // a "-" say) unless the name itself is wider: that one breaks where a line may break (after
-// a "-"), or between any two characters (grapheme clusters) of a part still wider. Zero-
-// width spaces mark the added breaks; other words are unchanged. Breaks and joiners
+// a "-"), or between any two characters (grapheme clusters) of a part still wider. A
+// path that fits a line keeps its names whole too, and breaks only after a "/" where it
+// meets the end of one. Zero-width spaces mark the added breaks; other words are
+// unchanged. Breaks and joiners
 // already in `text` are dropped first, so that it may be applied again. Words are the
 // runs between white space.
 QString breakableWords(const QString& text, const QFontMetrics& metrics, int width);

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 
+#include <algorithm>
+
 #include "shown_text.h"
 
 namespace lumograph::app {
@@ -101,6 +103,22 @@ TEST(ShownText, TheWrappedStartFillsTheRoom) {
     }
 }
 
+// The lines `text` is laid out in at `width`, without the breaks put in.
+QStringList linesOf(const QString& text, int width) {
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << ShownText::withoutBreaks(text.mid(line.textStart(), line.textLength())).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 // A long path in an alert broke inside a name ("…/share/Lumogra" / "ph/Report/…"): it
 // breaks after a "/" now, and only a name too wide for a line breaks inside itself.
 TEST(ShownText, ALongPathBreaksAfterItsSlashes) {
@@ -114,17 +132,7 @@ TEST(ShownText, ALongPathBreaksAfterItsSlashes) {
         const QString breakable = ShownText::breakableWords(text, metrics, width);
         EXPECT_EQ(ShownText::withoutBreaks(breakable), text);
         EXPECT_EQ(ShownText::breakableWords(breakable, metrics, width), breakable) << "applied twice, the same";
-        QTextLayout layout(breakable, QApplication::font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines << ShownText::withoutBreaks(breakable.mid(line.textStart(), line.textLength())).trimmed();
-        }
-        layout.endLayout();
+        const QStringList lines = linesOf(breakable, width);
         ASSERT_GT(lines.size(), 1) << text.toStdString();
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
             // Only a name too wide for a line breaks inside itself: after a "-" where it has
@@ -135,6 +143,27 @@ TEST(ShownText, ALongPathBreaksAfterItsSlashes) {
                 << lines.join(QLatin1Char('|')).toStdString();
         }
     }
+}
+
+// A path that fits a line broke at a "-" inside a name where it met the end of a line
+// ("(/tmp/Lumograph-" / "gDXKuz/Lumograph)"): it breaks after a "/" there.
+TEST(ShownText, APathThatFitsALineBreaksOnlyAfterASlash) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString path = QStringLiteral("(/tmp/Lumograph-gDXKuz/Lumograph):");
+    const int width = metrics.horizontalAdvance(path) * 3 / 2;
+    // Words before it put it at every place on a line.
+    for (int words = 1; words <= 12; ++words) {
+        const QString text = QStringLiteral("word ").repeated(words) + path + QStringLiteral(" done");
+        const QString breakable = ShownText::breakableWords(text, metrics, width);
+        EXPECT_EQ(ShownText::withoutBreaks(breakable), text);
+        const QStringList lines = linesOf(breakable, width);
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.endsWith(QLatin1Char('-'))) << lines.join(QLatin1Char('|')).toStdString();
+        }
+    }
+    // A word with a "/" and no break inside a name is left as it is.
+    const QString markup = QStringLiteral("<b>disk</b>");
+    EXPECT_EQ(ShownText::breakableWords(markup, metrics, width), markup);
 }
 
 }  // namespace
