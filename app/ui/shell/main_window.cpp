@@ -115,6 +115,8 @@ MainWindow::MainWindow(AppModel& model, ViewFactory views, QWidget* parent)
     announcement_ = new QLabel(this);
     announcement_->setObjectName(QStringLiteral("announcement"));
     announcement_->setTextFormat(Qt::PlainText);
+    // As far from the right edge as the subtitle is from the left.
+    announcement_->setContentsMargins(0, 0, 14, 0);
     saveFailure_ = new QWidget(this);
     saveFailure_->setObjectName(QStringLiteral("saveFailure"));
     auto* failureLayout = new QHBoxLayout(saveFailure_);
