@@ -15,6 +15,7 @@ namespace {
 // What a watched source reads from, and who hears of its reads.
 struct Watch {
     std::stop_token stop;
+    bool cuts = true;  // whether the stop ends the reads
     bool memory = false;
     std::span<const std::uint8_t> bytes;  // a memory source's
     std::int64_t position = 0;            // a memory source's read position
@@ -58,7 +59,7 @@ bool isWatched(VipsSource* source) {
 gint64 watchedRead(VipsSource* source, void* data, size_t length) {
     Watch& watch = watchOf(source);
     // The end of the data: every decoder stops reading there.
-    if (watch.stop.stop_requested()) return 0;
+    if (watch.cuts && watch.stop.stop_requested()) return 0;
     gint64 count = 0;
     if (watch.memory) {
         const std::int64_t left = std::max<std::int64_t>(watch.size - watch.position, 0);
@@ -109,6 +110,13 @@ SourcePtr built(LumographWatchedSource* made) {
     return source;
 }
 
+// Whether a stop may end the reads of a file that starts with `start`. libheif aborts the
+// process when a read fails after it checked the file's size: a HEIF file (HEIC, AVIF; an
+// ISO media file, its first box "ftyp") is read to its end.
+bool stopMayCut(std::span<const std::uint8_t> start) {
+    return start.size() < 8 || std::memcmp(start.data() + 4, "ftyp", 4) != 0;
+}
+
 }  // namespace
 
 SourcePtr watchedFileSource(const std::filesystem::path& file, std::stop_token stop) {
@@ -126,7 +134,10 @@ SourcePtr watchedFileSource(const std::filesystem::path& file, std::stop_token s
     // file themselves, past the stop.
     auto* made = static_cast<LumographWatchedSource*>(
         g_object_new(lumograph_watched_source_get_type(), "descriptor", descriptor, nullptr));
+    std::uint8_t start[8] = {};
+    const ssize_t read = ::pread(descriptor, start, sizeof start, 0);
     made->watch->stop = std::move(stop);
+    made->watch->cuts = stopMayCut(std::span(start, static_cast<std::size_t>(std::max<ssize_t>(read, 0))));
     made->watch->size = static_cast<std::int64_t>(status.st_size);
     SourcePtr source = built(made);
     ::close(descriptor);
@@ -137,6 +148,7 @@ SourcePtr watchedMemorySource(std::span<const std::uint8_t> bytes, std::stop_tok
     if (bytes.empty() || !vipsStarted()) return nullptr;
     auto* made = static_cast<LumographWatchedSource*>(g_object_new(lumograph_watched_source_get_type(), nullptr));
     made->watch->stop = std::move(stop);
+    made->watch->cuts = stopMayCut(bytes.first(std::min<std::size_t>(bytes.size(), 8)));
     made->watch->memory = true;
     made->watch->bytes = bytes;
     made->watch->size = static_cast<std::int64_t>(bytes.size());

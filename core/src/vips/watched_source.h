@@ -14,8 +14,10 @@
 // libjpeg or libpng before its first rows come out, where nothing else can reach it: only
 // its reads. Once the stop is requested every read finds the end of the data, so the
 // decoder stops reading and ends as on a file cut short: it fails, or (libjpeg, unless
-// told to fail on a truncated file) finishes the picture with grey. A caller that passes a
-// stop must therefore drop whatever comes out once the stop was requested.
+// told to fail on a truncated file) finishes the picture with grey. A HEIF file (HEIC,
+// AVIF) is read on to its end: libheif aborts the process on a read that fails, and its
+// decode does not hear the stop. A caller that passes a stop must therefore drop whatever
+// comes out once the stop was requested.
 //
 // Threads: a source is read by one thread at a time (libvips serialises a source's
 // reads); its stop may be requested, and a ReadsWatch made or ended, from any thread.

@@ -15,8 +15,10 @@
 #include "lumograph/image/pdf_pictures.h"
 #include "support/photo_fixtures.h"
 #include "support/test_images.h"
+#include "vips/picture_steps.h"
 #include "vips/rows_progress.h"
 #include "vips/vips_runtime.h"
+#include "vips/watched_source.h"
 
 namespace lumograph {
 namespace {
@@ -440,6 +442,25 @@ TEST(PhotoImages, AStopEndsTheDecodeOfAPictureDecodedWhole) {
                 << "the file was read on after the stop";
         }
     }
+}
+
+// libheif aborts the whole process when a read fails once it has checked the file's
+// size, so a stop must not cut a HEIC's reads: one asked between the file's header and its
+// pixels lets the decode end as it would have.
+TEST(PhotoImages, AStopDuringAHeicDecodeLetsItEnd) {
+    TemporaryDirectory dir;
+    testing::writeFile(dir / "grey.heic", testing::heicFixture());
+    std::stop_source stop;
+    const vips::SourcePtr source = vips::watchedFileSource(dir / "grey.heic", stop.get_token());
+    ASSERT_TRUE(source);
+    const vips::ImagePtr header = vips::openAnyHeader(source.get());
+    ASSERT_TRUE(header);
+    stop.request_stop();
+    std::size_t size = 0;
+    void* pixels = vips_image_write_to_memory(header.get(), &size);
+    EXPECT_NE(pixels, nullptr);
+    g_free(pixels);
+    vips_error_clear();
 }
 
 TEST(PhotoImages, JpegRoundTrip) {
