@@ -258,13 +258,13 @@ void LumographApp::finishQuit() {
     if (started_) window_->keepPlacement();
     if (options_.quit) {
         options_.quit();
-    } else if (started_) {
-        QCoreApplication::quit();
-    } else {
-        // The application's own loop has not started, and quit() would be ignored: this
-        // ends the loop that runs (an alert's) and main() returns.
-        QCoreApplication::exit(1);
+        return;
     }
+    // Every loop ends, whatever windows are open. QCoreApplication::quit() would first ask
+    // each window to close and give the quit up when one refuses, as the export sheet does
+    // while its export stops. Before start() the application's own loop has not begun:
+    // this ends the loop that runs (an alert's) and main() returns.
+    QCoreApplication::exit(started_ ? 0 : 1);
 }
 
 void LumographApp::takeQuitSignal() {

@@ -46,7 +46,8 @@ class SingleInstance;
 // again or to quit anyway. A signal that comes while that choice is open quits anyway:
 // the change could not be written, and a logout cannot wait for an answer. The main
 // window's size and place are kept on the way out, and an export still running is
-// cancelled. A session logout writes the report too. SIGTERM and SIGINT before start()
+// cancelled; then the event loop ends, whatever windows are open (a sheet waiting for its
+// export to stop does not hold the quit back). A session logout writes the report too. SIGTERM and SIGINT before start()
 // (while the launch waits for the copy that holds the storage folder, or main() shows an
 // alert of its own) end whatever loop is running, the wait's or the alert's, so that
 // main() returns. Once the quit is decided, and when this object is gone, the two

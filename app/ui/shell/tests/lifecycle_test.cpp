@@ -141,6 +141,42 @@ TEST(Lifecycle, QuitStopsARunningExport) {
     }
 }
 
+// Qt's own quit asks every window to close and gives up when one refuses, as the export
+// sheet does while its export stops: a quit during an export ends the application's loop
+// all the same, and the export leaves nothing behind.
+TEST(Lifecycle, AQuitDuringAnExportEndsTheLoop) {
+    ShellFixture shell(false);
+    shell.views = makeViews();
+    LumographApp::Options options = shell.appOptions();
+    options.quit = nullptr;
+    shell.app = std::make_unique<LumographApp>(options);
+    shell.app->start({});
+    ASSERT_TRUE(waitUntil([&] { return shell.app->loaded(); }));
+    shell.usePhotos(24);
+    std::filesystem::create_directories(shell.path("Report/Originals"));
+    for (const ReportPhoto& photo : shell.model().report().photos) {
+        ASSERT_TRUE(writePhoto(shell.path("Report/Originals") / photo.file, {.width = 3000, .height = 2000}));
+    }
+    shell.model().requestExport();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* sheet = shell.window().findChild<QDialog*>(QStringLiteral("exportSheet"));
+        return sheet != nullptr && sheet->isVisible();
+    }));
+    const auto destination = shell.scratch.path() / "report.pdf";
+    shell.desktop->saveAnswers.push_back(QString::fromStdString(destination.string()));
+    shell.model().exportPDF();
+    ASSERT_TRUE(shell.model().exporting());
+
+    QTimer::singleShot(0, shell.app.get(), [&] { shell.app->requestQuit(); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    shell.app.reset();
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    for (const auto& entry : std::filesystem::directory_iterator(shell.scratch.path())) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << entry.path();
+    }
+}
+
 TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
     TemporaryDirectory scratch;
     const QString name = SingleInstance::serverName(QString::fromStdString(scratch.path().string())).value();
