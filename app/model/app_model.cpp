@@ -216,11 +216,18 @@ LUMOGRAPH_PLAIN_SETTER(setTemplatesShown, bool, templatesShown_, templatesShownC
 LUMOGRAPH_PLAIN_SETTER(setSectionsShown, bool, sectionsShown_, sectionsShownChanged)
 LUMOGRAPH_PLAIN_SETTER(setNewReportConfirm, bool, newReportConfirm_, newReportConfirmChanged)
 LUMOGRAPH_PLAIN_SETTER(setRemoveConfirm, std::optional<PhotoIDs>, removeConfirm_, removeConfirmChanged)
-LUMOGRAPH_PLAIN_SETTER(setError, std::optional<QString>, error_, errorChanged)
 LUMOGRAPH_PLAIN_SETTER(setNotice, std::optional<QString>, notice_, noticeChanged)
 LUMOGRAPH_PLAIN_SETTER(setLookupStatus, std::optional<QString>, lookupStatus_, lookupStatusChanged)
 
 #undef LUMOGRAPH_PLAIN_SETTER
+
+void AppModel::setError(std::optional<QString> error, std::optional<QString> title) {
+    if (!error) title.reset();
+    if (error == error_ && title == errorTitle_) return;
+    error_ = std::move(error);
+    errorTitle_ = std::move(title);
+    Q_EMIT errorChanged();
+}
 
 void AppModel::setExportedURL(std::optional<QString> path, bool withoutSomePhotos) {
     withoutSomePhotos = withoutSomePhotos && path.has_value();

@@ -198,8 +198,12 @@ public:
     const std::optional<PhotoIDs>& removeConfirm() const { return removeConfirm_; }
     void setRemoveConfirm(std::optional<PhotoIDs> ids);
 
+    // A failure the user must see, in an alert titled "Something went wrong"; with a
+    // title, in an alert of that title instead: what was done despite what the text tells
+    // ("The PDF was saved"). Clearing the error clears its title.
     const std::optional<QString>& error() const { return error_; }
-    void setError(std::optional<QString> error);
+    const std::optional<QString>& errorTitle() const { return errorTitle_; }
+    void setError(std::optional<QString> error, std::optional<QString> title = std::nullopt);
 
     const std::optional<QString>& notice() const { return notice_; }
     void setNotice(std::optional<QString> notice);
@@ -587,6 +591,7 @@ private:
     bool newReportConfirm_ = false;
     std::optional<PhotoIDs> removeConfirm_;
     std::optional<QString> error_;
+    std::optional<QString> errorTitle_;
     std::optional<QString> notice_;
     std::int64_t settingsRequest_ = 0;
     std::int64_t importing_ = 0;

@@ -146,7 +146,7 @@ void AppModel::exportPDF() {
                 QStringList notes;
                 if (written.unconfirmed) notes << unconfirmedMessage(QStringLiteral("PDF"), written.unconfirmed);
                 if (!whole) notes << notDrawnMessage(job->report, written.notDrawn, !notes.isEmpty());
-                if (!notes.isEmpty()) setError(notes.join(QLatin1Char(' ')));
+                if (!notes.isEmpty()) setError(notes.join(QLatin1Char(' ')), QStringLiteral("The PDF was saved"));
             }
             setExportProgress(std::nullopt);
             setExportFinishing(false);
@@ -199,7 +199,10 @@ void AppModel::exportOriginals() {
             } else {
                 setExportedURL(destination);
                 announce(QStringLiteral("ZIP saved"));
-                if (outcome.unconfirmed) setError(unconfirmedMessage(QStringLiteral("ZIP"), outcome.unconfirmed));
+                if (outcome.unconfirmed) {
+                    setError(unconfirmedMessage(QStringLiteral("ZIP"), outcome.unconfirmed),
+                             QStringLiteral("The ZIP was saved"));
+                }
             }
             setExportProgress(std::nullopt);
             setExportFinishing(false);

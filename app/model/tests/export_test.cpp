@@ -201,6 +201,7 @@ TEST(Export, PhotosThatCannotBeDrawnAreNamedAfterTheSave) {
     EXPECT_EQ(fixture.model->exportedURL(), QString::fromStdString(destination.string()));
     EXPECT_EQ(fixture.model->error(), QString("The PDF was saved, but 2 photos could not be drawn in it and show as "
                                               "an empty frame: photo-1.jpg, photo-3.jpg."));
+    EXPECT_EQ(fixture.model->errorTitle(), QString("The PDF was saved"));
     EXPECT_EQ(fixture.desktop->announcements, QStringList{"PDF saved without some photos"});
     EXPECT_TRUE(run({"qpdf", "--check", destination.string()}).exitCode == 0);
 }
@@ -271,13 +272,16 @@ TEST(Export, TheEndOfAnExportAsTheDiskTellsIt) {
         bool writeBack;  // else the folder's sync fails
         QString error;
         QString announced;  // empty: the export failed
+        std::optional<QString> title;  // none: "Something went wrong"
     };
     const Row rows[] = {
         {"a PDF", false, false,
-         "The PDF was saved, but the disk reported an error while confirming it: " + ioError + ".", "PDF saved"},
+         "The PDF was saved, but the disk reported an error while confirming it: " + ioError + ".", "PDF saved",
+         "The PDF was saved"},
         {"a ZIP", true, false,
-         "The ZIP was saved, but the disk reported an error while confirming it: " + ioError + ".", "ZIP saved"},
-        {"a ZIP's write-back", true, true, "Couldn't write the ZIP: " + ioError + ".", {}},
+         "The ZIP was saved, but the disk reported an error while confirming it: " + ioError + ".", "ZIP saved",
+         "The ZIP was saved"},
+        {"a ZIP's write-back", true, true, "Couldn't write the ZIP: " + ioError + ".", {}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -300,6 +304,7 @@ TEST(Export, TheEndOfAnExportAsTheDiskTellsIt) {
             ASSERT_TRUE(waitUntil([&] { return !fixture.model->exporting(); }, 60000));
         }
         EXPECT_EQ(fixture.model->error(), row.error);
+        EXPECT_EQ(fixture.model->errorTitle(), row.title);
         const bool saved = !row.announced.isEmpty();
         EXPECT_EQ(fixture.desktop->announcements, saved ? QStringList{row.announced} : QStringList{});
         EXPECT_EQ(fixture.model->exportedURL(),

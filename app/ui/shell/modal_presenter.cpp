@@ -297,6 +297,7 @@ void ModalPresenter::followErrorOverSheet() {
         return;
     }
     if (errorOverSheet_) {
+        errorOverSheet_->setText(model_.errorTitle().value_or(errorTitle));
         errorOverSheet_->setInformativeText(*model_.error());
         makePlain(*errorOverSheet_);
         return;
@@ -361,7 +362,7 @@ QMessageBox* ModalPresenter::makeAlert(Piece piece, QWidget* parent) {
     if (piece == Piece::error) {
         box->setObjectName(QStringLiteral("errorAlert"));
         box->setIcon(QMessageBox::Warning);
-        box->setText(errorTitle);
+        box->setText(model_.errorTitle().value_or(errorTitle));
         box->setInformativeText(model_.error().value_or(QString()));
     } else {
         box->setObjectName(QStringLiteral("noticeAlert"));
@@ -404,7 +405,10 @@ QDialog* ModalPresenter::makeConfirmation(Piece piece) {
 void ModalPresenter::updateTexts() {
     auto* box = qobject_cast<QMessageBox*>(dialog_.data());
     if (!box || !current_) return;
-    if (*current_ == Piece::error && model_.error()) box->setInformativeText(*model_.error());
+    if (*current_ == Piece::error && model_.error()) {
+        box->setText(model_.errorTitle().value_or(errorTitle));
+        box->setInformativeText(*model_.error());
+    }
     if (*current_ == Piece::notice && model_.notice()) box->setText(*model_.notice());
     if (*current_ == Piece::remove && model_.removeConfirm()) box->setText(removeTitle(model_.removeConfirm()->size()));
     makePlain(*box);

@@ -139,9 +139,11 @@ int main(int argc, char** argv) {
     window.setScreen(screenNamed(QStringLiteral("desktop")));
     settle();
     shoot([&] { model.setNotice(QStringLiteral("Made 3 before/after pairs.")); }, QStringLiteral("alert-notice"));
-    shoot([&] { model.setError(QStringLiteral("The PDF was saved, but the disk reported an error while confirming it: "
-                                              "Input/output error.")); },
-          QStringLiteral("alert-saved-unconfirmed"));
+    shoot([&] {
+        model.setError(QStringLiteral("The PDF was saved, but the disk reported an error while confirming it: "
+                                      "Input/output error."),
+                       QStringLiteral("The PDF was saved"));
+    }, QStringLiteral("alert-saved-unconfirmed"));
     shoot([&] { model.setNewReportConfirm(true); }, QStringLiteral("confirm-new-report"));
     shoot([&] { model.setRemoveConfirm(app::PhotoIDs{model.report().photos.front().id}); },
           QStringLiteral("confirm-remove-one"));

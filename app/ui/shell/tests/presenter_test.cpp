@@ -101,6 +101,41 @@ TEST(Presenter, OnePieceAtATimeInOrder) {
     EXPECT_FALSE(model.error().has_value());
 }
 
+// A note on a file that was saved ("The PDF was saved, but the disk reported an error…")
+// is titled with what was done, over the export sheet and over the window alike, never
+// "Something went wrong"; a plain error after it has the plain title again.
+TEST(Presenter, ANoteOnASavedFileIsTitledAsSaved) {
+    ShellFixture shell;
+    shell.usePhotos(2);
+    auto& model = shell.model();
+    const QString note = QStringLiteral("The PDF was saved, but the disk reported an error while confirming it: x.");
+    const auto shownAlert = [&](QWidget* over) {
+        QMessageBox* found = nullptr;
+        waitUntil([&] {
+            found = over != nullptr ? over->findChild<QMessageBox*>(QStringLiteral("errorAlert"))
+                                    : qobject_cast<QMessageBox*>(shell.app->presenter().dialog());
+            return found != nullptr && found->isVisible();
+        }, 2000);
+        return found;
+    };
+    for (const bool overSheet : {true, false}) {
+        SCOPED_TRACE(overSheet ? "over the export sheet" : "over the window");
+        if (overSheet) model.requestExport();
+        QWidget* sheet = overSheet ? shell.app->presenter().dialog() : nullptr;
+        model.setError(note, QStringLiteral("The PDF was saved"));
+        QMessageBox* alert = shownAlert(sheet);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), QStringLiteral("The PDF was saved"));
+        EXPECT_EQ(alert->informativeText(), note);
+        model.setError(QStringLiteral("Couldn't write the ZIP: disk full"));
+        EXPECT_EQ(alert->text(), ModalPresenter::errorTitle);
+        alert->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        EXPECT_FALSE(model.error().has_value());
+        EXPECT_FALSE(model.errorTitle().has_value());
+        shell.closeAll();
+    }
+}
+
 // An error raised while a sheet is open shows at once over the sheet; its OK clears the
 // error and leaves the sheet open. Cleared elsewhere, it closes; a sheet closed under an
 // error leaves it for its own alert.
