@@ -543,6 +543,10 @@ private:
                                                          const PhotoIDs& leaving = {});
     // Lists these copies (those with a copy's name) in the journal.
     void listCopies(const std::vector<std::filesystem::path>& files);
+    // Stores the journal when copies wait for a report that no longer names them: that
+    // report is stored only once the journal lists them, so that a crash right after its
+    // save leaves them for the next launch to remove. The journal's problem, if any.
+    std::optional<QString> listDroppedCopies();
     // Deletes stored copies that no stored report names now, or when the last running
     // export ends, listed in the journal until they are gone.
     void deleteCopies(const std::vector<std::filesystem::path>& files);

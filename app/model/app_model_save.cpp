@@ -33,6 +33,11 @@ void AppModel::saveInBackground() {
         saveAgain_ = true;
         return;
     }
+    const QString path = storagePath("Report/report.json");
+    if (std::optional<QString> problem = listDroppedCopies()) {
+        saveFailed(reportSaveFailure_, QStringLiteral("report"), path, *problem, true);
+        return;
+    }
     saveRunning_ = true;
     saveAgain_ = false;
     if (!reportSnapshot_ || reportSnapshotRevision_ != revision_) {
@@ -41,7 +46,6 @@ void AppModel::saveInBackground() {
     }
     const std::shared_ptr<const Report> snapshot = reportSnapshot_;
     const std::int64_t revision = revision_;
-    const QString path = storagePath("Report/report.json");
     std::int64_t seen = 0;
     {
         const std::lock_guard<std::mutex> lock(reportWriting_->lock);

@@ -267,6 +267,11 @@ void AppModel::listCopies(const std::vector<std::filesystem::path>& files) {
     if (added) storeJournal();
 }
 
+std::optional<QString> AppModel::listDroppedCopies() {
+    if (droppedCopies_.empty()) return std::nullopt;
+    return storeJournal();
+}
+
 void AppModel::deleteCopies(const std::vector<std::filesystem::path>& files) {
     // Until they are gone the journal lists them: a launch after a crash removes them once
     // a report read whole no longer names them, and keeps them while it does.
@@ -488,6 +493,7 @@ void AppModel::showSaveFailure() {
 }
 
 std::optional<QString> AppModel::writeReport() {
+    if (std::optional<QString> problem = listDroppedCopies()) return problem;
     const QString path = storagePath("Report/report.json");
     std::string encoded = json::toJson(report_);
     {

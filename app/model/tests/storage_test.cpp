@@ -30,6 +30,7 @@
 #include "stored_file.h"
 #include "stored_name.h"
 #include "support/photo_fixtures.h"
+#include "support/sync_faults.h"
 #include "support/system_call_trace.h"
 
 namespace lumograph::app::testing {
@@ -1388,6 +1389,36 @@ TEST(Storage, ARemovalsCopyStaysWhileItsSaveFails) {
         const std::vector<int> left = secondFails ? std::vector<int>{3} : std::vector<int>{2, 3};
         EXPECT_EQ(three.stored(), left);
         EXPECT_EQ(three.copies(), left);
+        EXPECT_EQ(three.listed(), std::vector<int>{});
+    }
+}
+
+// A removal whose copy the journal cannot list (the disk fails the journal's save; the
+// report's folder still takes writes): neither the delayed save nor a quit's stores the
+// report that drops the photo, so that no crash after it can leave a copy that nothing
+// names or lists. Once the journal is stored, the report follows and the copy goes.
+TEST(Storage, AReportDropsACopyOnlyOnceTheJournalListsIt) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "a quit's save" : "the delayed save");
+        StoredThree three;
+        {
+            SyncFaults faults;
+            faults.failFolderSyncs(three.fixture.path(""), EIO);
+            three.model().removePhotos({testID(1)});
+            ASSERT_TRUE(waitUntil([&] { return three.model().saveFailure().has_value(); }, 10000));
+            if (quit) {
+                EXPECT_FALSE(three.model().saveReport());
+            }
+            EXPECT_EQ(three.stored(), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(three.copies(), (std::vector<int>{1, 2, 3}));
+        }
+        if (quit) {
+            EXPECT_TRUE(three.model().saveReport());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !three.model().saveFailure() && !three.model().savePending(); }, 10000));
+        }
+        EXPECT_EQ(three.stored(), (std::vector<int>{2, 3}));
+        EXPECT_EQ(three.copies(), (std::vector<int>{2, 3}));
         EXPECT_EQ(three.listed(), std::vector<int>{});
     }
 }
