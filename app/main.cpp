@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
     case ui::LaunchClaim::Outcome::HandedOver:
         return 0;
     case ui::LaunchClaim::Outcome::Refused: {
+        if (const std::optional<QString>& kind = lumograph.model().lockInTheWay()) {
+            ui::ModalPresenter::makeLockInTheWayAlert(lumograph.model().lockFile(), *kind)->exec();
+            return 1;
+        }
         using Holder = ui::ModalPresenter::StorageHolder;
         Holder holder = paths.isEmpty() ? Holder::unreachable : Holder::unreachableWithLaunchFiles;
         if (lumograph.model().lockHeldElsewhere()) holder = Holder::anotherSession;

@@ -282,11 +282,18 @@ public:
     // file cannot be written (then `lockFailure` says why).
     //
     // With `staleBefore` (the moment a launch began, once it has waited for the lock file
-    // to be written), a lock file left over from a crash between its creation and its
-    // write is removed first: one that is empty or unreadable (or names a process that is
-    // gone), that no process holds (a holder keeps an flock on it) and that was last
-    // changed before that moment. Without it such a file is taken as being written now.
+    // to be written), a lock file left over is removed first: one that no process holds
+    // (a holder keeps an flock on it), whatever process of this computer it names, and
+    // that was not changed between that moment and now (a time to come counts as long
+    // ago). Without it such a file is taken as being written now. Anything but a regular
+    // file at the lock file's name fails at once (`lockInTheWay`), and is never opened.
     bool lockStorage(std::optional<std::chrono::system_clock::time_point> staleBefore = std::nullopt);
+    // The storage folder's lock file.
+    QString lockFile() const;
+    // What the last lockStorage() found in the lock file's place when that is not a
+    // regular file ("a folder", "a link", "a named pipe"...): no launch takes the lock
+    // until it is removed. None otherwise.
+    const std::optional<QString>& lockInTheWay() const { return lockInTheWay_; }
     // Why the last lockStorage() failed when no running copy holds the lock: the system's
     // reason the storage folder cannot be written. None otherwise.
     const std::optional<QString>& lockFailure() const { return lockFailure_; }
@@ -669,6 +676,7 @@ private:
     std::shared_ptr<ReportWriting> reportWriting_ = std::make_shared<ReportWriting>();
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;
+    std::optional<QString> lockInTheWay_;
     bool lockMaySettle_ = false;
     bool lockHeldElsewhere_ = false;
     QThreadPool pool_;

@@ -345,16 +345,24 @@ struct Leftover {
     int error = 0;
 };
 
-// Removes the lock file `file` when it is left over from a crash: nobody holds it, it
-// still says nothing about a running process, and it was last changed before `before`.
-// QLockFile takes an flock on its file right after creating it and keeps it while it
-// holds the lock (its own stale removal takes it first too): a file that can be flocked
-// has no holder, and holding the flock until the file is gone keeps a second launch
-// from removing the lock file a third one makes meanwhile. The open file keeps its inode
-// from being reused, so the same inode under the name is the same file.
+// Removes the lock file `file` when it is left over: nobody holds it, whatever process it
+// names (after a restart its number may be another program's, or another Lumograph's),
+// and it was not changed between `before` and now. QLockFile takes an flock on its file
+// right after creating it and keeps it while it holds the lock (its own stale removal
+// takes it first too): a file that can be flocked has no holder, and holding the flock
+// until the file is gone keeps a second launch from removing the lock file a third one
+// makes meanwhile. Only a file made in the moment between a QLockFile's creation and its
+// flock is unheld and yet live; it was changed after `before`, and stays. A time after
+// now cannot be such a file's: the clock was set back since, or the file server's runs
+// ahead. The open file keeps its inode from being reused, so the same inode under the
+// name is the same file.
 Leftover removeLeftoverLock(const QString& file, std::chrono::system_clock::time_point before) {
     const QByteArray name = QFile::encodeName(file);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Open for writing where that is allowed: an NFS client takes an flock as a lock on
+    // the server, which it refuses on a file open only for reading.
+    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(name.constData(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = ::open(name.constData(), O_RDONLY | flags);
     if (fd < 0) return errno == ENOENT ? Leftover{Leftover::Removed} : Leftover{Leftover::Failed, errno};
     const auto result = [&] {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -366,17 +374,27 @@ Leftover removeLeftoverLock(const QString& file, std::chrono::system_clock::time
         if (::lstat(name.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
             return Leftover{Leftover::Removed};
         }
-        const LockHolder holder = holderOf(QLockFile(file));
-        if (holder != LockHolder::Unknown && holder != LockHolder::Gone) return Leftover{Leftover::Removed};
         using std::chrono::system_clock;
         const system_clock::time_point changed(std::chrono::duration_cast<system_clock::duration>(
             std::chrono::seconds(opened.st_mtim.tv_sec) + std::chrono::nanoseconds(opened.st_mtim.tv_nsec)));
-        if (changed >= before) return Leftover{Leftover::Recent};
+        if (changed >= before && changed <= system_clock::now()) return Leftover{Leftover::Recent};
         if (::unlink(name.constData()) != 0) return Leftover{Leftover::Failed, errno};
         return Leftover{Leftover::Removed};
     }();
     ::close(fd);
     return result;
+}
+
+// What is at `path` when it is something other than a regular file ("a folder", "a link",
+// ...); none when it is a regular file, or nothing is there.
+std::optional<QString> notAFile(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    if (S_ISDIR(info.st_mode)) return QStringLiteral("a folder");
+    if (S_ISLNK(info.st_mode)) return QStringLiteral("a link");
+    if (S_ISFIFO(info.st_mode)) return QStringLiteral("a named pipe");
+    if (S_ISSOCK(info.st_mode)) return QStringLiteral("a socket");
+    return QStringLiteral("a device");
 }
 
 // Why a file cannot be written in the folder, found by writing one: the system's reason,
@@ -397,21 +415,32 @@ std::optional<QString> writeProblem(const QString& folder) {
 
 }  // namespace
 
+QString AppModel::lockFile() const { return directory() + "/.lock"; }
+
 bool AppModel::lockStorage(std::optional<std::chrono::system_clock::time_point> staleBefore) {
     lockFailure_.reset();
+    lockInTheWay_.reset();
     lockMaySettle_ = false;
     lockHeldElsewhere_ = false;
     if (lock_) return true;
-    const QString file = directory() + "/.lock";
+    const QString file = lockFile();
+    // QLockFile opens and reads what it finds at the name without O_NONBLOCK: a FIFO
+    // there would keep the launch waiting for a writer for good, signals included.
+    if (std::optional<QString> kind = notAFile(file)) {
+        lockInTheWay_ = *kind;
+        lockFailure_ = QStringLiteral("Its lock file is %1, not a file.").arg(*kind);
+        return false;
+    }
     auto lock = std::make_unique<QLockFile>(file);
     lock->setStaleLockTime(0);
     std::optional<Leftover> leftover;
-    if (!lock->tryLock(0) && staleBefore && lock->error() == QLockFile::LockFailedError) {
-        const LockHolder holder = holderOf(*lock);
-        if (holder == LockHolder::Unknown || holder == LockHolder::Gone) {
-            leftover = removeLeftoverLock(file, *staleBefore);
-            if (leftover->outcome == Leftover::Removed) lock->tryLock(0);
-        }
+    // Whatever a lock file names, nobody holds it when its flock can be taken; one that
+    // names another computer's process may be on a file system whose flocks that
+    // computer does not see, and stays.
+    if (!lock->tryLock(0) && staleBefore && lock->error() == QLockFile::LockFailedError &&
+        holderOf(*lock) != LockHolder::AnotherComputer) {
+        leftover = removeLeftoverLock(file, *staleBefore);
+        if (leftover->outcome == Leftover::Removed) lock->tryLock(0);
     }
     if (lock->isLocked()) {
         lock_ = std::move(lock);
@@ -423,6 +452,7 @@ bool AppModel::lockStorage(std::optional<std::chrono::system_clock::time_point> 
     if (held && leftover && leftover->outcome == Leftover::Held &&
         (holder == LockHolder::Unknown || holder == LockHolder::Gone))
         holder = LockHolder::ThisComputer;
+
     lockMaySettle_ = held && holder != LockHolder::AnotherComputer;
     lockHeldElsewhere_ = holder == LockHolder::AnotherComputer;
     // Only a running copy holding the lock means "already open"; anything else is a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -751,27 +752,37 @@ TEST(Storage, AFailedLockSaysWhetherItMaySettle) {
     EXPECT_FALSE(fixture.model->lockMaySettle());
 }
 
-// A lock file left over from a crash between its creation and its write (empty or
-// unreadable) is removed
+// A lock file left over from a crash (empty, unreadable, or naming a process that runs now
+// but does not hold it: a number reused after a restart, another Lumograph's) is removed
 // and taken once a launch has waited for it (it gives the moment it began), when nobody
-// holds it and it was last changed before that moment. Otherwise the launch learns the
-// truth: a running process holds it (the flock on it), or it was left so after the launch
-// began; and before the wait is over nothing is removed.
+// holds it and it was not changed since that moment; a time to come (a clock set back
+// after the crash) counts as long ago. Otherwise the launch learns the truth: a running
+// process holds it (the flock on it), or it was left so after the launch began; and
+// before the wait is over nothing is removed.
 TEST(Storage, ALockFileLeftOverFromACrashIsTakenAfterTheWait) {
     using std::chrono::system_clock;
+    enum class Changed { beforeLaunch, sinceLaunch, anHourAhead };
+    // What a running Lumograph of another storage folder writes: this process, alive.
+    TemporaryDirectory elsewhere;
+    QLockFile otherFolder(QString::fromStdString((elsewhere.path() / ".lock").string()));
+    ASSERT_TRUE(otherFolder.tryLock(0));
+    const std::string running = readText(elsewhere.path() / ".lock");
     struct Row {
         const char* what;
         std::string contents;
         bool held;
-        bool changedSinceLaunch;
+        Changed changed;
         bool taken;
         std::optional<QString> failure;
     };
     const Row rows[] = {
-        {"empty", "", false, false, true, std::nullopt},
-        {"unreadable", "\x01garbage", false, false, true, std::nullopt},
-        {"empty, held by a running process", "", true, false, false, std::nullopt},
-        {"empty, left so after the launch began", "", false, true, false,
+        {"empty", "", false, Changed::beforeLaunch, true, std::nullopt},
+        {"unreadable", "\x01garbage", false, Changed::beforeLaunch, true, std::nullopt},
+        {"empty, dated an hour ahead", "", false, Changed::anHourAhead, true, std::nullopt},
+        {"naming a running process that does not hold it", running, false, Changed::beforeLaunch, true,
+         std::nullopt},
+        {"empty, held by a running process", "", true, Changed::beforeLaunch, false, std::nullopt},
+        {"empty, left so after the launch began", "", false, Changed::sinceLaunch, false,
          QStringLiteral("Its lock file was left unfinished moments ago.")},
     };
     for (const Row& row : rows) {
@@ -785,12 +796,15 @@ TEST(Storage, ALockFileLeftOverFromACrashIsTakenAfterTheWait) {
             std::fwrite(row.contents.data(), 1, row.contents.size(), written);
             std::fclose(written);
         }
+        if (row.changed == Changed::anHourAhead) {
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+        }
         const int holder = row.held ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
         if (row.held) {
             ASSERT_EQ(::flock(holder, LOCK_EX), 0);
         }
         const system_clock::time_point launchBegan =
-            system_clock::now() + (row.changedSinceLaunch ? -std::chrono::minutes(1) : std::chrono::minutes(1));
+            system_clock::now() + (row.changed == Changed::sinceLaunch ? -std::chrono::minutes(1) : std::chrono::minutes(1));
 
         EXPECT_FALSE(fixture.model->lockStorage());
         EXPECT_EQ(readText(file), row.contents);
@@ -805,6 +819,48 @@ TEST(Storage, ALockFileLeftOverFromACrashIsTakenAfterTheWait) {
             EXPECT_EQ(readText(file), row.contents);
         }
         if (holder >= 0) ::close(holder);
+    }
+}
+
+// Anything but a regular file in the lock file's place fails every launch at once, named
+// for its alert, and is left as it is: a folder, a link (to a file that is there or not),
+// and a FIFO, which is never opened (that would wait for a writer for good; the launch
+// runs in a child process, killed if it hangs).
+TEST(Storage, AnythingButAFileAtTheLockFailsAtOnce) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        QString kind;
+    };
+    const Row rows[] = {
+        {"a folder", [](const std::filesystem::path& lock) { std::filesystem::create_directory(lock); }, "a folder"},
+        {"a link to a file", [](const std::filesystem::path& lock) {
+             writeFile(lock.parent_path() / "elsewhere", "");
+             std::filesystem::create_symlink("elsewhere", lock);
+         }, "a link"},
+        {"a dangling link", [](const std::filesystem::path& lock) { std::filesystem::create_symlink("gone", lock); },
+         "a link"},
+        {"a FIFO", [](const std::filesystem::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "a named pipe"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModelFixture fixture;
+        fixture.model->directory();
+        const std::filesystem::path lock = fixture.path(".lock");
+        row.make(lock);
+        const std::optional<int> status = inChild([&] {
+            std::unique_ptr<AppModel> model = fixture.makeModel();
+            const bool refused = !model->lockStorage() && !model->lockStorage(std::chrono::system_clock::now() +
+                                                                              std::chrono::minutes(1));
+            return refused && !model->lockMaySettle() && model->lockFailure() && model->lockInTheWay() == row.kind &&
+                           model->lockFile() == QString::fromStdString(lock.string())
+                       ? 0
+                       : 2;
+        });
+        ASSERT_TRUE(status) << "the launch blocked";
+        EXPECT_EQ(*status, 0);
+        EXPECT_TRUE(std::filesystem::symlink_status(lock).type() != std::filesystem::file_type::not_found);
     }
 }
 

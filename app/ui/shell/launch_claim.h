@@ -23,12 +23,13 @@ class SingleInstance;
 // meets a copy holding the lock that does not listen yet, and one whose files a quitting
 // copy did not take, keep trying the socket, and the lock (its holder may be quitting),
 // until the launch's bound: every try waits only for the time left. Halfway there, a
-// lock file that is still empty or unreadable, that nobody holds and that was last
-// changed before the launch began is left over from a crash: it is removed and the lock
-// taken (the rest of the wait leaves launches started together the time to reach the one
-// that took it). A launch is refused only when the lock is still held at the bound, at
-// once when it is held by another computer, and when the lock file cannot be written.
-// The model tells which, for the alert.
+// lock file that nobody holds and that was not changed since the launch began is left
+// over from a crash, whatever process of this computer it names: it is removed and the
+// lock taken (the rest of the wait leaves launches started together the time to reach
+// the one that took it). A launch is refused only when the lock is still held at the
+// bound, at once when it is held by another computer, when something other than a file
+// is in the lock file's place, and when the lock file cannot be written. The model tells
+// which, for the alert.
 //
 // Threads: main thread only. While it waits, claim() runs an event loop of its own (and
 // each hand-over one inside it), so that a quit signal (whose handler ends whatever loop

@@ -124,6 +124,16 @@ std::unique_ptr<QMessageBox> ModalPresenter::makeStorageAlert(const QString& fol
     return box;
 }
 
+std::unique_ptr<QMessageBox> ModalPresenter::makeLockInTheWayAlert(const QString& file, const QString& kind) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Lumograph"), QString(),
+                                             QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("storageAlert"));
+    box->setText(QStringLiteral("Lumograph can't open because its lock file (%1) is %2, not a file.").arg(file, kind));
+    box->setInformativeText(QStringLiteral("Remove it, then open Lumograph again."));
+    makePlain(*box);
+    return box;
+}
+
 namespace {
 
 // Stands in for a sheet whose view is not part of this build.

@@ -68,6 +68,9 @@ public:
     // (`failure`, the system's reason), or `holder` holds it.
     static std::unique_ptr<QMessageBox> makeStorageAlert(const QString& folder, const std::optional<QString>& failure,
                                                          StorageHolder holder = StorageHolder::anotherSession);
+    // The alert of a launch that found `kind` ("a folder", "a link"...) in the place of
+    // the lock file `file`.
+    static std::unique_ptr<QMessageBox> makeLockInTheWayAlert(const QString& file, const QString& kind);
 
 private:
     bool raised(Piece piece) const;

@@ -187,6 +187,13 @@ int main(int argc, char** argv) {
         settle();
         ok &= save(alert.get(), folder, QString::fromLatin1(name));
     }
+    {
+        const std::unique_ptr<QMessageBox> alert =
+            ui::ModalPresenter::makeLockInTheWayAlert(options.storageRoot + "/.lock", QStringLiteral("a folder"));
+        alert->show();
+        settle();
+        ok &= save(alert.get(), folder, QStringLiteral("storage-lock-in-the-way"));
+    }
 
     // Saves failing: the status line says so. A folder in the report file's place stops
     // every save of it; the alert the failure raises is dismissed.
