@@ -82,6 +82,28 @@ TEST(ImportModel, PicturesThatCannotBeDrawnAreRefused) {
     EXPECT_EQ(f.originalsNames().size(), 1u);
 }
 
+// An empty file named as a photo took the process down, and the window with it, before
+// any photo of its folder came in: each is counted with the files that are not photos,
+// and every photo beside them comes in with its thumbnail.
+TEST(ImportModel, EmptyFilesAreCountedAsUnreadable) {
+    ImportFixture f;
+    writeFile(f.source / "a.jpg", photoBytes(at(9)));
+    writeFile(f.source / "b.png", photoBytes(at(10), ".png"));
+    writeFile(f.source / "c.heic", heicFixture());
+    for (const char* empty : {"empty.jpg", "empty.png", "empty.heic"}) writeFile(f.source / empty, Bytes{});
+    QSignalSpy importing(f.model.get(), &AppModel::importingChanged);
+    f.model->importURLs({q(f.source.path())});
+    ASSERT_TRUE(waitUntil([&] { return importing.count() >= 2 && f.model->importing() == 0; }, 20000));
+    std::set<std::string> names;
+    for (const ReportPhoto& photo : f.model->report().photos) {
+        names.insert(photo.originalName);
+        EXPECT_TRUE(f.model->thumb(photo.id)) << photo.originalName;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"a.jpg", "b.png", "c.heic"}));
+    EXPECT_EQ(f.model->error(), std::optional<QString>("3 files couldn't be read as photos."));
+    EXPECT_EQ(f.originalsNames().size(), 3u);
+}
+
 // A folder tree with subfolders, non-images, a text file named .jpg and a HEIC: the first
 // subfolder to arrive takes over the empty "Photos" section, the other becomes a new one,
 // loose photos go to the first section, photos come in capture order, one failure message.

@@ -566,6 +566,35 @@ TEST(Storage, PhotosThatCannotBeDrawnAreNotedWithTheReason) {
               QStringLiteral("This photo's copy is missing from Lumograph's storage folder."));
 }
 
+// An empty copy whose kept thumbnail is gone, or an empty logo, took every launch down: the
+// copies are noted as photos that cannot be drawn, the logo is set aside as a damaged one,
+// and the rest loads.
+TEST(Storage, EmptyStoredPicturesAreUnreadable) {
+    ModelFixture fixture;
+    Report stored = reportWithPhotos(3);
+    stored.photos[2].file = copyName(3, "heic");
+    std::filesystem::create_directories(fixture.originals());
+    ASSERT_TRUE(writePhoto(fixture.originals() / stored.photos[0].file, {.width = 40, .height = 30}));
+    writeFile(fixture.originals() / stored.photos[1].file, Bytes{});
+    writeFile(fixture.originals() / stored.photos[2].file, Bytes{});
+    writeFile(fixture.path("Report/report.json"), json::toJson(stored));
+    writeFile(fixture.path("company.json"), json::toJson(CompanyProfile{"Acme", "", std::string("logo.png")}));
+    writeFile(fixture.path("logo.png"), Bytes{});
+    fixture.model->load();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->importing() == 0 && fixture.model->unreadable().size() == 2; },
+                          30000));
+    EXPECT_TRUE(fixture.model->thumb(testID(1)));
+    for (const int n : {2, 3}) {
+        EXPECT_EQ(fixture.model->unreadableReason(testID(n)), QStringLiteral("This photo's file can't be read as a picture."))
+            << stored.photos[n - 1].file;
+    }
+    EXPECT_FALSE(fixture.model->logo());
+    EXPECT_EQ(fixture.model->company().name, "Acme");
+    const QString message = fixture.model->error().value_or(QString());
+    EXPECT_TRUE(message.startsWith("Couldn't read the stored logo; it was kept as logo.png.unreadable-"))
+        << message.toStdString();
+}
+
 TEST(Storage, AnEmptyReportStillCountsOneLoad) {
     ModelFixture fixture;
     std::filesystem::create_directories(fixture.originals());

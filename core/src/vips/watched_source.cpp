@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace lumograph::vips {
 namespace {
@@ -15,16 +17,21 @@ namespace {
 // What a watched source reads from, and who hears of its reads.
 struct Watch {
     std::stop_token stop;
-    bool cuts = true;  // whether the stop ends the reads
-    bool memory = false;
-    std::span<const std::uint8_t> bytes;  // a memory source's
-    std::int64_t position = 0;            // a memory source's read position
-    std::int64_t size = 0;                // the bytes in all, for the shares
+    bool cuts = true;                     // whether the stop ends the reads
+    int descriptor = -1;                  // a file source's, owned; -1 when it reads `bytes`
+    std::span<const std::uint8_t> bytes;  // a memory source's, or `held`
+    std::vector<std::uint8_t> held;       // a HEIF file's content, read when the source was made
+    std::int64_t position = 0;            // the read position
+    std::int64_t size = 0;                // the bytes in all, the length libvips is told
 
     std::mutex mutex;
     ReadsWatch::Told told;
     std::int64_t readSinceTold = 0;
     std::uint64_t watches = 0;  // the watches begun, the newest of which is `told`
+
+    ~Watch() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
 
     void haveRead(std::int64_t count) {
         std::lock_guard lock(mutex);
@@ -34,10 +41,13 @@ struct Watch {
     }
 };
 
-// A subclass of libvips' own source: a source on a descriptor keeps every behaviour of the
-// base class but for the reads, which pass through here; a memory source serves its reads
-// and seeks itself rather than handing libvips the bytes, which libvips would then copy
-// from without calling read().
+// A subclass of libvips' own source that serves its reads and seeks itself, from memory or
+// from a descriptor of its own. libvips is given neither a file name nor a descriptor: it
+// would try its file loaders on a name when no loader reads the source, and those read the
+// file themselves, past the stop; and it would map a descriptor, where a file that shrinks
+// afterwards raises SIGBUS. So it takes the source for a seekable one of `size` bytes that
+// cannot be mapped, and a loader that needs the whole file in memory has libvips read it
+// through here.
 struct LumographWatchedSource {
     VipsSource parent_instance;
     Watch* watch;
@@ -60,22 +70,31 @@ gint64 watchedRead(VipsSource* source, void* data, size_t length) {
     Watch& watch = watchOf(source);
     // The end of the data: every decoder stops reading there.
     if (watch.cuts && watch.stop.stop_requested()) return 0;
+    // Never past `size`, the length libvips was told: reading a source whole, libvips asks
+    // for at least 4096 bytes whatever room its buffer has left.
+    const std::int64_t left = std::max<std::int64_t>(watch.size - watch.position, 0);
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(length)));
     gint64 count = 0;
-    if (watch.memory) {
-        const std::int64_t left = std::max<std::int64_t>(watch.size - watch.position, 0);
-        count = std::min<std::int64_t>(left, static_cast<std::int64_t>(length));
-        if (count > 0) std::memcpy(data, watch.bytes.data() + watch.position, static_cast<std::size_t>(count));
-        watch.position += count;
+    if (watch.descriptor < 0) {
+        if (wanted > 0) std::memcpy(data, watch.bytes.data() + watch.position, wanted);
+        count = static_cast<gint64>(wanted);
     } else {
-        count = VIPS_SOURCE_CLASS(lumograph_watched_source_parent_class)->read(source, data, length);
+        ssize_t got = -1;
+        do {
+            got = ::pread(watch.descriptor, data, wanted, watch.position);
+        } while (got < 0 && errno == EINTR);
+        // A file that fails or lost bytes since it was opened ends there, as a file cut
+        // short. Never -1: libvips' JPEG reader takes the count as unsigned, so a failed
+        // read would pass for an enormous one.
+        count = std::max<ssize_t>(got, 0);
     }
+    watch.position += count;
     if (count > 0) watch.haveRead(count);
     return count;
 }
 
 gint64 watchedSeek(VipsSource* source, gint64 offset, int whence) {
     Watch& watch = watchOf(source);
-    if (!watch.memory) return VIPS_SOURCE_CLASS(lumograph_watched_source_parent_class)->seek(source, offset, whence);
     std::int64_t position = offset;
     if (whence == SEEK_CUR) position += watch.position;
     else if (whence == SEEK_END) position += watch.size;
@@ -101,20 +120,38 @@ void lumograph_watched_source_class_init(LumographWatchedSourceClass* type) {
 
 void lumograph_watched_source_init(LumographWatchedSource* source) { source->watch = new Watch; }
 
-SourcePtr built(LumographWatchedSource* made) {
-    SourcePtr source(VIPS_SOURCE(made));
-    if (vips_object_build(VIPS_OBJECT(made)) != 0) {
+SourcePtr built(SourcePtr source) {
+    if (vips_object_build(VIPS_OBJECT(source.get())) != 0) {
         vips_error_clear();
         return nullptr;
     }
     return source;
 }
 
-// Whether a stop may end the reads of a file that starts with `start`. libheif aborts the
-// process when a read fails after it checked the file's size: a HEIF file (HEIC, AVIF; an
-// ISO media file, its first box "ftyp") is read to its end.
-bool stopMayCut(std::span<const std::uint8_t> start) {
-    return start.size() < 8 || std::memcmp(start.data() + 4, "ftyp", 4) != 0;
+// Whether bytes that start with `start` are a HEIF file (HEIC, AVIF; an ISO media file,
+// its first box "ftyp"). libheif aborts the process when a read fails after it checked
+// the file's size, so a HEIF file's reads must never fail: a stop does not end them, and
+// a file is read whole when its source is made.
+bool isHeif(std::span<const std::uint8_t> start) {
+    return start.size() >= 8 && std::memcmp(start.data() + 4, "ftyp", 4) == 0;
+}
+
+// The largest HEIF file held in memory, well beyond what a camera writes for one photo: a
+// larger file in that container (a video, a long sequence) is refused rather than held.
+constexpr std::int64_t largestHeldFile = std::int64_t{256} << 20;
+
+// Up to `size` bytes from the start of the file; fewer when it has lost some since.
+std::vector<std::uint8_t> readUpTo(int descriptor, std::int64_t size) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::pread(descriptor, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    bytes.resize(have);
+    return bytes;
 }
 
 }  // namespace
@@ -122,37 +159,41 @@ bool stopMayCut(std::span<const std::uint8_t> start) {
 SourcePtr watchedFileSource(const std::filesystem::path& file, std::stop_token stop) {
     if (!vipsStarted()) return nullptr;
     // Only a regular file is read: opening a FIFO must not wait for a writer.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
+    auto* made = static_cast<LumographWatchedSource*>(g_object_new(lumograph_watched_source_get_type(), nullptr));
+    SourcePtr source(VIPS_SOURCE(made));
+    Watch& watch = *made->watch;
+    watch.descriptor = descriptor;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return nullptr;
-    }
-    // By its descriptor (which libvips duplicates), not its name: when no loader reads the
-    // source, libvips tries its file loaders on a source's file name, and those read the
-    // file themselves, past the stop.
-    auto* made = static_cast<LumographWatchedSource*>(
-        g_object_new(lumograph_watched_source_get_type(), "descriptor", descriptor, nullptr));
+    // An empty file is none: libvips asserts on a source of no bytes that it cannot map
+    // (it takes it for a pipe once reading it whole gave no bytes).
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return nullptr;
+    watch.size = static_cast<std::int64_t>(status.st_size);
     std::uint8_t start[8] = {};
     const ssize_t read = ::pread(descriptor, start, sizeof start, 0);
-    made->watch->stop = std::move(stop);
-    made->watch->cuts = stopMayCut(std::span(start, static_cast<std::size_t>(std::max<ssize_t>(read, 0))));
-    made->watch->size = static_cast<std::int64_t>(status.st_size);
-    SourcePtr source = built(made);
-    ::close(descriptor);
-    return source;
+    if (isHeif(std::span(start, static_cast<std::size_t>(std::max<ssize_t>(read, 0))))) {
+        if (watch.size > largestHeldFile) return nullptr;
+        watch.held = readUpTo(descriptor, watch.size);
+        if (watch.held.empty()) return nullptr;
+        watch.bytes = watch.held;
+        watch.size = static_cast<std::int64_t>(watch.held.size());
+        watch.cuts = false;
+        ::close(std::exchange(watch.descriptor, -1));
+    }
+    watch.stop = std::move(stop);
+    return built(std::move(source));
 }
 
 SourcePtr watchedMemorySource(std::span<const std::uint8_t> bytes, std::stop_token stop) {
     if (bytes.empty() || !vipsStarted()) return nullptr;
     auto* made = static_cast<LumographWatchedSource*>(g_object_new(lumograph_watched_source_get_type(), nullptr));
+    SourcePtr source(VIPS_SOURCE(made));
     made->watch->stop = std::move(stop);
-    made->watch->cuts = stopMayCut(bytes.first(std::min<std::size_t>(bytes.size(), 8)));
-    made->watch->memory = true;
+    made->watch->cuts = !isHeif(bytes.first(std::min<std::size_t>(bytes.size(), 8)));
     made->watch->bytes = bytes;
     made->watch->size = static_cast<std::int64_t>(bytes.size());
-    return built(made);
+    return built(std::move(source));
 }
 
 ReadsWatch::ReadsWatch(VipsSource* source, Told read) : source_(isWatched(source) ? source : nullptr) {
