@@ -277,8 +277,7 @@ void ModalPresenter::present(Piece piece) {
     }
     dialog_ = dialog;
     dialog->setWindowModality(Qt::WindowModal);
-    // The window it covers takes no shortcut while it is up; Quit still works from it.
-    if (QAction* quit = window_ ? window_->findChild<QAction*>(QStringLiteral("quit")) : nullptr) dialog->addAction(quit);
+    takeQuit(*dialog);
     connect(dialog, &QDialog::finished, this, [this, piece, dialog] {
         if (dialog_ != dialog) return;
         dialog_ = nullptr;
@@ -322,6 +321,7 @@ void ModalPresenter::followErrorOverSheet() {
     QMessageBox* box = makeAlert(Piece::error, dialog_);
     errorOverSheet_ = box;
     box->setWindowModality(Qt::WindowModal);
+    takeQuit(*box);
     connect(box, &QDialog::finished, this, [this, box] {
         if (errorOverSheet_ != box) return;
         errorOverSheet_ = nullptr;
@@ -329,6 +329,11 @@ void ModalPresenter::followErrorOverSheet() {
         model_.setError(std::nullopt);
     });
     box->open();
+}
+
+// The window it covers takes no shortcut while it is up; Quit still works from it.
+void ModalPresenter::takeQuit(QWidget& dialog) const {
+    if (QAction* quit = window_ ? window_->findChild<QAction*>(QStringLiteral("quit")) : nullptr) dialog.addAction(quit);
 }
 
 void ModalPresenter::dropErrorOverSheet() {

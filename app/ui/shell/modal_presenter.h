@@ -82,6 +82,9 @@ private:
     QMessageBox* makeAlert(Piece piece, QWidget* parent);
     // Opens, updates or closes the error alert over the open sheet, after the error field.
     void followErrorOverSheet();
+    // Gives `dialog` the main window's Quit, whose shortcut the window cannot take while
+    // the dialog covers it.
+    void takeQuit(QWidget& dialog) const;
     // Closes the error alert over the sheet without clearing the error: an error still
     // raised then waits its turn like any other piece.
     void dropErrorOverSheet();

@@ -495,16 +495,24 @@ TEST(Presenter, ConfirmedNewReportEmptiesTheReport) {
     EXPECT_TRUE(model.report().photos.empty());
 }
 
-// Ctrl+Q quits while a sheet or an alert covers the window, as the menu's Quit does.
+// Ctrl+Q quits while a sheet or an alert covers the window, as the menu's Quit does: an
+// alert over the window, and one over a sheet (an export's note).
 TEST(Presenter, QuitWorksWhileADialogIsUp) {
-    ShellFixture shell;
-    shell.window().show();
-    shell.model().setError(QStringLiteral("Something to say."));
-    QDialog* box = shell.app->presenter().dialog();
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+    for (const bool overSheet : {false, true}) {
+        SCOPED_TRACE(overSheet ? "an alert over the export sheet" : "an alert over the window");
+        ShellFixture shell;
+        shell.usePhotos(2);
+        shell.window().show();
+        if (overSheet) shell.model().requestExport();
+        shell.model().setError(QStringLiteral("Something to say."));
+        QDialog* box = shell.app->presenter().dialog();
+        ASSERT_NE(box, nullptr);
+        if (overSheet) box = box->findChild<QMessageBox*>(QStringLiteral("errorAlert"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+    }
 }
 
 TEST(Presenter, ExportSheetNeedsPhotos) {
