@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <memory>
 
 #include "app_model.h"
 #include "launch_claim.h"
 #include "lumograph_app.h"
 #include "modal_presenter.h"
 #include "process_memory.h"
+#include "quit_signals.h"
 #include "single_instance.h"
 #include "update_hook.h"
 #include "view_factory.h"
@@ -16,6 +20,9 @@
 using namespace lumograph;
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that each inherits the quit signals held for the main
+    // thread.
+    ui::QuitSignals::hold();
     app::ProcessMemory::setUp();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumograph"));
@@ -31,7 +38,17 @@ int main(int argc, char** argv) {
     // A copy is running already: it takes the files and comes forward. The whole wait for
     // it, here and in the claim, ends at one bound.
     const ui::LaunchClaim::Bound bound;
-    if (ui::LaunchClaim::handOver(root, paths, bound.deadline)) return 0;
+    {
+        // Until the application takes them, a quit signal ends the launch: it ends the
+        // hand-over's wait, and the launch stops there.
+        std::unique_ptr<QSocketNotifier> quitSignal;
+        if (ui::QuitSignals::descriptor() >= 0) {
+            quitSignal = std::make_unique<QSocketNotifier>(ui::QuitSignals::descriptor(), QSocketNotifier::Read);
+            QObject::connect(quitSignal.get(), &QSocketNotifier::activated, [] { QCoreApplication::exit(1); });
+        }
+        if (ui::LaunchClaim::handOver(root, paths, bound.deadline)) return 0;
+        if (ui::QuitSignals::take()) return 1;
+    }
 
     ui::LumographApp::Options options;
     options.storageRoot = root;

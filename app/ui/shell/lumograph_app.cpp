@@ -11,11 +11,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cerrno>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "about_box.h"
 #include "app_commands.h"
 #include "app_model.h"
@@ -25,6 +20,7 @@
 #include "main_window.h"
 #include "modal_presenter.h"
 #include "qt_desktop.h"
+#include "quit_signals.h"
 #include "settings/bring_forward.h"
 #include "settings/more_apps_view.h"
 #include "settings/more_apps_window.h"
@@ -35,26 +31,6 @@
 namespace lumograph::ui {
 
 using app::AppModel;
-
-namespace {
-
-// SIGTERM and SIGINT: the handler writes one byte; the main thread reads it and quits.
-int signalPipe[2] = {-1, -1};
-
-extern "C" void onQuitSignal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
-    errno = saved;
-}
-
-// From here on the two signals end the process as they would any program.
-void restoreDefaultSignals() {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-}
-
-}  // namespace
 
 LumographApp::LumographApp(Options options) : options_(std::move(options)) {
     std::shared_ptr<app::Desktop> desktop = options_.desktop;
@@ -113,8 +89,8 @@ LumographApp::LumographApp(Options options) : options_(std::move(options)) {
 }
 
 LumographApp::~LumographApp() {
-    // Nobody reads the signal pipe once this object is gone.
-    if (options_.handleSignals) restoreDefaultSignals();
+    // Nobody takes the quit signals once this object is gone.
+    if (options_.handleSignals) QuitSignals::release();
     if (settings_) delete settings_.data();
     window_.reset();
 }
@@ -250,7 +226,7 @@ void LumographApp::quitOnSignal() {
 void LumographApp::finishQuit() {
     beginQuit();
     saved_ = true;
-    if (options_.handleSignals) restoreDefaultSignals();
+    if (options_.handleSignals) QuitSignals::release();
     // An export still running stops as its sheet's Cancel stops it, its partial file gone,
     // so that the process ends now instead of writing on with no window to say so.
     model_->cancelExport();
@@ -268,25 +244,13 @@ void LumographApp::finishQuit() {
 }
 
 void LumographApp::takeQuitSignal() {
-    if (!options_.handleSignals || signalPipe[1] < 0) return;
-    char bytes[16];
-    bool signalled = false;
-    while (::read(signalPipe[1], bytes, sizeof bytes) > 0) signalled = true;
-    if (signalled) quitOnSignal();
+    if (options_.handleSignals && QuitSignals::take()) quitOnSignal();
 }
 
 void LumographApp::installSignalHandlers() {
-    // One pipe for the process; its writing end never blocks the handler.
-    static const bool piped = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) == 0;
-    if (!piped) return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
+    if (!QuitSignals::hold()) return;
+    auto* notifier = new QSocketNotifier(QuitSignals::descriptor(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &LumographApp::takeQuitSignal);
-    struct sigaction action = {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace lumograph::ui

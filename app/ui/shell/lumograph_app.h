@@ -53,8 +53,8 @@ class SingleInstance;
 // main() returns. Once the quit is decided, and when this object is gone, the two
 // signals take their default action again, so nothing left running can keep the process.
 //
-// Threads: main thread only; the signal handlers only write to a pipe the main thread
-// reads.
+// Threads: main thread only; the two signals are held for it (QuitSignals) and taken
+// there.
 class LumographApp : public QObject {
     Q_OBJECT
 

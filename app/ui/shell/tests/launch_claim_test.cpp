@@ -246,8 +246,7 @@ TEST(LaunchClaimProgram, WaitsForAHolderThatListensLate) {
     QProcess second;
     const QString photo = launch.path(QStringLiteral("photo.jpg"));
     launch.start(second, {photo});
-    // Its handlers are in place once it has found nobody on the socket and goes for the lock.
-    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning || catchesTerm(second.processId()); },
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning || wentForTheLock(launch); },
                           30000));
     ASSERT_TRUE(running.listen(*SingleInstance::serverName(launch.root())));
     ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));

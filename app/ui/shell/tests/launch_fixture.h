@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -90,17 +91,11 @@ private:
     ScopedVariable noRuntime_;
 };
 
-// Whether the process catches SIGTERM (its handlers are in place), from /proc.
-inline bool catchesTerm(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith("SigCgt:")) continue;
-        bool ok = false;
-        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-        return ok && (mask & (1ull << (SIGTERM - 1))) != 0;
-    }
-    return false;
+// Whether a launch on `launch`'s storage folder has found nobody to hand its files to and
+// has gone for the folder's lock (which makes its Report folder): its application is
+// made, and takes the quit signals.
+inline bool wentForTheLock(const Launch& launch) {
+    return QFileInfo(launch.root() + QStringLiteral("/Report")).isDir();
 }
 
 }  // namespace lumograph::ui::testing

@@ -5,10 +5,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdlib>
 #include <functional>
 
@@ -110,12 +112,16 @@ TEST(Lifecycle, SigtermAnswersTheFailedSaveQuestionAndLeavesTheDefaultAction) {
     ::raise(SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
     EXPECT_EQ(shell.app->saveFailedDialog(), nullptr);
-    struct sigaction action = {};
-    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, SIG_DFL);  // the quit is decided
+    // Whether the signal has its default action: not held, nor caught.
+    const auto byDefault = [](int signal) {
+        sigset_t held;
+        struct sigaction action = {};
+        return ::pthread_sigmask(SIG_BLOCK, nullptr, &held) == 0 && !sigismember(&held, signal) &&
+               ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
+    };
+    EXPECT_TRUE(byDefault(SIGTERM));  // the quit is decided
     shell.app.reset();
-    ASSERT_EQ(::sigaction(SIGINT, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    EXPECT_TRUE(byDefault(SIGINT));
 }
 
 // Quitting while a PDF is being written stops the export as Cancel does: the application
@@ -194,6 +200,37 @@ TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
     ASSERT_TRUE(SingleInstance::forward(name, {}));
     ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }, 3000));
     EXPECT_TRUE(received.back().isEmpty());
+}
+
+// The quit signals are held for the main thread while the application runs; a program it
+// starts (a browser, the file manager, a relaunch) must not inherit them held, or a
+// logout could not end it.
+TEST(Lifecycle, AProgramStartedMeanwhileTakesQuitSignals) {
+    ShellFixture shell(false);
+    LumographApp::Options options = shell.appOptions();
+    options.handleSignals = true;
+    shell.app = std::make_unique<LumographApp>(options);
+    sigset_t held;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &held), 0);
+    ASSERT_TRUE(sigismember(&held, SIGTERM));
+    for (const bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "started detached" : "started");
+        const auto status = shell.scratch.path() / (detached ? "detached" : "attached");
+        const QStringList arguments = {QStringLiteral("-c"),
+                                       QStringLiteral("grep SigBlk /proc/self/status > '%1'")
+                                           .arg(QString::fromStdString(status.string()))};
+        if (detached) {
+            ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/bin/sh"), arguments));
+        } else {
+            QProcess child;
+            child.start(QStringLiteral("/bin/sh"), arguments);
+            ASSERT_TRUE(child.waitForFinished(10000));
+        }
+        ASSERT_TRUE(waitUntil([&] { return readText(status).find('\n') != std::string::npos; }, 10000));
+        const std::string line = readText(status);
+        const qulonglong mask = QByteArray::fromStdString(line.substr(line.find(':') + 1)).trimmed().toULongLong(nullptr, 16);
+        EXPECT_EQ(mask & ((1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1))), 0u) << line;
+    }
 }
 
 // Quitting first stops the copy taking files from other launches: its socket goes, and a

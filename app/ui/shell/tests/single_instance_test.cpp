@@ -476,7 +476,7 @@ TEST(SingleInstanceLaunch, AlertBeforeTheLoopLeavesOnSigterm) {
         ASSERT_TRUE(held.tryLock(0));
         QProcess second;
         launch.start(second, {});
-        ASSERT_TRUE(waitUntil([&] { return catchesTerm(second.processId()); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return wentForTheLock(launch); }, 30000));
         lumograph::testing::spin(signalledAfter);
         ASSERT_EQ(second.state(), QProcess::Running);
         ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
