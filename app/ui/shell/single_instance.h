@@ -22,15 +22,16 @@ namespace lumograph::ui {
 // forwards nothing and opens its own window, and the running copy ignores other users.
 //
 // What travels: a list of absolute paths, the body at most maximumBytes. The running copy
-// reads a message as its bytes arrive and, once it takes the paths, answers with a
+// reads a message as its bytes arrive and, when it takes the paths, answers with a
 // confirmation: a launch counts its files as handed over only once it has that answer. A
 // launch that hung up before the whole message was read has given up, and its message is
 // dropped; so is a message that is not ours or not whole, as a whole.
 //
-// Giving up and confirming exclude each other. At its deadline a launch shuts its
-// connection both ways and then reads what came: the kernel orders that shutdown and the
-// copy's write of the confirmation, so that either the confirmation is there to read, or
-// the write fails and the copy takes nothing (it emits activated only after the write).
+// A launch that gives up (at its deadline, or on a quit) shuts its connection both ways,
+// then reads what came. The kernel orders that shutdown and the copy's write of the
+// confirmation: one written before is there to read, one written after fails, and the
+// copy takes the paths only once its write went through. So a launch never says its files
+// were not added when the copy took them, however late either end ran.
 //
 // No peer can stop the copy taking hand-overs: it reads at most maximumConnections
 // launches at once (it closes any more at once: they try again), drops one that has not

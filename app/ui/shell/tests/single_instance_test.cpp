@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app_model.h"
 #include "launch_claim.h"
 #include "launch_fixture.h"
 #include "qt/qt_test_support.h"
@@ -566,29 +567,6 @@ TEST(SingleInstanceSocket, TakesNothingFromALaunchThatGaveUpBeforeTheAnswer) {
     ::close(launch);
 }
 
-// Catches launches that stall halfway through their message holding the copy's budget
-// for ever: every later launch was refused for as long as they stayed open.
-TEST(SingleInstanceSocket, StalledLaunchesAreDroppedInTime) {
-    Running running;
-    running.instance.setMessageTimeout(std::chrono::milliseconds(1000));
-    const QByteArray half =
-        words({magic, quint32(SingleInstance::maximumBytes)}) + QByteArray(SingleInstance::maximumBytes / 2, 'x');
-    const int stalled[] = {connectRaw(running.name), connectRaw(running.name)};
-    for (const int fd : stalled) {
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(sendAll(fd, half));
-    }
-    // A launch tries again until its bound.
-    bool confirmed = false;
-    for (const QDeadlineTimer bound(10000); !confirmed && !bound.hasExpired(); lumograph::testing::spin(100))
-        confirmed = SingleInstance::forward(running.name, {QStringLiteral("/home/u/a.jpg")}, QDeadlineTimer(1000));
-    EXPECT_TRUE(confirmed);
-    for (const int fd : stalled) {
-        EXPECT_TRUE(waitUntil([&] { return hungUp(fd); }, 3000));
-        ::close(fd);
-    }
-}
-
 // Catches a failed accept (the process out of descriptors) ending listening: the socket
 // file went, and every later launch found nobody and opened a copy of its own.
 TEST(SingleInstanceSocket, KeepsListeningWhenDescriptorsRunOut) {
@@ -641,6 +619,39 @@ TEST(SingleInstanceSocket, TheMessageTimeoutReadsWhatCameFirst) {
     EXPECT_EQ(readRaw(whole, 4), words({confirmation}));
     ::close(whole);
     ::close(part);
+}
+
+// Catches launches that stall halfway through their message holding the copy's budget
+// for ever: every later launch was refused for as long as they stayed open. A launch
+// refused meanwhile tries again within its bound, and its files are handed over.
+TEST(SingleInstanceLaunch, StalledLaunchesAreDroppedInTime) {
+    Launch launch;
+    QLockFile held(launch.root() + QStringLiteral("/.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance running;
+    running.setMessageTimeout(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(running.listen(*SingleInstance::serverName(launch.root())));
+    std::vector<QStringList> told;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+    const QByteArray half =
+        words({magic, quint32(SingleInstance::maximumBytes)}) + QByteArray(SingleInstance::maximumBytes / 2, 'x');
+    const int stalled[] = {connectRaw(running.name()), connectRaw(running.name())};
+    for (const int fd : stalled) {
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, half));
+    }
+
+    app::AppModel::Options options;
+    options.storageRoot = launch.root();
+    app::AppModel model(options);
+    SingleInstance instance;
+    const QStringList photo{launch.path(QStringLiteral("photo.jpg"))};
+    EXPECT_EQ(LaunchClaim::claim(model, instance, launch.root(), photo), LaunchClaim::Outcome::HandedOver);
+    EXPECT_EQ(told, std::vector<QStringList>{photo});
+    for (const int fd : stalled) {
+        EXPECT_TRUE(waitUntil([&] { return hungUp(fd); }, 3000));
+        ::close(fd);
+    }
 }
 
 // A running copy that cannot listen in the runtime folder (here the socket's name there
