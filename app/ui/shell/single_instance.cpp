@@ -388,7 +388,8 @@ SingleInstance::~SingleInstance() { close(); }
 bool SingleInstance::listen(const QString& name) {
     if (listener_ >= 0) return false;
     // A name alone is in the temporary folder, as QLocalSocket finds it.
-    const QString path = QDir::isAbsolutePath(name) ? name : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+    const QString path =
+        QDir::isAbsolutePath(name) ? name : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
     const QByteArray local = QFile::encodeName(path);
     const std::optional<sockaddr_un> address = addressOf(local);
     if (!address) return false;

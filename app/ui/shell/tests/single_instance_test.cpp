@@ -128,8 +128,10 @@ int connectRaw(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const sockaddr_un address = addressOf(path);
-    waitUntil([&] { return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno != EAGAIN; },
-              3000);
+    const auto connected = [&] {
+        return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno != EAGAIN;
+    };
+    waitUntil(connected, 3000);
     return fd;
 }
 
@@ -198,7 +200,8 @@ private:
 
 int highestDescriptor() {
     int highest = 2;
-    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : open.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         highest = std::max(highest, entry.toInt());
     return highest;
 }
@@ -568,7 +571,7 @@ TEST(SingleInstanceSocket, TakesNothingFromALaunchThatGaveUpBeforeTheAnswer) {
 }
 
 // Catches a failed accept (the process out of descriptors) ending listening: the socket
-// file went, and every later launch found nobody and opened a copy of its own.
+// file went, and every later launch found nobody and said its files were not added.
 TEST(SingleInstanceSocket, KeepsListeningWhenDescriptorsRunOut) {
     Running running;
     {
