@@ -5,8 +5,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -16,9 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <memory>
+#include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,11 +63,10 @@ bool closedToOthers(const QString& path) {
 }
 
 // Whether the other end of a connected socket runs as this user.
-bool peerIsThisUser(const QLocalSocket& socket) {
+bool peerIsThisUser(int descriptor) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
-                        &length) == 0 &&
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
            credentials.uid == ::geteuid();
 }
 
@@ -135,15 +135,79 @@ std::optional<QStringList> decode(const QByteArray& body) {
     return paths;
 }
 
-// Whether the launch at the other end of `socket` still waits for the answer: it has
-// neither hung up nor sent anything after its message.
-bool peerWaits(QLocalSocket& socket) {
-    if (socket.state() != QLocalSocket::ConnectedState || socket.bytesAvailable() > 0) return false;
+// Whether the launch at the other end of `descriptor` still waits for the answer: it
+// has neither hung up, nor given up (see forward()), nor sent anything after its message.
+bool peerWaits(int descriptor) {
     char byte = 0;
-    const ssize_t peeked =
-        ::recv(static_cast<int>(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t peeked = ::recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
+
+// Writes the confirmation to the launch at `descriptor`, straight to the kernel; false
+// when the launch has given up (it shut its end) or gone.
+bool confirm(int descriptor) {
+    const QByteArray answer = word(confirmation);
+    for (;;) {
+        const ssize_t sent = ::send(descriptor, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) continue;
+        return sent == answer.size();
+    }
+}
+
+// The kernel's address of the socket at `path`; none when the path does not fit.
+std::optional<sockaddr_un> addressOf(const QByteArray& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path)) return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return address;
+}
+
+// Whether a copy listens at `address`: it lets a connection in, or would once it accepts
+// those already waiting (a copy that is paused or busy).
+bool answers(const sockaddr_un& address) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    const bool answered =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
+    ::close(probe);
+    return answered;
+}
+
+// A socket listening at `address`, its file for the user only; -1, errno kept, when it
+// cannot be made.
+int listeningSocket(const sockaddr_un& address) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) return -1;
+    // The file bind() makes takes the socket's mode, less the umask: for the user only from
+    // the start, whatever the umask.
+    ::fchmod(descriptor, S_IRUSR | S_IWUSR);
+    // As many as QLocalServer lets wait.
+    constexpr int backlog = 50;
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        return -1;
+    }
+    if (::listen(descriptor, backlog) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        ::unlink(address.sun_path);
+        errno = error;
+        return -1;
+    }
+    return descriptor;
+}
+
+// The device and inode of the file at `path`, when there is one.
+std::optional<std::pair<quint64, quint64>> fileIdentity(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) != 0) return std::nullopt;
+    return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
+}
+
+int openSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 }  // namespace
 
@@ -228,6 +292,7 @@ bool SingleInstance::forward(const QString& name, const QStringList& paths, QDea
     QLocalSocket socket;
     QEventLoop loop;
     std::optional<bool> confirmed;
+    bool written = false;
     QByteArray answer;
     const auto end = [&](bool value) {
         if (confirmed) return;
@@ -241,8 +306,9 @@ bool SingleInstance::forward(const QString& name, const QStringList& paths, QDea
         if (answer.size() == 4) end(answer == word(confirmation));
     };
     QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
-        if (!peerIsThisUser(socket)) return end(false);
+        if (!peerIsThisUser(int(socket.socketDescriptor()))) return end(false);
         socket.write(*message);
+        written = true;
     });
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, read);
     // The copy hung up: an answer it wrote first still counts.
@@ -256,43 +322,95 @@ bool SingleInstance::forward(const QString& name, const QStringList& paths, QDea
     });
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { end(false); });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { loop.quit(); });
     if (!deadline.isForever()) timer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     socket.connectToServer(name);
     // A quit ends this loop too (or keeps it from running).
     if (!confirmed) loop.exec();
     QObject::disconnect(&socket, nullptr, &loop, nullptr);
-    bool taken = confirmed.value_or(false);
-    // An answer that came with the deadline, or the quit, still counts.
-    if (!confirmed && socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(0)) {
-        answer += socket.read(4 - answer.size());
-        taken = answer == word(confirmation);
+    // The deadline passed, or a quit came: this launch gives up, unless the copy's
+    // confirmation is in already. Shutting the connection both ways first settles which:
+    // the kernel queues a write the copy made before the shutdown for reading here, and
+    // fails one after it, and a copy takes the paths only once its write went through
+    // (take()). So a confirmation the copy sent is read, Qt having seen it yet or not,
+    // and the copy takes nothing this launch then says it did not hand over. The shutdown
+    // also tells a copy still reading the message that this launch has gone.
+    if (!confirmed) {
+        if (written && socket.state() == QLocalSocket::ConnectedState) {
+            const int descriptor = int(socket.socketDescriptor());
+            ::shutdown(descriptor, SHUT_RDWR);
+            answer += socket.read(4 - answer.size());
+            while (answer.size() < 4) {
+                char bytes[4];
+                const ssize_t got = ::recv(descriptor, bytes, size_t(4 - answer.size()), MSG_DONTWAIT);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                answer.append(bytes, got);
+            }
+        }
+        confirmed = answer == word(confirmation);
     }
     // Hanging up unanswered tells the copy that this launch takes its files back.
     socket.abort();
-    return taken;
+    return *confirmed;
 }
 
-struct SingleInstance::Incoming {
+// A launch let in, while its message is read. A QObject so that it can go with
+// deleteLater(), also from within its own notifier's signal.
+struct SingleInstance::Connection : QObject {
+    Connection(int descriptor, QObject* parent)
+        : QObject(parent), descriptor(descriptor), readable(descriptor, QSocketNotifier::Read) {
+        stalled.setSingleShot(true);
+    }
+    ~Connection() override {
+        readable.setEnabled(false);
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    int descriptor;  // -1 once dropped
+    QSocketNotifier readable;
+    QTimer stalled;
+    QByteArray header;
     QByteArray body;
     qint64 length = -1;  // the body's, once the header is in
     qint64 reserved = 0;
-    bool read = false;   // the whole message: nothing more is taken from this launch
 };
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent), resumeListening_(new QTimer(this)) {
+    resumeListening_->setSingleShot(true);
+    resumeListening_->setInterval(std::chrono::milliseconds(100));
+    connect(resumeListening_, &QTimer::timeout, this, [this] {
+        if (listening_) listening_->setEnabled(true);
+    });
 }
 
+SingleInstance::~SingleInstance() { close(); }
+
 bool SingleInstance::listen(const QString& name) {
-    if (server_->listen(name)) return true;
-    // A socket file left by a copy that crashed: nobody answers on it, so it can go.
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(500)) return false;
-    QLocalServer::removeServer(name);
-    return server_->listen(name);
+    if (listener_ >= 0) return false;
+    // A name alone is in the temporary folder, as QLocalSocket finds it.
+    const QString path =
+        QDir::isAbsolutePath(name) ? name : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+    const QByteArray local = QFile::encodeName(path);
+    const std::optional<sockaddr_un> address = addressOf(local);
+    if (!address) return false;
+    int descriptor = listeningSocket(*address);
+    if (descriptor < 0 && errno == EADDRINUSE) {
+        // A socket file left by a copy that crashed: nobody answers on it, so it can go.
+        struct stat info {};
+        if (answers(*address) || ::lstat(local.constData(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+        ::unlink(local.constData());
+        descriptor = listeningSocket(*address);
+    }
+    if (descriptor < 0) return false;
+    // Belt and braces for a kernel that made the file by the umask after all.
+    ::chmod(local.constData(), S_IRUSR | S_IWUSR);
+    listener_ = descriptor;
+    name_ = path;
+    socketFile_ = fileIdentity(local.constData());
+    if (spare_ < 0) spare_ = openSpare();
+    listening_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+    connect(listening_, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+    return true;
 }
 
 bool SingleInstance::listenFor(const QString& storageRoot) {
@@ -304,63 +422,154 @@ bool SingleInstance::listenFor(const QString& storageRoot) {
     return false;
 }
 
-QString SingleInstance::name() const { return server_->isListening() ? server_->fullServerName() : QString(); }
+QString SingleInstance::name() const { return listener_ >= 0 ? name_ : QString(); }
 
 void SingleInstance::close() {
-    server_->close();
-    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) socket->abort();
+    if (listener_ >= 0) {
+        delete std::exchange(listening_, nullptr);
+        resumeListening_->stop();
+        ::close(std::exchange(listener_, -1));
+        const QByteArray local = QFile::encodeName(name_);
+        if (socketFile_ && fileIdentity(local.constData()) == socketFile_) ::unlink(local.constData());
+        socketFile_.reset();
+    }
+    for (Connection* connection : std::vector<Connection*>(connections_)) drop(*connection);
+    if (spare_ >= 0) ::close(std::exchange(spare_, -1));
 }
 
 void SingleInstance::setAccepting(std::function<bool()> accepting) { accepting_ = std::move(accepting); }
 
-void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!peerIsThisUser(*socket)) {
-            socket->abort();
-            socket->deleteLater();
+void SingleInstance::setMessageTimeout(std::chrono::milliseconds timeout) { messageTimeout_ = timeout; }
+
+void SingleInstance::acceptConnections() {
+    if (spare_ < 0) spare_ = openSpare();
+    // Until the queue is empty: the listener stays ready while a launch waits in it.
+    while (listener_ >= 0) {
+        const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            admit(descriptor);
             continue;
         }
-        auto incoming = std::make_shared<Incoming>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, incoming] { receive(*socket, *incoming); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, incoming] {
-            reserved_ -= std::exchange(incoming->reserved, 0);
-            socket->deleteLater();
-        });
-        if (socket->bytesAvailable() > 0) receive(*socket, *incoming);
+        switch (errno) {
+        case EAGAIN:
+            return;
+        // The launch at the head of the queue gave up, or a signal came: the next one.
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+            continue;
+        // Out of descriptors (which accept() finds before it looks at the queue): the spare
+        // one makes room to accept the launch at the head of the queue and turn it away. It
+        // tries again; meanwhile the copy's own connections end and give theirs back.
+        case EMFILE:
+        case ENFILE: {
+            if (spare_ < 0) break;
+            ::close(std::exchange(spare_, -1));
+            const int turnedAway = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int error = errno;
+            if (turnedAway >= 0) ::close(turnedAway);
+            spare_ = openSpare();
+            if (turnedAway >= 0 || error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+            if (error == EAGAIN) return;
+            break;
+        }
+        default:
+            break;
+        }
+        // Out of descriptors with none to spare, or out of memory: accepting again at once
+        // would meet the same, so a moment later. Listening never ends here: a launch that
+        // finds no socket cannot hand its files over.
+        listening_->setEnabled(false);
+        resumeListening_->start();
+        return;
     }
 }
 
-void SingleInstance::receive(QLocalSocket& socket, Incoming& incoming) {
-    if (incoming.read) return;
-    if (incoming.length < 0) {
-        if (socket.bytesAvailable() < headerBytes) return;
-        const QByteArray header = socket.read(headerBytes);
-        const qint64 length = qFromBigEndian<quint32>(header.constData() + 4);
-        // Two messages as long as they may be at the same time, no more.
-        if (qFromBigEndian<quint32>(header.constData()) != magic || length > maximumBytes ||
-            reserved_ + length > 2 * maximumBytes) {
-            socket.abort();
-            return;
-        }
-        incoming.length = length;
-        incoming.reserved = length;
-        reserved_ += length;
-    }
-    incoming.body += socket.read(incoming.length - incoming.body.size());
-    if (incoming.body.size() < incoming.length) return;
-    incoming.read = true;
-    reserved_ -= std::exchange(incoming.reserved, 0);
-    const QByteArray body = std::exchange(incoming.body, QByteArray());
-    // The launch waits for the answer; one that hung up has given up, and opens its files
-    // itself or says they were not added.
-    const std::optional<QStringList> paths = peerWaits(socket) ? decode(body) : std::nullopt;
-    if (!paths || (accepting_ && !accepting_())) {
-        socket.abort();
+void SingleInstance::admit(int descriptor) {
+    // Beyond the cap the newest goes: a launch tries again until its deadline, and those
+    // read meanwhile end within messageTimeout.
+    if (!peerIsThisUser(descriptor) || connections_.size() >= size_t(maximumConnections)) {
+        ::close(descriptor);
         return;
     }
-    Q_EMIT activated(*paths);
-    socket.write(word(confirmation));
-    socket.disconnectFromServer();
+    auto* connection = new Connection(descriptor, this);
+    connections_.push_back(connection);
+    connect(&connection->readable, &QSocketNotifier::activated, this, [this, connection] {
+        if (receive(*connection) == Progress::Whole) take(*connection);
+    });
+    connect(&connection->stalled, &QTimer::timeout, this, [this, connection] {
+        // What has come first: a copy that did not run meanwhile (paused, or busy) keeps a
+        // message that arrived whole.
+        switch (receive(*connection)) {
+        case Progress::Whole:
+            return take(*connection);
+        case Progress::Partial:
+            return drop(*connection);
+        case Progress::Dropped:
+            return;
+        }
+    });
+    connection->stalled.start(messageTimeout_);
+}
+
+SingleInstance::Progress SingleInstance::receive(Connection& connection) {
+    // Reads in pieces, so that what is held grows with what was sent, not with what was
+    // announced.
+    constexpr qint64 piece = 64 * 1024;
+    for (;;) {
+        if (connection.descriptor < 0) return Progress::Dropped;
+        if (connection.length < 0 && connection.header.size() == headerBytes) {
+            const char* header = connection.header.constData();
+            const qint64 length = qFromBigEndian<quint32>(header + 4);
+            // Two messages as long as they may be at the same time, no more.
+            if (qFromBigEndian<quint32>(header) != magic || length > maximumBytes ||
+                reserved_ + length > 2 * maximumBytes) {
+                drop(connection);
+                return Progress::Dropped;
+            }
+            connection.length = length;
+            connection.reserved = length;
+            reserved_ += length;
+        }
+        if (connection.length >= 0 && connection.body.size() == connection.length) return Progress::Whole;
+        QByteArray& into = connection.length < 0 ? connection.header : connection.body;
+        const qsizetype had = into.size();
+        const qint64 wanted = std::min(piece, (connection.length < 0 ? headerBytes : connection.length) - had);
+        into.resize(had + wanted);
+        const ssize_t got = ::recv(connection.descriptor, into.data() + had, size_t(wanted), MSG_DONTWAIT);
+        into.resize(had + std::max<ssize_t>(got, 0));
+        if (got > 0 || (got < 0 && errno == EINTR)) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::Partial;
+        // The launch hung up before its message was whole, or the connection failed.
+        drop(connection);
+        return Progress::Dropped;
+    }
+}
+
+void SingleInstance::take(Connection& connection) {
+    reserved_ -= std::exchange(connection.reserved, 0);
+    const QByteArray body = std::exchange(connection.body, QByteArray());
+    // The launch waits for the answer; one that hung up has given up, and opens its files
+    // itself or says they were not added.
+    std::optional<QStringList> paths = peerWaits(connection.descriptor) ? decode(body) : std::nullopt;
+    // Asking may begin a quit, which closes this connection with the others.
+    if (paths && accepting_ && !accepting_()) paths.reset();
+    // The confirmation goes first, and the paths are taken only once it reached the launch:
+    // the write fails if the launch gave up meanwhile (forward()), and that launch says its
+    // files were not added.
+    const bool confirmed = paths && connection.descriptor >= 0 && confirm(connection.descriptor);
+    drop(connection);
+    if (confirmed) Q_EMIT activated(*paths);
+}
+
+void SingleInstance::drop(Connection& connection) {
+    if (connection.descriptor < 0) return;
+    connection.readable.setEnabled(false);
+    connection.stalled.stop();
+    ::close(std::exchange(connection.descriptor, -1));
+    reserved_ -= std::exchange(connection.reserved, 0);
+    connections_.erase(std::find(connections_.begin(), connections_.end(), &connection));
+    connection.deleteLater();
 }
 
 QStringList SingleInstance::pathsFromArguments(const QStringList& arguments, const QString& workingFolder) {

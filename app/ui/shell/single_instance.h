@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 namespace lumograph::ui {
 
@@ -19,13 +22,25 @@ namespace lumograph::ui {
 // forwards nothing and opens its own window, and the running copy ignores other users.
 //
 // What travels: a list of absolute paths, the body at most maximumBytes. The running copy
-// reads a message as its bytes arrive, takes the paths (activated) and only then answers
-// with a confirmation: a launch counts its files as handed over only once it has that
-// answer. A launch that hung up before the whole message was read has given up, and its
-// message is dropped; so is a message that is not ours or not whole, as a whole.
+// reads a message as its bytes arrive and, when it takes the paths, answers with a
+// confirmation: a launch counts its files as handed over only once it has that answer. A
+// launch that hung up before the whole message was read has given up, and its message is
+// dropped; so is a message that is not ours or not whole, as a whole.
 //
-// Threads: main thread only. forward() runs an event loop of its own while it waits, so
-// that a running copy in the same thread (tests) answers, and a quit ends the wait.
+// A launch that gives up (at its deadline, or on a quit) shuts its connection both ways,
+// then reads what came. The kernel orders that shutdown and the copy's write of the
+// confirmation: one written before is there to read, one written after fails, and the
+// copy takes the paths only once its write went through. So a launch never says its files
+// were not added when the copy took them, however late either end ran.
+//
+// No peer can stop the copy taking hand-overs: it reads at most maximumConnections
+// launches at once (it closes any more at once: they try again), drops one that has not
+// sent its whole message within messageTimeout of being let in, and keeps listening when
+// the process runs out of descriptors (it turns the waiting launch away instead).
+//
+// Threads: main thread only; the listener and each connection are watched by the
+// thread's event loop. forward() runs an event loop of its own while it waits, so that a
+// running copy in the same thread (tests) answers, and a quit ends the wait.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -52,13 +67,26 @@ public:
     static QStringList serverNames(const QString& storageRoot);
 
     // Sends `paths` (the absolute ones) to the copy listening on `name` and waits for its
-    // confirmation until `deadline`; true only once it confirmed. False when nobody
-    // answers, the peer is another user, the copy refuses (it is quitting) or the deadline
-    // passes: an expired deadline sends nothing.
+    // confirmation until `deadline`; true only once it confirmed, also when the answer
+    // came just as the deadline passed. False when nobody answers, the peer is another
+    // user, the copy refuses (it is quitting, or busy with other launches) or the deadline
+    // passes unanswered: an expired deadline sends nothing.
     static bool forward(const QString& name, const QStringList& paths, QDeadlineTimer deadline = QDeadlineTimer(3000));
 
+    // How long a launch has, from the moment it is let in, to send its whole message; and
+    // how many launches the running copy reads at once. A launch sends its message at once
+    // (it is a few kilobytes, at most maximumBytes), so only a peer that stalls meets these.
+    static constexpr std::chrono::milliseconds messageTimeout{3000};
+    static constexpr int maximumConnections = 64;
+
     explicit SingleInstance(QObject* parent = nullptr);
-    // Starts listening; false when the name cannot be taken.
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Starts listening; false when the name cannot be taken: someone answers on it, or it
+    // is anything but a socket file nobody answers on (one left by a copy that crashed is
+    // replaced). The socket file is for the user only.
     bool listen(const QString& name);
     // Listens for the copy of `storageRoot` on the first of serverNames() that can be
     // taken (a runtime folder that cannot be written, or a name another user took in the
@@ -73,6 +101,9 @@ public:
     // Asked before each hand-over is taken; false refuses it unanswered. None: all are
     // taken.
     void setAccepting(std::function<bool()> accepting);
+    // The time a launch let in from now on has to send its message; messageTimeout unless
+    // set.
+    void setMessageTimeout(std::chrono::milliseconds timeout);
 
     // The files and folders given on a command line: file URLs and paths, made absolute
     // against `workingFolder`; options (leading "-") and other URLs are left out.
@@ -83,11 +114,28 @@ Q_SIGNALS:
     void activated(const QStringList& paths);
 
 private:
-    struct Incoming;
-    void accept();
-    void receive(QLocalSocket& socket, Incoming& incoming);
+    struct Connection;
+    // Where a launch's message is after what has arrived was read.
+    enum class Progress { Partial, Whole, Dropped };
+    void acceptConnections();
+    void admit(int descriptor);
+    Progress receive(Connection& connection);
+    void take(Connection& connection);
+    void drop(Connection& connection);
 
-    QLocalServer* server_;
+    QString name_;
+    int listener_ = -1;
+    // The socket file made by listen(), told apart from one that replaced it since.
+    std::optional<std::pair<quint64, quint64>> socketFile_;
+    QSocketNotifier* listening_ = nullptr;
+    // Accepting again after a failure that a retry at once would meet again.
+    QTimer* resumeListening_;
+    // A descriptor held open for the moment the process runs out of them: closed, it makes
+    // room to accept the waiting launch and turn it away, which would otherwise stay at the
+    // head of the queue, the listener ready and accept() failing for ever.
+    int spare_ = -1;
+    std::vector<Connection*> connections_;
+    std::chrono::milliseconds messageTimeout_ = messageTimeout;
     std::function<bool()> accepting_;
     // The bodies of the messages being read, as announced: all of them together are
     // bounded too, so that many launches at once cannot make this copy hold more.

@@ -13,8 +13,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -23,12 +27,14 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app_model.h"
 #include "launch_claim.h"
 #include "launch_fixture.h"
 #include "qt/qt_test_support.h"
@@ -57,6 +63,7 @@ QByteArray words(std::initializer_list<quint32> values) {
 }
 
 constexpr quint32 magic = 0x4c4d4732;
+constexpr quint32 confirmation = 0x4c4d4759;
 
 // A message as a launch writes it: `header`, the body's length, the body.
 QByteArray framed(quint32 header, const QByteArray& body) {
@@ -95,6 +102,109 @@ struct Running {
     SingleInstance instance;
     std::vector<QStringList> told;
 };
+
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// A socket of the test's own at `path`, served by hand.
+int listenRaw(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A launch's connection to `path` made by hand, not waiting for the copy to let it in
+// (when its queue is full, until it has room); -1 only when the process has no
+// descriptor left.
+int connectRaw(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const sockaddr_un address = addressOf(path);
+    const auto connected = [&] {
+        return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno != EAGAIN;
+    };
+    waitUntil(connected, 3000);
+    return fd;
+}
+
+// Writes all of `bytes` to the non-blocking `fd`, the copy in this thread reading them.
+bool sendAll(int fd, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    return waitUntil(
+        [&] {
+            const ssize_t wrote = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (wrote > 0) sent += wrote;
+            return sent == bytes.size() || (wrote < 0 && errno != EAGAIN);
+        },
+        10000) &&
+           sent == bytes.size();
+}
+
+// Up to `count` bytes from `fd`, as they come within `timeoutMs`.
+QByteArray readRaw(int fd, qsizetype count, int timeoutMs = 3000) {
+    QByteArray bytes;
+    const QDeadlineTimer deadline(timeoutMs);
+    char buffer[4096];
+    pollfd reading{fd, POLLIN, 0};
+    while (bytes.size() < count && ::poll(&reading, 1, int(deadline.remainingTime())) == 1) {
+        const ssize_t got = ::recv(fd, buffer, size_t(std::min<qsizetype>(count - bytes.size(), sizeof buffer)), 0);
+        if (got <= 0) break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+// Whether the copy has closed the connection of `fd`.
+bool hungUp(int fd) {
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
+}
+
+// Keeps this thread's event loop from running from `from` ms on until `until` ms (both
+// from now), then runs `work` first in the pass that fires the timers that fell due
+// meanwhile: what `work` writes to a socket is there when those timers fire, but the loop
+// has not seen it yet. (A pass fires, in order, the timers due when it began.)
+void runJustBeforeTimersDue(QObject& context, int from, int until, std::function<void()> work) {
+    QTimer::singleShot(from, Qt::PreciseTimer, &context, [held = QDeadlineTimer(until)] {
+        while (!held.hasExpired()) QThread::msleep(5);
+    });
+    QTimer::singleShot(from + 100, Qt::PreciseTimer, &context, std::move(work));
+}
+
+// The soft limit on descriptors lowered for the scope: a process as short of them as one
+// at its limit, without opening a thousand.
+class ScopedDescriptorLimit {
+public:
+    explicit ScopedDescriptorLimit(rlim_t soft) {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &old_), 0);
+        rlimit lowered = old_;
+        lowered.rlim_cur = soft;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~ScopedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+    ScopedDescriptorLimit(const ScopedDescriptorLimit&) = delete;
+    ScopedDescriptorLimit& operator=(const ScopedDescriptorLimit&) = delete;
+
+private:
+    rlimit old_{};
+};
+
+int highestDescriptor() {
+    int highest = 2;
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : open.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        highest = std::max(highest, entry.toInt());
+    return highest;
+}
 
 // Runs `work` in a child process as the user nobody; its result is the exit status.
 // Needs root to change user.
@@ -411,6 +521,139 @@ TEST(SingleInstanceSocket, EveryCommandLineArrivesWhole) {
         EXPECT_TRUE(SingleInstance::forward(running.name, row.paths, QDeadlineTimer(60000)));
         ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 10000));
         EXPECT_TRUE(running.told.front() == row.paths);
+    }
+}
+
+// Catches a launch that gives up at its deadline without reading a confirmation already
+// in its socket (Qt had not reported it yet): the copy took the photos, and the launch
+// would say they were not added.
+TEST(SingleInstanceSocket, AConfirmationInTheSocketAtTheDeadlineCounts) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString name = scratch.filePath(QStringLiteral("copy"));
+    const int listener = listenRaw(name);
+    ASSERT_GE(listener, 0);
+    int connection = -1;
+    bool answered = false;
+    QObject context;
+    // The copy reads the message and answers in the pass that fires the deadline's timer.
+    runJustBeforeTimersDue(context, 200, 1300, [&] {
+        connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const QByteArray header = readRaw(connection, 8);
+        if (header.size() < 8) return;
+        const qsizetype length = qFromBigEndian<quint32>(header.constData() + 4);
+        answered = readRaw(connection, length).size() == length &&
+                   ::send(connection, words({confirmation}).constData(), 4, MSG_NOSIGNAL) == 4;
+    });
+    EXPECT_TRUE(SingleInstance::forward(name, {QStringLiteral("/home/u/a.jpg")}, QDeadlineTimer(1000)));
+    EXPECT_TRUE(answered);
+    ::close(connection);
+    ::close(listener);
+}
+
+// Catches a copy that takes the photos of a launch that gave up between the copy's check
+// that it still waits and the confirmation: the launch says they were not added, and
+// following that advice stores them twice.
+TEST(SingleInstanceSocket, TakesNothingFromALaunchThatGaveUpBeforeTheAnswer) {
+    Running running;
+    const int launch = connectRaw(running.name);
+    ASSERT_GE(launch, 0);
+    // The launch's deadline passes as the copy decides.
+    running.instance.setAccepting([&] {
+        ::shutdown(launch, SHUT_RDWR);
+        return true;
+    });
+    ASSERT_TRUE(sendAll(launch, message(magic, {QStringLiteral("/home/u/a.jpg")})));
+    ASSERT_TRUE(waitUntil([&] { return hungUp(launch); }, 3000));
+    lumograph::testing::spin(50);
+    EXPECT_TRUE(running.told.empty());
+    ::close(launch);
+}
+
+// Catches a failed accept (the process out of descriptors) ending listening: the socket
+// file went, and every later launch found nobody and said its files were not added.
+TEST(SingleInstanceSocket, KeepsListeningWhenDescriptorsRunOut) {
+    Running running;
+    {
+        const ScopedDescriptorLimit limit(rlim_t(highestDescriptor()) + 200);
+        // Idle launches until no descriptor is left for another, the copy letting them in.
+        std::vector<int> idle;
+        for (int fd; (fd = connectRaw(running.name)) >= 0; QCoreApplication::processEvents()) idle.push_back(fd);
+        ASSERT_FALSE(idle.empty());
+        // More launches, each on the descriptor of one that leaves: the copy has none to
+        // accept them with.
+        for (int i = 0; i < 5; ++i) {
+            ::close(idle.back());
+            idle.pop_back();
+            if (const int fd = connectRaw(running.name); fd >= 0) idle.push_back(fd);
+            lumograph::testing::spin(20);
+        }
+        EXPECT_EQ(running.instance.name(), running.name);
+        EXPECT_TRUE(QFileInfo(running.name).exists());
+        for (const int fd : idle) ::close(fd);
+    }
+    lumograph::testing::spin(100);
+    EXPECT_TRUE(SingleInstance::forward(running.name, {QStringLiteral("/home/u/a.jpg")}, QDeadlineTimer(5000)));
+    EXPECT_EQ(running.told, std::vector<QStringList>{QStringList{QStringLiteral("/home/u/a.jpg")}});
+}
+
+// Catches the message timeout dropping a message that arrived whole while the copy did
+// not run (paused, or busy): it reads what came before it drops a launch. One that sent
+// only part of its message by then is dropped.
+TEST(SingleInstanceSocket, TheMessageTimeoutReadsWhatCameFirst) {
+    Running running;
+    running.instance.setMessageTimeout(std::chrono::milliseconds(1000));
+    const int whole = connectRaw(running.name);
+    const int part = connectRaw(running.name);
+    ASSERT_GE(whole, 0);
+    ASSERT_GE(part, 0);
+    // Let in: their time runs from here.
+    lumograph::testing::spin(50);
+    const QByteArray bytes = message(magic, {QStringLiteral("/home/u/a.jpg")});
+    QObject context;
+    // Both write in the pass whose timers end their time, the copy not having run since.
+    runJustBeforeTimersDue(context, 100, 1500, [&] {
+        ::send(whole, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        ::send(part, bytes.constData(), size_t(bytes.size() - 2), MSG_NOSIGNAL);
+    });
+    EXPECT_TRUE(waitUntil([&] { return hungUp(part); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !running.told.empty(); }, 3000));
+    EXPECT_EQ(running.told, std::vector<QStringList>{QStringList{QStringLiteral("/home/u/a.jpg")}});
+    EXPECT_EQ(readRaw(whole, 4), words({confirmation}));
+    ::close(whole);
+    ::close(part);
+}
+
+// Catches launches that stall halfway through their message holding the copy's budget
+// for ever: every later launch was refused for as long as they stayed open. A launch
+// refused meanwhile tries again within its bound, and its files are handed over.
+TEST(SingleInstanceLaunch, StalledLaunchesAreDroppedInTime) {
+    Launch launch;
+    QLockFile held(launch.root() + QStringLiteral("/.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance running;
+    running.setMessageTimeout(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(running.listen(*SingleInstance::serverName(launch.root())));
+    std::vector<QStringList> told;
+    QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
+    const QByteArray half =
+        words({magic, quint32(SingleInstance::maximumBytes)}) + QByteArray(SingleInstance::maximumBytes / 2, 'x');
+    const int stalled[] = {connectRaw(running.name()), connectRaw(running.name())};
+    for (const int fd : stalled) {
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, half));
+    }
+
+    app::AppModel::Options options;
+    options.storageRoot = launch.root();
+    app::AppModel model(options);
+    SingleInstance instance;
+    const QStringList photo{launch.path(QStringLiteral("photo.jpg"))};
+    EXPECT_EQ(LaunchClaim::claim(model, instance, launch.root(), photo), LaunchClaim::Outcome::HandedOver);
+    EXPECT_EQ(told, std::vector<QStringList>{photo});
+    for (const int fd : stalled) {
+        EXPECT_TRUE(waitUntil([&] { return hungUp(fd); }, 3000));
+        ::close(fd);
     }
 }
 
