@@ -85,7 +85,7 @@ LumographApp::LumographApp(Options options) : options_(std::move(options)) {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         if (!saved_ && loaded_) model_->saveReport();
     });
-    if (options_.handleSignals) installSignalHandlers();
+    if (options_.handleSignals) watchQuitSignals();
 }
 
 LumographApp::~LumographApp() {
@@ -247,7 +247,7 @@ void LumographApp::takeQuitSignal() {
     if (options_.handleSignals && QuitSignals::take()) quitOnSignal();
 }
 
-void LumographApp::installSignalHandlers() {
+void LumographApp::watchQuitSignals() {
     if (!QuitSignals::hold()) return;
     auto* notifier = new QSocketNotifier(QuitSignals::descriptor(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &LumographApp::takeQuitSignal);

@@ -121,7 +121,8 @@ private:
     void finishQuit();
     // Handles a quit signal that came and was not handled yet.
     void takeQuitSignal();
-    void installSignalHandlers();
+    // Holds the quit signals for the main thread and takes each as it comes.
+    void watchQuitSignals();
     // A quit asked for by SIGTERM or SIGINT.
     void quitOnSignal();
 
