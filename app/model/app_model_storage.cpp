@@ -452,7 +452,6 @@ bool AppModel::lockStorage(std::optional<std::chrono::system_clock::time_point> 
     if (held && leftover && leftover->outcome == Leftover::Held &&
         (holder == LockHolder::Unknown || holder == LockHolder::Gone))
         holder = LockHolder::ThisComputer;
-
     lockMaySettle_ = held && holder != LockHolder::AnotherComputer;
     lockHeldElsewhere_ = holder == LockHolder::AnotherComputer;
     // Only a running copy holding the lock means "already open"; anything else is a
