@@ -396,7 +396,10 @@ TEST(SingleInstanceSocket, IgnoresAnotherUsersMessage) {
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 101;
-        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size()) return 102;
+        // The copy may hang up before the message is written (no SIGPIPE then): no answer
+        // comes either.
+        const ssize_t sent = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        if (sent != bytes.size() && !(sent < 0 && (errno == EPIPE || errno == ECONNRESET))) return 102;
         // It waits for the answer as a launch does: none comes.
         char answer = 0;
         pollfd reading{fd, POLLIN, 0};
