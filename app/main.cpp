@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     case ui::LaunchClaim::Outcome::Refused: {
         if (const std::optional<QString>& kind = lumograph.model().lockInTheWay()) {
-            ui::ModalPresenter::makeLockInTheWayAlert(lumograph.model().lockFile(), *kind)->exec();
+            ui::ModalPresenter::makeLockInTheWayAlert(lumograph.model().lockInTheWayFile(), *kind)->exec();
             return 1;
         }
         using Holder = ui::ModalPresenter::StorageHolder;

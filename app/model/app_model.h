@@ -286,14 +286,18 @@ public:
     // (a holder keeps an flock on it), whatever process of this computer it names, and
     // that was not changed between that moment and now (a time to come counts as long
     // ago). Without it such a file is taken as being written now. Anything but a regular
-    // file at the lock file's name fails at once (`lockInTheWay`), and is never opened.
+    // file at the lock file's name, or at a name QLockFile reads beside it, fails at once
+    // (`lockInTheWay`), and is never opened.
     bool lockStorage(std::optional<std::chrono::system_clock::time_point> staleBefore = std::nullopt);
     // The storage folder's lock file.
     QString lockFile() const;
-    // What the last lockStorage() found in the lock file's place when that is not a
-    // regular file ("a folder", "a link", "a named pipe"...): no launch takes the lock
-    // until it is removed. None otherwise.
+    // What the last lockStorage() found in the lock file's place, or beside it, when that
+    // is not a regular file ("a folder", "a link", "a named pipe"...): no launch takes the
+    // lock until it is removed. None otherwise.
     const std::optional<QString>& lockInTheWay() const { return lockInTheWay_; }
+    // Where that is: the lock file, or the lock QLockFile takes to remove it
+    // (`<lock file>.rmlock`, and that one's own). Empty when lockInTheWay() is none.
+    const QString& lockInTheWayFile() const { return lockInTheWayFile_; }
     // Why the last lockStorage() failed when no running copy holds the lock: the system's
     // reason the storage folder cannot be written. None otherwise.
     const std::optional<QString>& lockFailure() const { return lockFailure_; }
@@ -677,6 +681,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::optional<QString> lockFailure_;
     std::optional<QString> lockInTheWay_;
+    QString lockInTheWayFile_;
     bool lockMaySettle_ = false;
     bool lockHeldElsewhere_ = false;
     QThreadPool pool_;

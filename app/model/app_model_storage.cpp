@@ -397,6 +397,12 @@ std::optional<QString> notAFile(const QString& path) {
     return QStringLiteral("a device");
 }
 
+// Whether anything is at `path`, a link to nothing included.
+bool exists(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 // Why a file cannot be written in the folder, found by writing one: the system's reason,
 // or none when it can.
 std::optional<QString> writeProblem(const QString& folder) {
@@ -420,16 +426,23 @@ QString AppModel::lockFile() const { return directory() + "/.lock"; }
 bool AppModel::lockStorage(std::optional<std::chrono::system_clock::time_point> staleBefore) {
     lockFailure_.reset();
     lockInTheWay_.reset();
+    lockInTheWayFile_.clear();
     lockMaySettle_ = false;
     lockHeldElsewhere_ = false;
     if (lock_) return true;
     const QString file = lockFile();
     // QLockFile opens and reads what it finds at the name without O_NONBLOCK: a FIFO
-    // there would keep the launch waiting for a writer for good, signals included.
-    if (std::optional<QString> kind = notAFile(file)) {
-        lockInTheWay_ = *kind;
-        lockFailure_ = QStringLiteral("Its lock file is %1, not a file.").arg(*kind);
-        return false;
+    // there would keep the launch waiting for a writer for good, signals included. So it
+    // does beside it: before it removes a lock file whose process is gone, it takes
+    // `<name>.rmlock` with a QLockFile of its own, which reads the one there (and so on,
+    // while each is there).
+    for (QString name = file; exists(name); name += QStringLiteral(".rmlock")) {
+        if (std::optional<QString> kind = notAFile(name)) {
+            lockInTheWay_ = *kind;
+            lockInTheWayFile_ = name;
+            lockFailure_ = QStringLiteral("Its lock file is %1, not a file.").arg(*kind);
+            return false;
+        }
     }
     auto lock = std::make_unique<QLockFile>(file);
     lock->setStaleLockTime(0);

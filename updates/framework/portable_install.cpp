@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -56,6 +57,13 @@ public:
         : staging_(std::move(staging)), program_(std::move(program)), done_(std::move(done)) {
         tar_.setProgram(QStringLiteral("tar"));
         tar_.setProcessChannelMode(QProcess::MergedChannels);
+        // tar takes signals as any program does: QProcess hands it the caller's signal
+        // mask, and a caller may hold some signals blocked for a thread of its own.
+        tar_.setChildProcessModifier([] {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        });
         connect(&tar_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
             ended(status == QProcess::NormalExit && code == 0);
         });

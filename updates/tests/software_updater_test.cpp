@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -557,6 +559,42 @@ TEST(PortableInstallTest, RefusesArchivesOfAnotherLayout) {
     QStringList folders = QDir(scratch.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     folders.sort();
     EXPECT_EQ(folders, QStringList({"Portable", "other"}));  // no staging folder left
+}
+
+// tar takes signals as any program does, though its caller holds some blocked (Lumograph
+// holds its quit signals for its main thread): a blocked signal stays blocked in a child
+// and across exec. The tar here is a bash script that reports the signals it started with
+// blocked (bash keeps the mask it is given; dash clears it).
+TEST(PortableInstallTest, TarStartsWithNoSignalBlocked) {
+    QTemporaryDir scratch;
+    const QString root = scratch.filePath("Portable");
+    ASSERT_TRUE(writeFile(root + "/" + PortableInstall::markerName, ""));
+    ASSERT_TRUE(writeFile(root + "/bin/lumograph", "old", true));
+    const auto install = PortableInstall::detect(root + "/bin/lumograph");
+    ASSERT_TRUE(install.has_value());
+    const QString report = scratch.filePath("mask");
+    ASSERT_TRUE(writeFile(scratch.filePath("bin/tar"),
+                          "#!/bin/bash\n"
+                          "while IFS= read -r line; do\n"
+                          "  [[ $line == SigBlk:* ]] && printf '%s\\n' \"$line\" > '" + report.toUtf8() + "'\n"
+                          "done < /proc/self/status\n"
+                          "exit 1\n",
+                          true));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(scratch.filePath("bin")));
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&quitSignals, signal);
+    sigset_t held;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &quitSignals, &held), 0);
+    QString error;
+    EXPECT_EQ(unpackNow(*install, scratch.filePath("release.tar"), error), std::nullopt);
+    ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
+    qputenv("PATH", path);
+
+    const QByteArray line = readFile(report);
+    ASSERT_TRUE(line.startsWith("SigBlk:")) << line.toStdString();
+    EXPECT_EQ(line.mid(7).trimmed().toULongLong(nullptr, 16), 0u) << line.toStdString();
 }
 
 // The new copy keeps the install folder's permissions, whatever the staging folder or the

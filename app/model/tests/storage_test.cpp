@@ -851,45 +851,74 @@ TEST(Storage, ALockFileLeftOverFromACrashIsTakenAfterTheWait) {
     }
 }
 
+// What QLockFile writes for a process of this computer that is gone: QLockFile takes such
+// a lock file for stale, and removes it under a lock of its own beside it.
+std::string goneProcessLock() {
+    TemporaryDirectory folder;
+    QLockFile lock(QString::fromStdString((folder.path() / ".lock").string()));
+    if (!lock.tryLock(0)) return {};
+    const std::string contents = readText(folder.path() / ".lock");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    return std::to_string(gone) + contents.substr(contents.find('\n'));
+}
+
 // Anything but a regular file in the lock file's place fails every launch at once, named
 // for its alert, and is left as it is: a folder, a link (to a file that is there or not),
 // and a FIFO, which is never opened (that would wait for a writer for good; the launch
-// runs in a child process, killed if it hangs).
+// runs in a child process, killed if it hangs). So does a FIFO where QLockFile reads the
+// lock that guards the removal of a lock file naming a process that is gone, and that
+// one's own when it is left over too.
 TEST(Storage, AnythingButAFileAtTheLockFailsAtOnce) {
+    const std::string stale = goneProcessLock();
+    ASSERT_FALSE(stale.empty());
+    const auto fifo = [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
     struct Row {
         const char* what;
+        // Stale lock files at ".lock" and each ".rmlock" after it, then this in the last place.
+        int staleLocks;
         std::function<void(const std::filesystem::path&)> make;
         QString kind;
     };
     const Row rows[] = {
-        {"a folder", [](const std::filesystem::path& lock) { std::filesystem::create_directory(lock); }, "a folder"},
-        {"a link to a file", [](const std::filesystem::path& lock) {
-             writeFile(lock.parent_path() / "elsewhere", "");
-             std::filesystem::create_symlink("elsewhere", lock);
+        {"a folder", 0, [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }, "a folder"},
+        {"a link to a file", 0, [](const std::filesystem::path& at) {
+             writeFile(at.parent_path() / "elsewhere", "");
+             std::filesystem::create_symlink("elsewhere", at);
          }, "a link"},
-        {"a dangling link", [](const std::filesystem::path& lock) { std::filesystem::create_symlink("gone", lock); },
+        {"a dangling link", 0, [](const std::filesystem::path& at) { std::filesystem::create_symlink("gone", at); },
          "a link"},
-        {"a FIFO", [](const std::filesystem::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
-         "a named pipe"},
+        {"a FIFO", 0, fifo, "a named pipe"},
+        {"a FIFO beside a stale lock file", 1, fifo, "a named pipe"},
+        {"a folder beside a stale lock file", 1,
+         [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }, "a folder"},
+        {"a FIFO beside a stale lock file and its stale removal lock", 2, fifo, "a named pipe"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ModelFixture fixture;
         fixture.model->directory();
-        const std::filesystem::path lock = fixture.path(".lock");
-        row.make(lock);
+        std::string name = ".lock";
+        for (int n = 0; n < row.staleLocks; ++n, name += ".rmlock") {
+            writeFile(fixture.path(name), stale);
+            std::filesystem::last_write_time(fixture.path(name),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        const std::filesystem::path inTheWay = fixture.path(name);
+        row.make(inTheWay);
         const std::optional<int> status = inChild([&] {
             std::unique_ptr<AppModel> model = fixture.makeModel();
             const bool refused = !model->lockStorage() && !model->lockStorage(std::chrono::system_clock::now() +
                                                                               std::chrono::minutes(1));
             return refused && !model->lockMaySettle() && model->lockFailure() && model->lockInTheWay() == row.kind &&
-                           model->lockFile() == QString::fromStdString(lock.string())
+                           model->lockInTheWayFile() == QString::fromStdString(inTheWay.string())
                        ? 0
                        : 2;
         });
         ASSERT_TRUE(status) << "the launch blocked";
         EXPECT_EQ(*status, 0);
-        EXPECT_TRUE(std::filesystem::symlink_status(lock).type() != std::filesystem::file_type::not_found);
+        EXPECT_TRUE(std::filesystem::symlink_status(inTheWay).type() != std::filesystem::file_type::not_found);
     }
 }
 

@@ -40,20 +40,20 @@ class SingleInstance;
 // report is loaded, then the files given on the command line are imported (after the
 // load, so the load does not replace them), then the update machinery starts.
 //
-// Quitting (requestQuit(): the Quit command, the last window closing, SIGTERM, SIGINT):
-// the copy stops taking files from other launches first, then the report is written at
-// once; when that fails the user sees why and chooses to try
-// again or to quit anyway. A signal that comes while that choice is open quits anyway:
-// the change could not be written, and a logout cannot wait for an answer. The main
-// window's size and place are kept on the way out, and an export still running is
-// cancelled; then the event loop ends, whatever windows are open (a sheet waiting for its
-// export to stop does not hold the quit back). A session logout writes the report too. SIGTERM and SIGINT before start()
-// (while the launch waits for the copy that holds the storage folder, or main() shows an
-// alert of its own) end whatever loop is running, the wait's or the alert's, so that
-// main() returns. Once the quit is decided, and when this object is gone, the two
+// Quitting (requestQuit(): the Quit command, the last window closing, SIGTERM, SIGINT,
+// SIGHUP): the copy stops taking files from other launches first, then the report is
+// written at once; when that fails the user sees why and chooses to try again or to quit
+// anyway. A signal that comes while that choice is open quits anyway: the change could
+// not be written, and a logout cannot wait for an answer. The main window's size and
+// place are kept on the way out, and an export still running is cancelled; then the event
+// loop ends, whatever windows are open (a sheet waiting for its export to stop does not
+// hold the quit back). A session logout writes the report too. The quit signals before
+// start() (while the launch waits for the copy that holds the storage folder, or main()
+// shows an alert of its own) end whatever loop is running, the wait's or the alert's, so
+// that main() returns. Once the quit is decided, and when this object is gone, the
 // signals take their default action again, so nothing left running can keep the process.
 //
-// Threads: main thread only; the two signals are held for it (QuitSignals) and taken
+// Threads: main thread only; the quit signals are held for it (QuitSignals) and taken
 // there.
 class LumographApp : public QObject {
     Q_OBJECT
@@ -68,7 +68,7 @@ public:
         std::function<void()> checkForUpdates;
         // Ends the event loop; empty: QCoreApplication::quit().
         std::function<void()> quit;
-        // Whether SIGTERM and SIGINT quit the application.
+        // Whether SIGTERM, SIGINT and SIGHUP quit the application.
         bool handleSignals = true;
         // The desktop the model uses; null: the Qt one.
         std::shared_ptr<app::Desktop> desktop;
@@ -123,7 +123,7 @@ private:
     void takeQuitSignal();
     // Holds the quit signals for the main thread and takes each as it comes.
     void watchQuitSignals();
-    // A quit asked for by SIGTERM or SIGINT.
+    // A quit asked for by a quit signal.
     void quitOnSignal();
 
     Options options_;

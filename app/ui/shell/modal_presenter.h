@@ -69,7 +69,7 @@ public:
     static std::unique_ptr<QMessageBox> makeStorageAlert(const QString& folder, const std::optional<QString>& failure,
                                                          StorageHolder holder = StorageHolder::anotherSession);
     // The alert of a launch that found `kind` ("a folder", "a link"...) in the place of
-    // the lock file `file`.
+    // the lock file `file` (the storage folder's, or the one that guards its removal).
     static std::unique_ptr<QMessageBox> makeLockInTheWayAlert(const QString& file, const QString& kind);
 
 private:

@@ -6,29 +6,46 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace lumograph::ui::QuitSignals {
 namespace {
 
 int quitDescriptor = -1;
+// The signals taken, set once by the first hold().
+sigset_t quitSet;
 
-sigset_t quitSet() {
+// Each quit signal whose action is not to ignore it. The kernel queues a blocked signal
+// even when it is ignored, so one ignored at start would otherwise quit.
+sigset_t signalsToTake() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+        sigaddset(&set, signal);
+    }
     return set;
 }
+
+// In the child of a fork(): a program this one starts takes the signals as any program
+// does. Async-signal-safe.
+void unblockInChild() { ::sigprocmask(SIG_UNBLOCK, &quitSet, nullptr); }
 
 }  // namespace
 
 bool hold() {
-    const sigset_t set = quitSet();
     if (quitDescriptor < 0) {
-        quitDescriptor = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+        quitSet = signalsToTake();
+        quitDescriptor = ::signalfd(-1, &quitSet, SFD_NONBLOCK | SFD_CLOEXEC);
         if (quitDescriptor < 0) return false;
+        if (::pthread_atfork(nullptr, nullptr, unblockInChild) != 0) {
+            ::close(quitDescriptor);
+            quitDescriptor = -1;
+            return false;
+        }
     }
-    return ::pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+    return ::pthread_sigmask(SIG_BLOCK, &quitSet, nullptr) == 0;
 }
 
 int descriptor() { return quitDescriptor; }
@@ -50,8 +67,7 @@ bool take() {
 
 void release() {
     take();
-    const sigset_t set = quitSet();
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &quitSet, nullptr);
 }
 
 }  // namespace lumograph::ui::QuitSignals

@@ -6,13 +6,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTimer>
 
 #include <csignal>
 #include <pthread.h>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 #include "qt_desktop.h"
 #include "single_instance.h"
@@ -91,6 +94,29 @@ TEST(Lifecycle, QuitAnywayAfterAFailedSave) {
     ASSERT_NE(box, nullptr);
     box->findChild<QPushButton*>(QStringLiteral("quitAnyway"))->click();
     ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+}
+
+// Each quit signal quits as the Quit command does: a logout's SIGTERM, Ctrl+C's SIGINT, and
+// SIGHUP, which a closed terminal sends (a session's end sends it right after SIGTERM).
+// An edit still waiting for its delayed save is stored.
+TEST(Lifecycle, EachQuitSignalStoresTheLastEdit) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ShellFixture shell(false);
+        LumographApp::Options options = shell.appOptions();
+        options.handleSignals = true;
+        shell.app = std::make_unique<LumographApp>(options);
+        shell.app->start({});
+        ASSERT_TRUE(waitUntil([&] { return shell.app->loaded(); }));
+        shell.usePhotos(1);
+        shell.model().editReport([](Report& r) { r.settings.title = "Last edit"; });
+        ASSERT_TRUE(shell.model().savePending());
+
+        ::raise(signal);
+        ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
+        shell.start();
+        EXPECT_EQ(shell.model().report().settings.title, "Last edit");
+    }
 }
 
 // A logout's SIGTERM while the failed-save question is open quits as Quit Anyway (the
@@ -174,7 +200,11 @@ TEST(Lifecycle, AQuitDuringAnExportEndsTheLoop) {
     ASSERT_TRUE(shell.model().exporting());
 
     QTimer::singleShot(0, shell.app.get(), [&] { shell.app->requestQuit(); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    // Ends a loop that would not end, and goes with the test when it does.
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.callOnTimeout([] { QCoreApplication::exit(99); });
+    guard.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     shell.app.reset();
     EXPECT_FALSE(std::filesystem::exists(destination));
@@ -202,34 +232,113 @@ TEST(SingleInstance, ASecondLaunchForwardsItsFiles) {
     EXPECT_TRUE(received.back().isEmpty());
 }
 
-// The quit signals are held for the main thread while the application runs; a program it
-// starts (a browser, the file manager, a relaunch) must not inherit them held, or a
-// logout could not end it.
-TEST(Lifecycle, AProgramStartedMeanwhileTakesQuitSignals) {
-    ShellFixture shell(false);
-    LumographApp::Options options = shell.appOptions();
-    options.handleSignals = true;
-    shell.app = std::make_unique<LumographApp>(options);
-    sigset_t held;
-    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &held), 0);
-    ASSERT_TRUE(sigismember(&held, SIGTERM));
-    for (const bool detached : {false, true}) {
-        SCOPED_TRACE(detached ? "started detached" : "started");
-        const auto status = shell.scratch.path() / (detached ? "detached" : "attached");
-        const QStringList arguments = {QStringLiteral("-c"),
-                                       QStringLiteral("grep SigBlk /proc/self/status > '%1'")
-                                           .arg(QString::fromStdString(status.string()))};
-        if (detached) {
-            ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/bin/sh"), arguments));
-        } else {
-            QProcess child;
-            child.start(QStringLiteral("/bin/sh"), arguments);
-            ASSERT_TRUE(child.waitForFinished(10000));
-        }
-        ASSERT_TRUE(waitUntil([&] { return readText(status).find('\n') != std::string::npos; }, 10000));
-        const std::string line = readText(status);
-        const qulonglong mask = QByteArray::fromStdString(line.substr(line.find(':') + 1)).trimmed().toULongLong(nullptr, 16);
-        EXPECT_EQ(mask & ((1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1))), 0u) << line;
+// A bash script that writes the signals it started with blocked ("SigBlk: <hex mask>") to
+// the file $MASK_REPORT names, with bash's own commands alone (PATH may hold nothing).
+// bash keeps the mask it is given; dash clears it, and would hide the fault.
+void writeMaskReporter(const std::filesystem::path& script) {
+    std::filesystem::create_directories(script.parent_path());
+    writeFile(script,
+              "#!/bin/bash\n"
+              "while IFS= read -r line; do\n"
+              "  [[ $line == SigBlk:* ]] && printf '%s\\n' \"$line\" > \"$MASK_REPORT\"\n"
+              "done < /proc/self/status\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+// The mask in a report of writeMaskReporter(), once there.
+std::optional<qulonglong> reportedMask(const std::filesystem::path& report) {
+    const std::string line = std::filesystem::exists(report) ? readText(report) : std::string();
+    if (!line.ends_with('\n')) return std::nullopt;
+    return QByteArray::fromStdString(line.substr(line.find(':') + 1)).trimmed().toULongLong(nullptr, 16);
+}
+
+// An X server of its own (offscreen opens no program), ended with the scope.
+class VirtualScreen {
+public:
+    VirtualScreen() {
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("640x480x24")});
+        waitUntil([&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; }, 10000);
+        if (server_.canReadLine()) display_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine().trimmed());
+    }
+    ~VirtualScreen() {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.waitForFinished(5000);
+    }
+    // ":N", or empty when the server did not start.
+    const QString& display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// The quit signals are held for Lumograph's main thread, and a blocked signal stays blocked
+// in a child and across exec: every program Lumograph starts must still take them, or a
+// logout could not end it. The browser of a link (through xdg-open, or $BROWSER where
+// there is none), the file manager of Show in Folder, a relaunch after an update: each
+// here a bash script, started by a stand-in that holds the signals as Lumograph does.
+TEST(StartedPrograms, StartWithNoSignalBlocked) {
+    VirtualScreen screen;
+    ASSERT_FALSE(screen.display().isEmpty()) << "Xvfb did not start";
+    lumograph::testing::TemporaryDirectory scratch;
+    const auto withOpener = scratch.path() / "with-opener";
+    const auto withoutOpener = scratch.path() / "without-opener";
+    std::filesystem::create_directories(withoutOpener);
+    writeMaskReporter(withOpener / "xdg-open");
+    const auto reporter = scratch.path() / "reporter";
+    writeMaskReporter(reporter);
+    const auto photo = scratch.path() / "photo.jpg";
+    writeFile(photo, "");
+    const auto q = [](const std::filesystem::path& path) { return QString::fromStdString(path.string()); };
+
+    struct Row {
+        const char* what;
+        const char* way;
+        QString target;
+        std::filesystem::path path;
+        std::optional<QString> browser;
+    };
+    const Row rows[] = {
+        {"a link, through xdg-open", "link", QStringLiteral("https://example.com/help"), withOpener, std::nullopt},
+        {"a link, through $BROWSER", "link", QStringLiteral("https://example.com/help"), withoutOpener, q(reporter)},
+        {"Show in Folder, through xdg-open", "folder", q(photo), withOpener, std::nullopt},
+        {"a relaunch", "relaunch", q(reporter), withoutOpener, std::nullopt},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto report = scratch.path() / ("mask-" + std::to_string(++n));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), screen.display());
+        environment.insert(QStringLiteral("PATH"), q(row.path));
+        environment.remove(QStringLiteral("DEFAULT_BROWSER"));
+        environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        if (row.browser)
+            environment.insert(QStringLiteral("BROWSER"), *row.browser);
+        else
+            environment.remove(QStringLiteral("BROWSER"));
+        // No file manager on D-Bus, and no bus started for the display.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + q(scratch.path() / "no-bus"));
+        environment.insert(QStringLiteral("MASK_REPORT"), q(report));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess standIn;
+        standIn.setProcessEnvironment(environment);
+        standIn.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The stand-in itself starts with nothing blocked, whatever this test holds.
+        standIn.setChildProcessModifier([] {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        });
+        standIn.start(QStringLiteral(OPENER_CHILD), {QString::fromLatin1(row.way), row.target});
+        ASSERT_TRUE(standIn.waitForFinished(30000));
+        EXPECT_EQ(standIn.exitCode(), 0);
+        ASSERT_TRUE(waitUntil([&] { return reportedMask(report).has_value(); }, 10000)) << "the program did not start";
+        EXPECT_EQ(*reportedMask(report), 0u);
     }
 }
 

@@ -738,40 +738,59 @@ TEST(SingleInstanceLaunch, AlertBeforeTheLoopLeavesOnSigterm) {
 
 // Quitting while a request waits on a server that never answers (here the update check):
 // SIGTERM ends the program at once, through its own way out (the storage folder's lock
-// released).
-TEST(ProgramLaunch, SigtermEndsTheProgramWhileARequestWaits) {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    std::vector<std::unique_ptr<QTcpSocket>> taken;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = silent.nextPendingConnection()) taken.emplace_back(socket);
-    });
-    Launch launch;
-    {
-        QSettings settings(launch.path(QStringLiteral("config/Lumograph/Lumograph.conf")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("updates/launchedBefore"), true);
-        settings.setValue(QStringLiteral("updates/automaticChecks"), true);
-        settings.setValue(QStringLiteral("updates/feedURL"),
-                          QStringLiteral("http://127.0.0.1:%1/feed.json").arg(silent.serverPort()));
-    }
-    QProcess program;
-    launch.start(program, {});
-    ASSERT_TRUE(waitUntil([&] { return !taken.empty() || program.state() == QProcess::NotRunning; }, 60000));
-    ASSERT_EQ(program.state(), QProcess::Running);
-    ASSERT_FALSE(taken.empty());
+// released); so does SIGHUP, the closed terminal's, unless the program was started with it
+// ignored (nohup): then it stays ignored, and SIGTERM still quits.
+TEST(ProgramLaunch, QuitSignalsEndTheProgramWhileARequestWaits) {
+    struct Row {
+        const char* what;
+        int signal;
+        bool ignoredAtStart;
+    };
+    const Row rows[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"SIGHUP", SIGHUP, false},
+        {"SIGHUP under nohup", SIGHUP, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        std::vector<std::unique_ptr<QTcpSocket>> taken;
+        QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = silent.nextPendingConnection()) taken.emplace_back(socket);
+        });
+        Launch launch;
+        {
+            QSettings settings(launch.path(QStringLiteral("config/Lumograph/Lumograph.conf")), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("updates/launchedBefore"), true);
+            settings.setValue(QStringLiteral("updates/automaticChecks"), true);
+            settings.setValue(QStringLiteral("updates/feedURL"),
+                              QStringLiteral("http://127.0.0.1:%1/feed.json").arg(silent.serverPort()));
+        }
+        QProcess program;
+        if (row.ignoredAtStart) program.setChildProcessModifier([signal = row.signal] { ::signal(signal, SIG_IGN); });
+        launch.start(program, {});
+        ASSERT_TRUE(waitUntil([&] { return !taken.empty() || program.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ASSERT_FALSE(taken.empty());
 
-    QElapsedTimer clock;
-    clock.start();
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool ended = waitUntil([&] { return program.state() == QProcess::NotRunning; }, 3000);
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(3000);
+        ::kill(static_cast<pid_t>(program.processId()), row.signal);
+        if (row.ignoredAtStart) {
+            EXPECT_FALSE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 1000));
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool ended = waitUntil([&] { return program.state() == QProcess::NotRunning; }, 3000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+        ASSERT_TRUE(ended) << "still running " << clock.elapsed() << " ms after the signal";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(launch.root() + QStringLiteral("/.lock")));
     }
-    ASSERT_TRUE(ended) << "still running " << clock.elapsed() << " ms after SIGTERM";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(launch.root() + QStringLiteral("/.lock")));
 }
 
 }  // namespace
