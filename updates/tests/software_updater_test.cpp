@@ -540,13 +540,18 @@ std::optional<QString> unpackNow(const PortableInstall& install, const QString& 
     return result.value_or(std::nullopt);
 }
 
+// A portable install at `root` with an "old" program in bin/.
+std::optional<PortableInstall> makeOldInstall(const QString& root) {
+    if (!writeFile(root + "/" + PortableInstall::markerName, "") || !writeFile(root + "/bin/lumograph", "old", true))
+        return std::nullopt;
+    return PortableInstall::detect(root + "/bin/lumograph");
+}
+
 // An archive without the program or the marker is refused before anything is replaced.
 TEST(PortableInstallTest, RefusesArchivesOfAnotherLayout) {
     QTemporaryDir scratch;
     const QString root = scratch.filePath("Portable");
-    ASSERT_TRUE(writeFile(root + "/" + PortableInstall::markerName, ""));
-    ASSERT_TRUE(writeFile(root + "/bin/lumograph", "old", true));
-    const auto install = PortableInstall::detect(root + "/bin/lumograph");
+    const auto install = makeOldInstall(root);
     ASSERT_TRUE(install.has_value());
     ASSERT_TRUE(writeFile(scratch.filePath("other/bin/lumograph"), "new", true));
     const QString archive = scratch.filePath("other.tar");
@@ -567,10 +572,7 @@ TEST(PortableInstallTest, RefusesArchivesOfAnotherLayout) {
 // blocked (bash keeps the mask it is given; dash clears it).
 TEST(PortableInstallTest, TarStartsWithNoSignalBlocked) {
     QTemporaryDir scratch;
-    const QString root = scratch.filePath("Portable");
-    ASSERT_TRUE(writeFile(root + "/" + PortableInstall::markerName, ""));
-    ASSERT_TRUE(writeFile(root + "/bin/lumograph", "old", true));
-    const auto install = PortableInstall::detect(root + "/bin/lumograph");
+    const auto install = makeOldInstall(scratch.filePath("Portable"));
     ASSERT_TRUE(install.has_value());
     const QString report = scratch.filePath("mask");
     ASSERT_TRUE(writeFile(scratch.filePath("bin/tar"),

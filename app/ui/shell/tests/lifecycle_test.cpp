@@ -96,6 +96,16 @@ TEST(Lifecycle, QuitAnywayAfterAFailedSave) {
     ASSERT_TRUE(waitUntil([&] { return shell.quits == 1; }, 3000));
 }
 
+// Starts the application as the program does, taking the quit signals; true once the
+// stored report is loaded.
+bool startTakingQuitSignals(ShellFixture& shell) {
+    LumographApp::Options options = shell.appOptions();
+    options.handleSignals = true;
+    shell.app = std::make_unique<LumographApp>(options);
+    shell.app->start({});
+    return waitUntil([&] { return shell.app->loaded(); });
+}
+
 // Each quit signal quits as the Quit command does: a logout's SIGTERM, Ctrl+C's SIGINT, and
 // SIGHUP, which a closed terminal sends (a session's end sends it right after SIGTERM).
 // An edit still waiting for its delayed save is stored.
@@ -103,11 +113,7 @@ TEST(Lifecycle, EachQuitSignalStoresTheLastEdit) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
         ShellFixture shell(false);
-        LumographApp::Options options = shell.appOptions();
-        options.handleSignals = true;
-        shell.app = std::make_unique<LumographApp>(options);
-        shell.app->start({});
-        ASSERT_TRUE(waitUntil([&] { return shell.app->loaded(); }));
+        ASSERT_TRUE(startTakingQuitSignals(shell));
         shell.usePhotos(1);
         shell.model().editReport([](Report& r) { r.settings.title = "Last edit"; });
         ASSERT_TRUE(shell.model().savePending());
@@ -124,11 +130,7 @@ TEST(Lifecycle, EachQuitSignalStoresTheLastEdit) {
 // its default action again.
 TEST(Lifecycle, SigtermAnswersTheFailedSaveQuestionAndLeavesTheDefaultAction) {
     ShellFixture shell(false);
-    LumographApp::Options options = shell.appOptions();
-    options.handleSignals = true;
-    shell.app = std::make_unique<LumographApp>(options);
-    shell.app->start({});
-    ASSERT_TRUE(waitUntil([&] { return shell.app->loaded(); }));
+    ASSERT_TRUE(startTakingQuitSignals(shell));
     shell.usePhotos(1);
     std::filesystem::remove(shell.path("Report/report.json"));
     std::filesystem::create_directories(shell.path("Report/report.json/blocked"));
@@ -256,9 +258,7 @@ std::optional<qulonglong> reportedMask(const std::filesystem::path& report) {
 class VirtualScreen {
 public:
     VirtualScreen() {
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("640x480x24")});
+        server_.start(QStringLiteral("Xvfb"), QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
         waitUntil([&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; }, 10000);
         if (server_.canReadLine()) display_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine().trimmed());
     }
@@ -322,7 +322,8 @@ TEST(StartedPrograms, StartWithNoSignalBlocked) {
         else
             environment.remove(QStringLiteral("BROWSER"));
         // No file manager on D-Bus, and no bus started for the display.
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + q(scratch.path() / "no-bus"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + q(scratch.path() / "no-bus"));
         environment.insert(QStringLiteral("MASK_REPORT"), q(report));
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         QProcess standIn;
