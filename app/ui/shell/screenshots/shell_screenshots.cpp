@@ -187,12 +187,16 @@ int main(int argc, char** argv) {
         settle();
         ok &= save(alert.get(), folder, QString::fromLatin1(name));
     }
-    {
-        const std::unique_ptr<QMessageBox> alert =
-            ui::ModalPresenter::makeLockInTheWayAlert(options.storageRoot + "/.lock", QStringLiteral("a folder"));
+    // Something other than a file where the lock file is, or where the lock that guards its
+    // removal is.
+    for (const auto& [name, file, kind] :
+         {std::tuple{"storage-lock-in-the-way", "/.lock", "a folder"},
+          std::tuple{"storage-removal-lock-in-the-way", "/.lock.rmlock", "a named pipe"}}) {
+        const std::unique_ptr<QMessageBox> alert = ui::ModalPresenter::makeLockInTheWayAlert(
+            options.storageRoot + QString::fromLatin1(file), QString::fromLatin1(kind));
         alert->show();
         settle();
-        ok &= save(alert.get(), folder, QStringLiteral("storage-lock-in-the-way"));
+        ok &= save(alert.get(), folder, QString::fromLatin1(name));
     }
 
     // Saves failing: the status line says so. A folder in the report file's place stops

@@ -635,14 +635,17 @@ TEST(SingleInstanceLaunch, StalledLaunchesAreDroppedInTime) {
     QLockFile held(launch.root() + QStringLiteral("/.lock"));
     ASSERT_TRUE(held.tryLock(0));
     SingleInstance running;
-    running.setMessageTimeout(std::chrono::milliseconds(1000));
+    running.setMessageTimeout(std::chrono::milliseconds(2000));
     ASSERT_TRUE(running.listen(*SingleInstance::serverName(launch.root())));
     std::vector<QStringList> told;
     QObject::connect(&running, &SingleInstance::activated, [&](const QStringList& paths) { told.push_back(paths); });
     const QByteArray half =
         words({magic, quint32(SingleInstance::maximumBytes)}) + QByteArray(SingleInstance::maximumBytes / 2, 'x');
-    const int stalled[] = {connectRaw(running.name()), connectRaw(running.name())};
-    for (const int fd : stalled) {
+    // One after the other: each has the whole timeout to send its half, however slow the
+    // machine.
+    int stalled[2];
+    for (int& fd : stalled) {
+        fd = connectRaw(running.name());
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(sendAll(fd, half));
     }
