@@ -5,22 +5,27 @@
 #include "lumograph/base/file_bytes.h"
 #include "lumograph/image/photo_images.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace lumograph::app {
 
 namespace {
 
 // Why the photo with this copy cannot be drawn, as a sentence for the user.
 QString reasonFor(const std::optional<std::filesystem::path>& copy) {
-    if (!copy || !files::isRegularFile(*copy)) {
+    std::error_code error;
+    if (!copy || !std::filesystem::exists(std::filesystem::status(*copy, error))) {
         return QStringLiteral("This photo's copy is missing from Lumograph's storage folder.");
     }
-    const PhotoImages::Unreadable why = PhotoImages::whyUnreadable(*copy);
-    switch (why.kind) {
-        case PhotoImages::Unreadable::Kind::tooLarge:
+    // Something else in its place (a named pipe, a folder) is there, but is no picture.
+    if (files::isRegularFile(*copy)) {
+        const PhotoImages::Unreadable why = PhotoImages::whyUnreadable(*copy);
+        if (why.kind == PhotoImages::Unreadable::Kind::tooLarge) {
             return QStringLiteral("This photo is too large to open (%1 \u00D7 %2 pixels).")
                 .arg(why.size.width)
                 .arg(why.size.height);
-        case PhotoImages::Unreadable::Kind::noPicture: break;
+        }
     }
     return QStringLiteral("This photo's file can't be read as a picture.");
 }

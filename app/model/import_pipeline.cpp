@@ -55,10 +55,14 @@ bool isFolder(const fs::path& path) {
     return fs::is_directory(fs::symlink_status(path, error));
 }
 
-// A regular file, or a link to one.
-bool isRegularFile(const fs::path& path) {
+// A folder's entry that an import takes: a picture's name on anything but a folder (or a
+// link to one) or a link to nothing. A named pipe or a device so named is taken too, to be
+// counted with the files that could not be read rather than passed over unseen; it is
+// never opened as a file is.
+bool isPictureEntry(const fs::path& path) {
     std::error_code error;
-    return fs::is_regular_file(fs::status(path, error));
+    const fs::file_status status = fs::status(path, error);
+    return !error && fs::exists(status) && !fs::is_directory(status) && isImageFile(fromPath(path.filename()));
 }
 
 void collectImageFiles(const fs::path& folder, int depth, std::vector<fs::path>& found) {
@@ -66,7 +70,7 @@ void collectImageFiles(const fs::path& folder, int depth, std::vector<fs::path>&
     for (const fs::path& item : folderItems(folder)) {
         if (isFolder(item)) {
             collectImageFiles(item, depth + 1, found);
-        } else if (isRegularFile(item) && isImageFile(fromPath(item.filename()))) {
+        } else if (isPictureEntry(item)) {
             found.push_back(item);
         }
     }
@@ -162,7 +166,7 @@ std::vector<ImportJob> collectJobs(const QStringList& paths) {
             if (isFolder(item)) {
                 const QString section = fromPath(item.filename());
                 for (const QString& file : imageFiles(fromPath(item))) jobs.push_back(fileJob(toPath(file), section));
-            } else if (isRegularFile(item) && isImageFile(fromPath(item.filename()))) {
+            } else if (isPictureEntry(item)) {
                 jobs.push_back(fileJob(item, std::nullopt));
             }
         }

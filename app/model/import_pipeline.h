@@ -35,8 +35,10 @@ inline constexpr std::size_t photosInFlight = 4;
 bool isImageFile(const QString& path);
 
 // The image files anywhere below a folder, ordered by full path as a file manager orders
-// names. Only regular files count (or links to them); links to folders are not followed;
-// hidden files and folders are passed over, and so are folders that cannot be read.
+// names. Anything named as a picture counts but folders and links to nothing (a named
+// pipe so named is a job that fails, and is counted so); links to folders are not
+// followed; hidden files and folders are passed over, and so are folders that cannot be
+// read.
 QStringList imageFiles(const QString& folder);
 
 // The jobs for chosen files and folders, in the given order. A chosen image file is a loose

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "desktop.h"
 #include "qt/file_size_limit.h"
 #include "storage_journal.h"
@@ -84,13 +86,15 @@ TEST(ImportModel, PicturesThatCannotBeDrawnAreRefused) {
 
 // An empty file named as a photo took the process down, and the window with it, before
 // any photo of its folder came in: each is counted with the files that are not photos,
-// and every photo beside them comes in with its thumbnail.
+// and every photo beside them comes in with its thumbnail. So is a named pipe named as a
+// photo, which the folder's scan passed over unseen.
 TEST(ImportModel, EmptyFilesAreCountedAsUnreadable) {
     ImportFixture f;
     writeFile(f.source / "a.jpg", photoBytes(at(9)));
     writeFile(f.source / "b.png", photoBytes(at(10), ".png"));
     writeFile(f.source / "c.heic", heicFixture());
     for (const char* empty : {"empty.jpg", "empty.png", "empty.heic"}) writeFile(f.source / empty, Bytes{});
+    ASSERT_EQ(::mkfifo((f.source / "pipe.jpg").c_str(), 0600), 0);
     QSignalSpy importing(f.model.get(), &AppModel::importingChanged);
     f.model->importURLs({q(f.source.path())});
     ASSERT_TRUE(waitUntil([&] { return importing.count() >= 2 && f.model->importing() == 0; }, 20000));
@@ -100,7 +104,7 @@ TEST(ImportModel, EmptyFilesAreCountedAsUnreadable) {
         EXPECT_TRUE(f.model->thumb(photo.id)) << photo.originalName;
     }
     EXPECT_EQ(names, (std::set<std::string>{"a.jpg", "b.png", "c.heic"}));
-    EXPECT_EQ(f.model->error(), std::optional<QString>("3 files couldn't be read as photos."));
+    EXPECT_EQ(f.model->error(), std::optional<QString>("4 files couldn't be read as photos."));
     EXPECT_EQ(f.originalsNames().size(), 3u);
 }
 

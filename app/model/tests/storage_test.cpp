@@ -544,19 +544,21 @@ TEST(Storage, LaunchThumbnailsArriveInSlices) {
 }
 
 // A launch whose photos cannot all be drawn (a copy too large to open, one that is no
-// picture, one gone) notes each with its reason, so that the views say so rather than
-// wait for their thumbnails for ever; the others load as usual.
+// picture, one gone, a named pipe in a copy's place) notes each with its reason, so that
+// the views say so rather than wait for their thumbnails for ever; the others load as
+// usual.
 TEST(Storage, PhotosThatCannotBeDrawnAreNotedWithTheReason) {
     ModelFixture fixture;
-    Report stored = reportWithPhotos(4);
+    Report stored = reportWithPhotos(5);
     std::filesystem::create_directories(fixture.originals());
     ASSERT_TRUE(writePhoto(fixture.originals() / stored.photos[0].file, {.width = 40, .height = 30}));
     writeFile(fixture.originals() / stored.photos[1].file,
               withClaimedSize(*encodedImage(".jpg[interlace]", 64, 64), 65500, 65500));
     writeFile(fixture.originals() / stored.photos[2].file, std::string_view("not a picture"));
+    ASSERT_EQ(::mkfifo((fixture.originals() / stored.photos[4].file).c_str(), 0600), 0);
     writeFile(fixture.path("Report/report.json"), json::toJson(stored));
     fixture.model->load();
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->unreadable().size() == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->unreadable().size() == 4; }, 30000));
     EXPECT_TRUE(fixture.model->thumb(testID(1)));
     EXPECT_EQ(fixture.model->unreadableReason(testID(1)), std::nullopt);
     EXPECT_EQ(fixture.model->unreadableReason(testID(2)),
@@ -564,6 +566,7 @@ TEST(Storage, PhotosThatCannotBeDrawnAreNotedWithTheReason) {
     EXPECT_EQ(fixture.model->unreadableReason(testID(3)), QStringLiteral("This photo's file can't be read as a picture."));
     EXPECT_EQ(fixture.model->unreadableReason(testID(4)),
               QStringLiteral("This photo's copy is missing from Lumograph's storage folder."));
+    EXPECT_EQ(fixture.model->unreadableReason(testID(5)), QStringLiteral("This photo's file can't be read as a picture."));
 }
 
 // An empty copy whose kept thumbnail is gone, or an empty logo, took every launch down: the
