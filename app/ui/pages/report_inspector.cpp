@@ -16,6 +16,7 @@
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -166,20 +167,27 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
         const QSignalBlocker blocker(details);
         details->setPlainText(text);
     });
+    // The logo on a line of its own, its buttons under it: the three side by side are
+    // wider than the column leaves the field.
     auto* logoRow = new QWidget;
-    auto* logoLayout = new QHBoxLayout(logoRow);
+    auto* logoLayout = new QVBoxLayout(logoRow);
     logoLayout->setContentsMargins(0, 0, 0, 0);
     logoImage_ = new QLabel;
     logoImage_->setObjectName("logoImage");
     logoImage_->setAccessibleName(QStringLiteral("Your logo"));
+    // A line as tall as the tallest logo, so that the row's label stands beside the logo.
+    logoImage_->setMinimumHeight(32);
+    logoImage_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    logoLayout->addWidget(logoImage_, 0, Qt::AlignLeft);
+    auto* logoButtons = new QHBoxLayout;
     removeLogo_ = new QPushButton(QStringLiteral("Remove"));
     removeLogo_->setObjectName("removeLogo");
     chooseLogo_ = new QPushButton;
     chooseLogo_->setObjectName("chooseLogo");
-    logoLayout->addWidget(logoImage_);
-    logoLayout->addWidget(removeLogo_);
-    logoLayout->addWidget(chooseLogo_);
-    logoLayout->addStretch(1);
+    logoButtons->addWidget(removeLogo_);
+    logoButtons->addWidget(chooseLogo_);
+    logoButtons->addStretch(1);
+    logoLayout->addLayout(logoButtons);
     form->addRow(QStringLiteral("Logo"), logoRow);
     connect(removeLogo_, &QPushButton::clicked, this, [this] { model_.removeLogo(); });
     connect(chooseLogo_, &QPushButton::clicked, this, [this] { model_.chooseLogo(); });
@@ -188,13 +196,7 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
         logoImage_->setVisible(logo != nullptr);
         removeLogo_->setVisible(logo != nullptr);
         chooseLogo_->setText(logo ? QStringLiteral("Change\u2026") : QStringLiteral("Choose\u2026"));
-        if (logo && logo->page && logo->page->pixels() != nullptr) {
-            QImage image(logo->page->pixels(), logo->width(), logo->height(), logo->page->stride(),
-                         QImage::Format_ARGB32_Premultiplied);
-            logoImage_->setPixmap(QPixmap::fromImage(image.scaled(90, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        } else {
-            logoImage_->clear();
-        }
+        drawLogo();
     });
 
     // Layout.
@@ -343,6 +345,32 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
         connect(&model_, signal, this, [this] { follow(); });
     }
     follow();
+}
+
+void ReportInspector::drawLogo() {
+    const ImageRef& logo = model_.logo();
+    if (!logo || !logo->page || logo->page->pixels() == nullptr) {
+        logoImage_->clear();
+        return;
+    }
+    // At most 90 by 32 points, in the screen's own pixels.
+    const qreal ratio = devicePixelRatioF();
+    const QImage image(logo->page->pixels(), logo->width(), logo->height(), logo->page->stride(),
+                       QImage::Format_ARGB32_Premultiplied);
+    QPixmap pixmap = QPixmap::fromImage(image.scaled(QSize(static_cast<int>(std::lround(90 * ratio)),
+                                                           static_cast<int>(std::lround(32 * ratio))),
+                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    logoImage_->setPixmap(pixmap);
+}
+
+void ReportInspector::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    drawLogo();
+    // On a screen of another scale the logo is drawn again at its pixels.
+    if (QWindow* handle = window()->windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, &ReportInspector::drawLogo, Qt::UniqueConnection);
+    }
 }
 
 void ReportInspector::follow() {

@@ -38,8 +38,13 @@ public:
     void insertToken(const std::string& token);
     void applyPreset(const std::string& templateText);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void follow();
+    // The logo's picture, at the pixels of the screen the inspector is on.
+    void drawLogo();
     QLineEdit* textField(QFormLayout* form, const QString& label, const QString& prompt, const char* name,
                          std::function<std::string(const AppModel&)> read,
                          std::function<void(AppModel&, const std::string&)> write);

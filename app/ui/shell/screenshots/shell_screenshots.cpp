@@ -1,13 +1,15 @@
 // Writes PNGs of the main window (empty, and with the sample report in photo and pages
 // mode, on a desktop screen; with the sample report on a 1366 x 768 laptop screen and on a
 // 2560 x 1600 screen at twice the scale, each at the size it opens at there; while saves
-// fail), the About box, every alert and confirmation and the export sheet while it
-// cancels, under the offscreen platform with the Fusion
-// style: lumograph-screenshots DIR
+// fail), the report's settings with a wide logo at both scales, the About box, every alert
+// and confirmation and the export sheet while it cancels, under the offscreen platform
+// with the Fusion style: lumograph-screenshots DIR
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyleFactory>
@@ -110,6 +112,46 @@ int main(int argc, char** argv) {
             waitFor([&] { return preview->renderQueue().pending() == 0; });
         }
         if (*name != '\0') ok &= save(&window, folder, QString::fromLatin1(name));
+    }
+
+    // The report's settings with a wide logo, a long company name and four lines of
+    // details, on the desktop screen and at twice the scale; then as they were.
+    {
+        const CompanyProfile company = model.company();
+        QImage logo(900, 100, QImage::Format_ARGB32_Premultiplied);
+        logo.fill(Qt::transparent);
+        {
+            QPainter painter(&logo);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(QColor(0x1f, 0x4e, 0x79));
+            painter.setPen(Qt::NoPen);
+            painter.drawRoundedRect(QRectF(4, 4, 92, 92), 18, 18);
+            QFont font = painter.font();
+            font.setPixelSize(72);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(QColor(0x1f, 0x4e, 0x79));
+            painter.drawText(QRectF(120, 0, 780, 100), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("NORTHWIND"));
+        }
+        logo.save(storage.filePath(QStringLiteral("wide-logo.png")));
+        model.useLogo(storage.filePath(QStringLiteral("wide-logo.png")));
+        waitFor([&] { return model.logo() != nullptr; });
+        model.editCompany([](CompanyProfile& c) {
+            c.name = "Northwind Commercial Property Inspection and Restoration Services";
+            c.details = "+1 (555) 010-0199 extension 4471\ninspections@northwind-commercial-property.example\n"
+                        "https://www.northwind-commercial-property.example/reports\n"
+                        "1200 Industrial Parkway, Building C, Suite 410, Springfield";
+        });
+        for (const auto& [screen, name] : {std::pair{"desktop", "inspector-report-wide-logo"},
+                                           std::pair{"scaled", "inspector-report-wide-logo-scaled"}}) {
+            window.setScreen(screenNamed(QString::fromLatin1(screen)));
+            settle();
+            ok &= save(window.inspectorView(), folder, QString::fromLatin1(name));
+        }
+        window.setScreen(screenNamed(QStringLiteral("desktop")));
+        model.removeLogo();
+        model.editCompany([&](CompanyProfile& c) { c = company; });
+        settle();
     }
 
     ui::AboutBox* about = ui::AboutBox::show(&window);
