@@ -9,16 +9,10 @@
 #include "model_fixture.h"
 #include "page_preview_rules.h"
 #include "pages_preview.h"
+#include "screen_of_scale.h"
 
 namespace lumograph::app::testing {
 namespace {
-
-QScreen* screenOfScale(double ratio) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->devicePixelRatio() == ratio) return screen;
-    }
-    return nullptr;
-}
 
 // Whether `picture` stands unchanged, pixel for pixel, in `shown` with its corner within a
 // pixel of `corner`. Only its opaque pixels count: the page may not quite cover its last

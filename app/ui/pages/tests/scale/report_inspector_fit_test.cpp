@@ -12,16 +12,10 @@
 
 #include "model_fixture.h"
 #include "report_inspector.h"
+#include "screen_of_scale.h"
 
 namespace lumograph::app::testing {
 namespace {
-
-QScreen* screenOfScale(double ratio) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->devicePixelRatio() == ratio) return screen;
-    }
-    return nullptr;
-}
 
 struct Fill {
     const char* name;
