@@ -196,8 +196,9 @@ ReportInspector::ReportInspector(AppModel& model, QWidget* parent) : QScrollArea
         logoImage_->setVisible(logo != nullptr);
         removeLogo_->setVisible(logo != nullptr);
         chooseLogo_->setText(logo ? QStringLiteral("Change\u2026") : QStringLiteral("Choose\u2026"));
-        drawLogo();
     });
+    // Drawn when shown and when the logo changes, not on every keystroke of the report.
+    connect(&model_, &AppModel::logoChanged, this, &ReportInspector::drawLogo);
 
     // Layout.
     section(column, QStringLiteral("Layout"), form);
